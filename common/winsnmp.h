@@ -1,0 +1,267 @@
+// The WinSNMP 1.1 interface as the kit uses it, and the library's KV extensions. Written from
+// the published meanings of the API; implemented by libwinsnmp (platform/winsnmp).
+#pragma once
+
+#include "platform/windows.h"
+
+#include <cstdint>
+
+using smiINT = std::int32_t;
+using smiINT32 = std::int32_t;
+using smiUINT32 = std::uint32_t;
+using smiBYTE = std::uint8_t;
+using smiBOOL = smiINT;
+using smiTIMETICKS = smiUINT32;
+using smiLPINT = smiINT *;
+using smiLPINT32 = smiINT32 *;
+using smiLPUINT32 = smiUINT32 *;
+using smiLPBYTE = smiBYTE *;
+using smiLPTIMETICKS = smiTIMETICKS *;
+
+struct smiOCTETS {
+    smiUINT32 len;
+    smiLPBYTE ptr;
+};
+using smiLPOCTETS = smiOCTETS *;
+using smiLPCOCTETS = const smiOCTETS *;
+
+struct smiOID {
+    smiUINT32 len;
+    smiLPUINT32 ptr;
+};
+using smiLPOID = smiOID *;
+using smiLPCOID = const smiOID *;
+
+struct smiCNTR64 {
+    smiUINT32 hipart;
+    smiUINT32 lopart;
+};
+
+struct smiVALUE {
+    smiUINT32 syntax;
+    union {
+        smiINT sNumber;
+        smiUINT32 uNumber;
+        smiCNTR64 hNumber;
+        smiOCTETS string;
+        smiOID oid;
+        smiBYTE empty;
+    } value;
+};
+using smiLPVALUE = smiVALUE *;
+using smiLPCVALUE = const smiVALUE *;
+using smiLPOPAQUE = void *;
+
+using SNMPAPI_STATUS = smiUINT32;
+using HSNMP_SESSION = std::uint16_t;
+using HSNMP_ENTITY = std::uint16_t;
+using HSNMP_CONTEXT = std::uint16_t;
+using HSNMP_PDU = std::uint16_t;
+using HSNMP_VBL = std::uint16_t;
+using LPHSNMP_SESSION = HSNMP_SESSION *;
+using LPHSNMP_ENTITY = HSNMP_ENTITY *;
+using LPHSNMP_CONTEXT = HSNMP_CONTEXT *;
+using LPHSNMP_PDU = HSNMP_PDU *;
+using LPHSNMP_VBL = HSNMP_VBL *;
+
+constexpr SNMPAPI_STATUS SNMPAPI_FAILURE = 0;
+constexpr SNMPAPI_STATUS SNMPAPI_SUCCESS = 1;
+
+// syntaxes
+constexpr smiUINT32 SNMP_SYNTAX_INT = 0x02;
+constexpr smiUINT32 SNMP_SYNTAX_INT32 = SNMP_SYNTAX_INT;
+constexpr smiUINT32 SNMP_SYNTAX_BITS = 0x03;
+constexpr smiUINT32 SNMP_SYNTAX_OCTETS = 0x04;
+constexpr smiUINT32 SNMP_SYNTAX_NULL = 0x05;
+constexpr smiUINT32 SNMP_SYNTAX_OID = 0x06;
+constexpr smiUINT32 SNMP_SYNTAX_IPADDR = 0x40;
+constexpr smiUINT32 SNMP_SYNTAX_CNTR32 = 0x41;
+constexpr smiUINT32 SNMP_SYNTAX_GAUGE32 = 0x42;
+constexpr smiUINT32 SNMP_SYNTAX_TIMETICKS = 0x43;
+constexpr smiUINT32 SNMP_SYNTAX_OPAQUE = 0x44;
+constexpr smiUINT32 SNMP_SYNTAX_NSAPADDR = 0x45;
+constexpr smiUINT32 SNMP_SYNTAX_CNTR64 = 0x46;
+constexpr smiUINT32 SNMP_SYNTAX_UINT32 = 0x47;
+constexpr smiUINT32 SNMP_SYNTAX_NOSUCHOBJECT = 0x80;
+constexpr smiUINT32 SNMP_SYNTAX_NOSUCHINSTANCE = 0x81;
+constexpr smiUINT32 SNMP_SYNTAX_ENDOFMIBVIEW = 0x82;
+
+// PDU types
+constexpr smiINT SNMP_PDU_GET = 0xA0;
+constexpr smiINT SNMP_PDU_GETNEXT = 0xA1;
+constexpr smiINT SNMP_PDU_RESPONSE = 0xA2;
+constexpr smiINT SNMP_PDU_SET = 0xA3;
+constexpr smiINT SNMP_PDU_V1TRAP = 0xA4;
+constexpr smiINT SNMP_PDU_GETBULK = 0xA5;
+constexpr smiINT SNMP_PDU_INFORM = 0xA6;
+constexpr smiINT SNMP_PDU_TRAP = 0xA7;
+
+// SNMP error statuses
+constexpr smiINT SNMP_ERROR_NOERROR = 0;
+constexpr smiINT SNMP_ERROR_TOOBIG = 1;
+constexpr smiINT SNMP_ERROR_NOSUCHNAME = 2;
+constexpr smiINT SNMP_ERROR_BADVALUE = 3;
+constexpr smiINT SNMP_ERROR_READONLY = 4;
+constexpr smiINT SNMP_ERROR_GENERR = 5;
+
+// translate and retransmit modes, levels
+constexpr smiUINT32 SNMPAPI_TRANSLATED = 0;
+constexpr smiUINT32 SNMPAPI_UNTRANSLATED_V1 = 1;
+constexpr smiUINT32 SNMPAPI_UNTRANSLATED_V2 = 2;
+constexpr smiUINT32 SNMPAPI_OFF = 0;
+constexpr smiUINT32 SNMPAPI_ON = 1;
+constexpr smiUINT32 SNMPAPI_NO_SUPPORT = 0;
+constexpr smiUINT32 SNMPAPI_V1_SUPPORT = 1;
+constexpr smiUINT32 SNMPAPI_V2_SUPPORT = 2;
+
+// last-error codes
+constexpr smiUINT32 SNMPAPI_ALLOC_ERROR = 2;
+constexpr smiUINT32 SNMPAPI_CONTEXT_INVALID = 3;
+constexpr smiUINT32 SNMPAPI_CONTEXT_UNKNOWN = 4;
+constexpr smiUINT32 SNMPAPI_ENTITY_INVALID = 5;
+constexpr smiUINT32 SNMPAPI_ENTITY_UNKNOWN = 6;
+constexpr smiUINT32 SNMPAPI_INDEX_INVALID = 7;
+constexpr smiUINT32 SNMPAPI_NOOP = 8;
+constexpr smiUINT32 SNMPAPI_OID_INVALID = 9;
+constexpr smiUINT32 SNMPAPI_OPERATION_INVALID = 10;
+constexpr smiUINT32 SNMPAPI_OUTPUT_TRUNCATED = 11;
+constexpr smiUINT32 SNMPAPI_PDU_INVALID = 12;
+constexpr smiUINT32 SNMPAPI_SESSION_INVALID = 13;
+constexpr smiUINT32 SNMPAPI_SYNTAX_INVALID = 14;
+constexpr smiUINT32 SNMPAPI_VBL_INVALID = 15;
+constexpr smiUINT32 SNMPAPI_MODE_INVALID = 16;
+constexpr smiUINT32 SNMPAPI_SIZE_INVALID = 17;
+constexpr smiUINT32 SNMPAPI_NOT_INITIALIZED = 18;
+constexpr smiUINT32 SNMPAPI_MESSAGE_INVALID = 19;
+constexpr smiUINT32 SNMPAPI_HWND_INVALID = 20;
+constexpr smiUINT32 SNMPAPI_OTHER_ERROR = 99;
+constexpr smiUINT32 SNMPAPI_TL_NOT_INITIALIZED = 100;
+constexpr smiUINT32 SNMPAPI_TL_NOT_SUPPORTED = 101;
+constexpr smiUINT32 SNMPAPI_TL_NOT_AVAILABLE = 102;
+constexpr smiUINT32 SNMPAPI_TL_RESOURCE_ERROR = 103;
+constexpr smiUINT32 SNMPAPI_TL_UNDELIVERABLE = 104;
+constexpr smiUINT32 SNMPAPI_TL_SRC_INVALID = 105;
+constexpr smiUINT32 SNMPAPI_TL_INVALID_PARAM = 106;
+constexpr smiUINT32 SNMPAPI_TL_IN_USE = 107;
+constexpr smiUINT32 SNMPAPI_TL_TIMEOUT = 108;
+constexpr smiUINT32 SNMPAPI_TL_PDU_TOO_BIG = 109;
+constexpr smiUINT32 SNMPAPI_TL_OTHER = 199;
+
+// ---- start-up and modes ------------------------------------------------------------------
+SNMPAPI_STATUS SnmpStartup(smiLPUINT32 majorVersion, smiLPUINT32 minorVersion, smiLPUINT32 level,
+                           smiLPUINT32 translateMode, smiLPUINT32 retransmitMode);
+SNMPAPI_STATUS SnmpCleanup();
+SNMPAPI_STATUS SnmpSetTranslateMode(smiUINT32 mode);
+SNMPAPI_STATUS SnmpGetTranslateMode(smiLPUINT32 mode);
+SNMPAPI_STATUS SnmpSetRetransmitMode(smiUINT32 mode);
+SNMPAPI_STATUS SnmpGetRetransmitMode(smiLPUINT32 mode);
+SNMPAPI_STATUS SnmpGetTimeout(HSNMP_ENTITY entity, smiLPTIMETICKS policyTimeout, smiLPTIMETICKS actualTimeout);
+SNMPAPI_STATUS SnmpSetTimeout(HSNMP_ENTITY entity, smiTIMETICKS policyTimeout);
+SNMPAPI_STATUS SnmpGetRetry(HSNMP_ENTITY entity, smiLPUINT32 policyRetry, smiLPUINT32 actualRetry);
+SNMPAPI_STATUS SnmpSetRetry(HSNMP_ENTITY entity, smiUINT32 policyRetry);
+SNMPAPI_STATUS SnmpGetLastError(HSNMP_SESSION session); // 0: the task's last error
+
+// ---- sessions and messages ---------------------------------------------------------------
+HSNMP_SESSION SnmpOpen(HWND hwnd, UINT message);
+SNMPAPI_STATUS SnmpClose(HSNMP_SESSION session);
+SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination,
+                           HSNMP_CONTEXT context, HSNMP_PDU pdu);
+SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP_ENTITY destination,
+                           LPHSNMP_CONTEXT context, LPHSNMP_PDU pdu);
+SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination,
+                            HSNMP_CONTEXT context, smiLPCOID notification, smiUINT32 state);
+
+// ---- entities and contexts ---------------------------------------------------------------
+HSNMP_ENTITY SnmpStrToEntity(HSNMP_SESSION session, LPCSTR string);
+SNMPAPI_STATUS SnmpEntityToStr(HSNMP_ENTITY entity, smiUINT32 size, LPSTR string);
+SNMPAPI_STATUS SnmpFreeEntity(HSNMP_ENTITY entity);
+HSNMP_CONTEXT SnmpStrToContext(HSNMP_SESSION session, smiLPCOCTETS string);
+SNMPAPI_STATUS SnmpContextToStr(HSNMP_CONTEXT context, smiLPOCTETS string);
+SNMPAPI_STATUS SnmpFreeContext(HSNMP_CONTEXT context);
+
+// ---- PDUs and variable-binding lists -----------------------------------------------------
+HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, smiINT errorStatus,
+                        smiINT errorIndex, HSNMP_VBL vbl);
+SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU pdu, smiLPINT type, smiLPINT32 requestId, smiLPINT errorStatus,
+                              smiLPINT errorIndex, LPHSNMP_VBL vbl);
+SNMPAPI_STATUS SnmpSetPduData(HSNMP_PDU pdu, const smiINT *type, const smiINT32 *requestId,
+                              const smiINT *nonRepeaters, const smiINT *maxRepetitions, const HSNMP_VBL *vbl);
+HSNMP_PDU SnmpDuplicatePdu(HSNMP_SESSION session, HSNMP_PDU pdu);
+SNMPAPI_STATUS SnmpFreePdu(HSNMP_PDU pdu);
+HSNMP_VBL SnmpCreateVbl(HSNMP_SESSION session, smiLPCOID name, smiLPCVALUE value);
+HSNMP_VBL SnmpDuplicateVbl(HSNMP_SESSION session, HSNMP_VBL vbl);
+SNMPAPI_STATUS SnmpFreeVbl(HSNMP_VBL vbl);
+SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl);
+SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value);
+SNMPAPI_STATUS SnmpSetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPCOID name, smiLPCVALUE value);
+SNMPAPI_STATUS SnmpDeleteVb(HSNMP_VBL vbl, smiUINT32 index);
+
+// ---- object identifiers and descriptors --------------------------------------------------
+SNMPAPI_STATUS SnmpStrToOid(LPCSTR string, smiLPOID oid);
+SNMPAPI_STATUS SnmpOidToStr(smiLPCOID oid, smiUINT32 size, LPSTR string); // length without NUL
+SNMPAPI_STATUS SnmpOidCopy(smiLPCOID source, smiLPOID destination);
+SNMPAPI_STATUS SnmpOidCompare(smiLPCOID x, smiLPCOID y, smiUINT32 maxLength, smiLPINT result);
+// Releases what the library allocated for an OCTET STRING, OBJECT IDENTIFIER, IpAddress,
+// Opaque, BITS or NSAP descriptor; a descriptor of any other syntax has nothing to release.
+SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, smiLPOPAQUE descriptor);
+
+// ---- KV extensions -----------------------------------------------------------------------
+// Entry names of one section of KV_WSNMP.INI; the library owns the list and its names, which
+// stay valid until the next call for the same section.
+struct SectionList {
+    smiUINT32 count;
+    char **names;
+};
+SNMPAPI_STATUS KVWSNMPGETSECTION(LPCSTR section, SectionList *list);               // 1006
+SNMPAPI_STATUS KVWSNMPVALUETOSTR(smiLPCVALUE value, smiUINT32 size, LPSTR buffer); // 1009
+// IpAddress value (syntax 0x40, four octets) of a dotted address; release its string with
+// SnmpFreeDescriptor(SNMP_SYNTAX_IPADDR, &value->value.string).
+SNMPAPI_STATUS KVWSNMPSTRTOIPADDR(LPCSTR text, smiLPVALUE value);   // 1007
+// Octet descriptor holding a copy of the text; release with SnmpFreeDescriptor(4, ...).
+SNMPAPI_STATUS KVWSNMPSTRTOOCTETS(LPCSTR text, smiLPOCTETS octets); // 1008
+// Sets the SNMPv1 trap fields of a trap PDU (type 0xA4).
+SNMPAPI_STATUS KVWSNMPSETV1TRAPPDUDATA(HSNMP_PDU pdu, smiLPCOID enterprise, smiLPCVALUE agentAddress,
+                                       const smiINT32 *generic, const smiINT32 *specific,
+                                       const smiUINT32 *timeStamp);
+
+// Used and allocated entries of the library's tables, summed over every library copy that the
+// hub serves (32 bytes: eight pairs of 16-bit values, used first).
+struct KvWSnmpTableUsage {
+    std::uint16_t used;
+    std::uint16_t allocated;
+};
+struct KvWSnmpStatus {
+    KvWSnmpTableUsage tasks;
+    KvWSnmpTableUsage sessions;
+    KvWSnmpTableUsage pdus;
+    KvWSnmpTableUsage vbls;
+    KvWSnmpTableUsage entities;
+    KvWSnmpTableUsage contexts;
+    KvWSnmpTableUsage sendRecv;
+    KvWSnmpTableUsage traps;
+};
+static_assert(sizeof(KvWSnmpStatus) == 32);
+SNMPAPI_STATUS KVWSNMPGETSTATUS(KvWSnmpStatus *status); // 1005
+
+// ---- the transport helper's extensions (1000 to 1004) ------------------------------------
+// The record the library posts with the send-request message. `message` points at the
+// library's encoded-message record, whose field `datagram` (at offset 8 on the original)
+// points at the octet descriptor of the datagram.
+struct KvEncodedMessage {
+    std::uint32_t reserved[2];
+    smiOCTETS *datagram;
+};
+struct KvSendRequest {
+    KvEncodedMessage *message;
+    char address[16]; // destination IPv4 address, dotted decimal
+    std::uint16_t port; // host byte order
+};
+// Registers the helper window and its four message numbers (send request, open trap port,
+// close trap port, shut down). From then on this process's library copy is the hub. Returns 0
+// when another helper already serves the hub.
+SNMPAPI_STATUS KVWSNMPREGISTERHELPER(HWND helper, UINT sendRequest, UINT openTrapPort,
+                                     UINT closeTrapPort, UINT shutDown);              // 1002
+SNMPAPI_STATUS KVWSNMPSENDCOMPLETE(KvSendRequest *request);                           // 1004
+SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR sender); // 1003
+SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender);    // 1000
+SNMPAPI_STATUS KVWSNMPHELPERCLOSING();                                                // 1001

@@ -1,0 +1,87 @@
+// KERNEL: private-profile files, DOS file calls, tick count, local date and time, and the
+// Windows directory. Included through platform/windows.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// ---- private-profile files ---------------------------------------------------------------
+// A file name without a directory lies in the Windows directory ($KV_WINDIR, else
+// $XDG_CONFIG_HOME/kv_wsnmp, else ~/.config/kv_wsnmp) and is matched there without regard to
+// case. Section and key names are matched without regard to case; a value is the text after
+// the first '='; lines outside any section are never read. A missing file reads as empty.
+// A read copies at most bufferSize - 1 characters, always terminated, and returns the count.
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                            int bufferSize, LPCSTR fileName);
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
+// Replaces or adds the entry, creating section and file as needed; a null value deletes the
+// key, a null key deletes the section. The file is rewritten atomically (new file, rename),
+// every other line kept as it was.
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// The Windows directory, without a trailing slash; created when missing.
+UINT GetWindowsDirectory(LPSTR buffer, UINT bufferSize);
+
+namespace kv::kernel {
+// Full path of a profile file as the profile calls resolve it (existing file matched without
+// regard to case, else the name as given in the Windows directory).
+std::string profilePath(const std::string &fileName);
+// Key names of one section in file order (empty when the file or section is missing).
+std::vector<std::string> profileSectionKeys(const std::string &section, const std::string &fileName);
+// Marks a profile file as one that may hold community strings: it is then created and
+// rewritten readable by its owner only.
+bool isPrivateProfile(const std::string &fileName);
+} // namespace kv::kernel
+
+// ---- DOS file calls ----------------------------------------------------------------------
+constexpr int OF_READ = 0x0000;
+constexpr int OF_WRITE = 0x0001;
+constexpr int OF_READWRITE = 0x0002;
+constexpr int OF_SHARE_DENY_NONE = 0x0040;
+constexpr int FILE_BEGIN = 0;
+constexpr int FILE_CURRENT = 1;
+constexpr int FILE_END = 2;
+
+// A relative name is relative to the current directory. Attribute 0 is a normal file.
+HFILE _lcreat(LPCSTR path, int attribute);
+HFILE _lopen(LPCSTR path, int mode);
+LONG _llseek(HFILE file, LONG offset, int origin);
+UINT _lwrite(HFILE file, const void *buffer, UINT count); // (UINT)-1 on failure
+UINT _lread(HFILE file, void *buffer, UINT count);
+HFILE _lclose(HFILE file);
+
+namespace kv::kernel {
+// Files created by _lcreat after this call, until it is called with false, are readable by
+// their owner only (trap logs, which may hold community strings).
+void setPrivateFileCreation(bool ownerOnly);
+} // namespace kv::kernel
+
+// ---- time --------------------------------------------------------------------------------
+DWORD GetTickCount(); // milliseconds since the process started, wrapping at 2^32
+
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+void GetLocalTime(SYSTEMTIME *time);
+
+namespace kv::kernel {
+// "MM/DD/YY" and "HH:MM:SS" of the local clock, as the kit's logs write them (9-byte buffers).
+void formatLogDate(const SYSTEMTIME &time, char date[9]);
+void formatLogTime(const SYSTEMTIME &time, char clock[9]);
+} // namespace kv::kernel
+
+// ---- global memory -----------------------------------------------------------------------
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GMEM_SHARE = 0x2000;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+void *GlobalAllocPtr(UINT flags, DWORD size);
+void GlobalFreePtr(void *block);

@@ -1,0 +1,87 @@
+// What the automation channel reads of the windowing layer beyond the public Win16 calls, and
+// the user-like actions it performs. Everything here runs on the program's only thread.
+#pragma once
+
+#include "platform/windows.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kv::introspect {
+
+enum class WindowKind { Window, Dialog, MessageBox, FileDialog };
+
+struct MessageBoxInfo {
+    std::string text;
+    std::vector<std::string> buttons; // "OK", "Cancel", "Yes", "No", "Abort", "Retry", "Ignore"
+    std::string icon;                 // "none", "question", "stop", "exclamation", "information"
+};
+
+struct FileDialogInfo {
+    std::vector<std::string> filter; // description, pattern, description, pattern...
+    std::string defext;
+    bool overwritePrompt = false;
+};
+
+struct PaintedLine {
+    int x;
+    int y;
+    std::string text;
+};
+
+struct MenuEntry {
+    std::string popup; // text of the popup that holds the item
+    std::string text;
+    UINT id;
+    bool checked;
+    bool enabled;
+};
+
+// Top-level windows, dialogs, message boxes and file dialogs, in creation order.
+std::vector<HWND> topLevelWindows();
+// Direct children of a window, in creation (tab) order.
+std::vector<HWND> children(HWND hwnd);
+
+WindowKind kindOf(HWND hwnd);
+bool messageBoxInfo(HWND hwnd, MessageBoxInfo &info);
+bool fileDialogInfo(HWND hwnd, FileDialogInfo &info);
+
+// Items of a combo box or list box as it holds them, and its selection (-1 for none).
+std::vector<std::string> listItems(HWND control);
+int listSelection(HWND control);
+bool isReadOnly(HWND control);
+bool isPushed(HWND control);
+// Text colour that WM_CTLCOLOR last set for the control, as "#rrggbb" (empty when never set).
+std::string textColor(HWND control);
+// Geometry of a window: children relative to their parent's client area, top-level windows
+// in screen pixels.
+RECT geometry(HWND hwnd);
+bool isTopmost(HWND hwnd);
+
+// What TextOut drew during the window's last paint.
+std::vector<PaintedLine> paintedLines(HWND hwnd);
+bool screenshot(HWND hwnd, const std::string &path);
+int beepCount();
+
+// Opens the menu bar as a user would (WM_INITMENU) and lists its command items.
+std::vector<MenuEntry> openMenu(HWND hwnd);
+
+// Runs the action when the program's message loop (or a modal loop) next dispatches a
+// message, so that it behaves like input arriving from the user.
+void postAction(std::function<void()> action);
+
+// User-like input, each to be called from an action posted with postAction.
+bool chooseMenuCommand(HWND hwnd, UINT id);          // WM_INITMENU, then WM_COMMAND
+bool clickButton(HWND control);                      // BN_CLICKED, check boxes toggled
+bool selectListItem(HWND control, int index, bool doubleClick);
+bool typeText(HWND control, const std::string &text); // edit field or combo box edit field
+bool pressKey(HWND dialog, const std::string &key);   // "enter" or "escape"
+bool answerMessageBox(HWND msgbox, const std::string &button);
+bool systemClose(HWND hwnd);                         // the system menu's Close
+bool moveWindow(HWND hwnd, int x, int y, int w, int h);
+// Save dialog: enter a name and confirm, or cancel.
+bool saveFile(HWND fileDialog, const std::string &path);
+bool cancelFile(HWND fileDialog);
+
+} // namespace kv::introspect
