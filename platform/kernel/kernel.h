@@ -28,9 +28,11 @@ namespace kv::kernel {
 std::string profilePath(const std::string &fileName);
 // Key names of one section in file order (empty when the file or section is missing).
 std::vector<std::string> profileSectionKeys(const std::string &section, const std::string &fileName);
-// Marks a profile file as one that may hold community strings: it is then created and
-// rewritten readable by its owner only.
+// Whether a profile file may hold community strings (the local database KV_WSNMP.INI, in
+// any case): such a file is created and rewritten readable by its owner only.
 bool isPrivateProfile(const std::string &fileName);
+// The Windows directory as GetWindowsDirectory gives it, without a length limit.
+std::string windowsDirectory();
 } // namespace kv::kernel
 
 // ---- DOS file calls ----------------------------------------------------------------------

@@ -1,0 +1,104 @@
+// The DOS file calls over POSIX descriptors. Relative names are relative to the current
+// directory, as they were to the task's current drive and directory.
+#include "platform/windows.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool privateCreation = false;
+
+constexpr int kReadOnlyAttribute = 0x01;
+
+} // namespace
+
+namespace kv::kernel {
+
+void setPrivateFileCreation(bool ownerOnly) { privateCreation = ownerOnly; }
+
+} // namespace kv::kernel
+
+// Creates the file, or truncates an existing one, open for reading and writing. A new file
+// gets the user's usual mode (owner-only after setPrivateFileCreation(true)); the read-only
+// attribute leaves out the write permissions.
+HFILE _lcreat(LPCSTR path, int attribute)
+{
+    if (!path || !*path)
+        return HFILE_ERROR;
+    mode_t mode = privateCreation ? 0600 : 0666;
+    if (attribute & kReadOnlyAttribute)
+        mode &= ~static_cast<mode_t>(0222);
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    return fd < 0 ? HFILE_ERROR : fd;
+}
+
+// Opens an existing file; the low two bits of the mode choose reading, writing or both, the
+// sharing bits have no meaning here.
+HFILE _lopen(LPCSTR path, int mode)
+{
+    if (!path || !*path)
+        return HFILE_ERROR;
+    int flags = O_RDONLY;
+    switch (mode & 0x3) {
+    case OF_WRITE:
+        flags = O_WRONLY;
+        break;
+    case OF_READWRITE:
+        flags = O_RDWR;
+        break;
+    default:
+        break;
+    }
+    const int fd = ::open(path, flags | O_CLOEXEC);
+    return fd < 0 ? HFILE_ERROR : fd;
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin)
+{
+    int whence = SEEK_SET;
+    if (origin == FILE_CURRENT)
+        whence = SEEK_CUR;
+    else if (origin == FILE_END)
+        whence = SEEK_END;
+    else if (origin != FILE_BEGIN)
+        return HFILE_ERROR;
+    const off_t position = ::lseek(file, offset, whence);
+    return position < 0 ? HFILE_ERROR : static_cast<LONG>(position);
+}
+
+UINT _lwrite(HFILE file, const void *buffer, UINT count)
+{
+    const char *bytes = static_cast<const char *>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(file, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return static_cast<UINT>(-1);
+        done = static_cast<UINT>(done + n);
+    }
+    return done;
+}
+
+UINT _lread(HFILE file, void *buffer, UINT count)
+{
+    char *bytes = static_cast<char *>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(file, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return static_cast<UINT>(-1);
+        if (n == 0)
+            break;
+        done = static_cast<UINT>(done + n);
+    }
+    return done;
+}
+
+HFILE _lclose(HFILE file) { return ::close(file) == 0 ? 0 : HFILE_ERROR; }

@@ -1,0 +1,221 @@
+// The private-profile calls over ProfileFile: every read loads the file anew, every write
+// rewrites it atomically.
+#include "platform/windows.h"
+#include "platform/kernel/profile_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::kernel {
+
+namespace {
+
+constexpr const char *kLocalDatabase = "KV_WSNMP.INI";
+
+std::string baseName(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool hasLineBreak(LPCSTR text) { return text && std::strpbrk(text, "\r\n"); }
+
+// The mode a new file gets from the user's usual settings.
+mode_t usualFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool writeWhole(int fd, const std::string &text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes the new contents beside the file and renames them over it, so that a reader sees
+// either the old file or the new one, never a part. An existing file keeps its mode; a file
+// that may hold community strings is owner-only whether new or old.
+bool replaceFile(const std::string &requestedPath, const std::string &contents, bool ownerOnly)
+{
+    std::string path = requestedPath;
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) {
+        path = std::filesystem::canonical(path, error).string();
+        if (error)
+            return false;
+    }
+
+    mode_t mode = usualFileMode();
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0)
+        mode = existing.st_mode & 07777;
+    if (ownerOnly)
+        mode = 0600;
+
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string temporary = directory + "/." + baseName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::fchmod(fd, mode) == 0 && writeWhole(fd, contents) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Copies text into a caller's buffer of the given size, cut to size - 1 and terminated.
+int copyCut(const std::string &text, LPSTR buffer, int bufferSize)
+{
+    if (!buffer || bufferSize <= 0)
+        return 0;
+    const int count = std::min(static_cast<int>(text.size()), bufferSize - 1);
+    std::memcpy(buffer, text.data(), static_cast<std::size_t>(count));
+    buffer[count] = '\0';
+    return count;
+}
+
+// Names one after another, each terminated, the list ended by a second terminator; a list
+// that does not fit is cut and still doubly terminated. The result counts the characters
+// copied without the final terminator.
+int copyNameList(const std::vector<std::string> &names, LPSTR buffer, int bufferSize)
+{
+    if (!buffer || bufferSize <= 0)
+        return 0;
+    if (bufferSize == 1) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    int used = 0;
+    for (const std::string &name : names) {
+        const int room = bufferSize - 2 - used;
+        if (room <= 0)
+            break;
+        const int count = std::min(static_cast<int>(name.size()), room);
+        std::memcpy(buffer + used, name.data(), static_cast<std::size_t>(count));
+        used += count;
+        buffer[used++] = '\0';
+    }
+    buffer[used] = '\0';
+    return used;
+}
+
+} // namespace
+
+bool isPrivateProfile(const std::string &fileName)
+{
+    return equalsIgnoringCase(baseName(fileName), kLocalDatabase);
+}
+
+std::string profilePath(const std::string &fileName)
+{
+    if (fileName.find('/') != std::string::npos)
+        return fileName;
+    const std::string directory = windowsDirectory();
+    const std::string exact = directory + "/" + fileName;
+    if (::access(exact.c_str(), F_OK) == 0)
+        return exact;
+    // Several spellings of one name are possible on Linux; the first in name order wins, so
+    // that every program picks the same file.
+    std::vector<std::string> matches;
+    if (DIR *dir = ::opendir(directory.c_str())) {
+        while (const dirent *entry = ::readdir(dir))
+            if (equalsIgnoringCase(entry->d_name, fileName))
+                matches.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    if (matches.empty())
+        return exact;
+    std::sort(matches.begin(), matches.end());
+    return directory + "/" + matches.front();
+}
+
+std::vector<std::string> profileSectionKeys(const std::string &section, const std::string &fileName)
+{
+    return ProfileFile::load(profilePath(fileName)).keys(section);
+}
+
+} // namespace kv::kernel
+
+// A null section lists the section names and a null key the key names of the section, each
+// terminated and the list ended by a second terminator.
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                            int bufferSize, LPCSTR fileName)
+{
+    if (!fileName)
+        return kv::kernel::copyCut(defaultValue ? defaultValue : "", buffer, bufferSize);
+    using kv::kernel::ProfileFile;
+    const ProfileFile file = ProfileFile::load(kv::kernel::profilePath(fileName));
+    if (!section)
+        return kv::kernel::copyNameList(file.sections(), buffer, bufferSize);
+    if (!key)
+        return kv::kernel::copyNameList(file.keys(section), buffer, bufferSize);
+    const std::optional<std::string> value = file.value(section, key);
+    return kv::kernel::copyCut(value ? *value : std::string(defaultValue ? defaultValue : ""), buffer,
+                               bufferSize);
+}
+
+// The value read as a decimal number: leading blanks skipped, an optional minus sign, digits
+// up to the first other character (none gives 0); the default when the entry is absent.
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName)
+{
+    if (!section || !key || !fileName)
+        return static_cast<UINT>(defaultValue);
+    const std::optional<std::string> value =
+        kv::kernel::ProfileFile::load(kv::kernel::profilePath(fileName)).value(section, key);
+    if (!value)
+        return static_cast<UINT>(defaultValue);
+    const char *p = value->c_str();
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    unsigned long number = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        number = number * 10 + static_cast<unsigned long>(*p - '0');
+    return static_cast<UINT>(negative ? 0UL - number : number);
+}
+
+// A section, key or value with a line break would split into lines of its own and corrupt
+// the file, and a key with '=' could not be read back: such writes are refused.
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    using namespace kv::kernel;
+    if (!section || !fileName || !*section || hasLineBreak(section) || hasLineBreak(key) ||
+        hasLineBreak(value) || std::strchr(section, ']') || (key && (!*key || std::strchr(key, '='))))
+        return FALSE;
+    const std::string path = profilePath(fileName);
+    ProfileFile file = ProfileFile::load(path);
+    const std::string before = file.text();
+    if (!key)
+        file.removeSection(section);
+    else if (!value)
+        file.removeKey(section, key);
+    else
+        file.setValue(section, key, value);
+    const std::string after = file.text();
+    if (after == before && ::access(path.c_str(), F_OK) == 0)
+        return TRUE;
+    if (after.empty() && before.empty())
+        return TRUE; // deleting from a missing file creates nothing
+    return replaceFile(path, after, isPrivateProfile(path)) ? TRUE : FALSE;
+}

@@ -1,0 +1,54 @@
+// The text of one private-profile file as lines, with the lookups and edits that the profile
+// calls make. Every line keeps its own text and line ending, so that an edit rewrites only the
+// lines it touches.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::kernel {
+
+class ProfileFile {
+public:
+    // Parses the file's bytes; a missing or unreadable file is an empty profile.
+    static ProfileFile load(const std::string &path);
+    static ProfileFile parse(std::string_view contents);
+    std::string text() const;
+
+    // The value of the first entry of the key in a section of that name, if any.
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // Key names of the section in file order, each name once (first spelling kept).
+    std::vector<std::string> keys(std::string_view section) const;
+    // Section names in file order, each name once.
+    std::vector<std::string> sections() const;
+
+    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    void removeKey(std::string_view section, std::string_view key);
+    void removeSection(std::string_view section);
+
+private:
+    struct Line {
+        std::string text;   // without its line ending
+        std::string ending; // "\r\n", "\n", or "" for a last line without one
+    };
+    enum class Kind { Other, Section, Entry };
+    struct Parsed {
+        Kind kind = Kind::Other;
+        std::string name;  // section name or key
+        std::string value; // entry value
+    };
+    static Parsed classify(const std::string &text);
+    // Index of the section header that each line belongs to (-1 before the first header).
+    std::vector<int> owners() const;
+    // Whether each line is a header of, or lies in, a section of that name.
+    std::vector<bool> linesInSection(std::string_view section) const;
+    std::string newLineEnding() const;
+
+    std::vector<Line> lines_;
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+} // namespace kv::kernel

@@ -1,0 +1,209 @@
+// Private-profile reads and writes against files in a scratch Windows directory.
+#include "platform/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "kv_profile_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        windir_ = pattern;
+        ::setenv("KV_WINDIR", windir_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("KV_WINDIR");
+        fs::remove_all(windir_);
+    }
+    void writeFile(const std::string &name, const std::string &contents) const
+    {
+        std::ofstream(windir_ / name, std::ios::binary) << contents;
+    }
+    std::string readFile(const std::string &name) const
+    {
+        std::ifstream in(windir_ / name, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::string read(const char *section, const char *key, int size = 256, const char *file = "KV_WSNMP.INI")
+    {
+        std::string buffer(static_cast<std::size_t>(size), '#');
+        const int count = GetPrivateProfileString(section, key, "dflt", buffer.data(), size, file);
+        EXPECT_EQ(static_cast<std::size_t>(count), std::strlen(buffer.c_str()));
+        return buffer.c_str();
+    }
+    unsigned mode(const std::string &name) const
+    {
+        struct stat st {};
+        EXPECT_EQ(::stat((windir_ / name).c_str(), &st), 0);
+        return st.st_mode & 0777;
+    }
+
+    fs::path windir_;
+};
+
+constexpr const char *kDatabase = "; kit database\r\n"
+                                  "orphan=outside\r\n"
+                                  "[Errors]\r\n"
+                                  "SNMPErrorLogFileName=snmp.log\r\n"
+                                  "  Spaced Key  =value with = sign and trailing blank \r\n"
+                                  "NoEquals\r\n"
+                                  "\r\n"
+                                  "[MIB Variables]\r\n"
+                                  "sysDescr=1.3.6.1.2.1.1.1.0,ds,r\r\n"
+                                  "sysName=1.3.6.1.2.1.1.5.0,ds,rw\r\n"
+                                  "SYSNAME=duplicate\r\n";
+
+TEST_F(ProfileTest, ReadsMatchFileSectionAndKeyWithoutRegardToCase)
+{
+    writeFile("kv_wsnmp.ini", kDatabase);
+    struct Case {
+        const char *file, *section, *key;
+        int size;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"KV_WSNMP.INI", "Errors", "SNMPErrorLogFileName", 256, "snmp.log"},
+        {"Kv_Wsnmp.Ini", "ERRORS", "snmperrorlogfilename", 256, "snmp.log"},
+        {"KV_WSNMP.INI", "errors", "Spaced Key", 256, "value with = sign and trailing blank "},
+        {"KV_WSNMP.INI", "mib variables", "SysName", 256, "1.3.6.1.2.1.1.5.0,ds,rw"},
+        {"KV_WSNMP.INI", "Errors", "SNMPErrorLogFileName", 5, "snmp"},  // cut to size - 1
+        {"KV_WSNMP.INI", "Errors", "SNMPErrorLogFileName", 1, ""},
+        {"KV_WSNMP.INI", "Errors", "orphan", 256, "dflt"},             // outside any section
+        {"KV_WSNMP.INI", "Errors", "NoEquals", 256, "dflt"},           // not an entry
+        {"KV_WSNMP.INI", "Errors", "sysName", 256, "dflt"},            // other section's key
+        {"KV_WSNMP.INI", "Missing", "x", 256, "dflt"},
+        {"OTHER.INI", "Errors", "SNMPErrorLogFileName", 256, "dflt"},  // missing file
+        {"OTHER.INI", "Errors", "SNMPErrorLogFileName", 3, "df"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " [" + c.section + "] " + c.key + " size " + std::to_string(c.size));
+        EXPECT_EQ(read(c.section, c.key, c.size, c.file), c.expected);
+    }
+}
+
+TEST_F(ProfileTest, ListsKeysInFileOrderOncePerName)
+{
+    writeFile("KV_WSNMP.INI", kDatabase);
+    EXPECT_EQ(kv::kernel::profileSectionKeys("MIB VARIABLES", "kv_wsnmp.ini"),
+              (std::vector<std::string>{"sysDescr", "sysName"}));
+    EXPECT_EQ(kv::kernel::profileSectionKeys("errors", "KV_WSNMP.INI"),
+              (std::vector<std::string>{"SNMPErrorLogFileName", "Spaced Key"}));
+    EXPECT_TRUE(kv::kernel::profileSectionKeys("Entities", "KV_WSNMP.INI").empty());
+    EXPECT_TRUE(kv::kernel::profileSectionKeys("Errors", "NONE.INI").empty());
+}
+
+TEST_F(ProfileTest, WritesKeepEveryOtherLineAsItWas)
+{
+    writeFile("kv_wsnmp.ini", kDatabase);
+    struct Case {
+        const char *section, *key, *value;
+        std::string expected;
+    };
+    const std::string head = "; kit database\r\norphan=outside\r\n[Errors]\r\n";
+    const std::string errorsRest = "  Spaced Key  =value with = sign and trailing blank \r\nNoEquals\r\n\r\n";
+    const std::string mib = "[MIB Variables]\r\nsysDescr=1.3.6.1.2.1.1.1.0,ds,r\r\n"
+                            "sysName=1.3.6.1.2.1.1.5.0,ds,rw\r\nSYSNAME=duplicate\r\n";
+    const Case cases[] = {
+        // replacing keeps the line's own key spelling
+        {"errors", "snmperrorlogfilename", "new.log",
+         head + "SNMPErrorLogFileName=new.log\r\n" + errorsRest + mib},
+        // a new key goes after the section's last non-blank line
+        {"Errors", "WINSNMPErrorLogFileName", "w.log",
+         head + "SNMPErrorLogFileName=snmp.log\r\n  Spaced Key  =value with = sign and trailing blank \r\n"
+                "NoEquals\r\nWINSNMPErrorLogFileName=w.log\r\n\r\n" + mib},
+        // a new section is appended after a blank line, in the file's line ending
+        {"Transport", "TrapPort", "10162",
+         head + "SNMPErrorLogFileName=snmp.log\r\n" + errorsRest + mib + "\r\n[Transport]\r\nTrapPort=10162\r\n"},
+        // a null value deletes the key, every spelling of it
+        {"MIB VARIABLES", "sysname", nullptr,
+         head + "SNMPErrorLogFileName=snmp.log\r\n" + errorsRest + "[MIB Variables]\r\nsysDescr=1.3.6.1.2.1.1.1.0,ds,r\r\n"},
+        // a null key deletes the section
+        {"errors", nullptr, nullptr, "; kit database\r\norphan=outside\r\n" + mib},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + (c.key ? c.key : "(null)"));
+        writeFile("kv_wsnmp.ini", kDatabase);
+        EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, "KV_WSNMP.INI"));
+        EXPECT_EQ(readFile("kv_wsnmp.ini"), c.expected);
+        EXPECT_FALSE(fs::exists(windir_ / "KV_WSNMP.INI")) << "the existing spelling is rewritten";
+    }
+}
+
+TEST_F(ProfileTest, FirstWriteCreatesFileAndSectionThatReadBack)
+{
+    EXPECT_TRUE(WritePrivateProfileString("Contexts", "public", "public", "KV_STATE.INI"));
+    EXPECT_TRUE(WritePrivateProfileString("Contexts", "private", "secret", "KV_STATE.INI"));
+    EXPECT_EQ(readFile("KV_STATE.INI"), "[Contexts]\npublic=public\nprivate=secret\n");
+    EXPECT_EQ(read("contexts", "PRIVATE", 256, "kv_state.ini"), "secret");
+    // deleting from a file that does not exist creates nothing
+    EXPECT_TRUE(WritePrivateProfileString("Errors", "x", nullptr, "NEW.INI"));
+    EXPECT_FALSE(fs::exists(windir_ / "NEW.INI"));
+}
+
+TEST_F(ProfileTest, WritesThatWouldSplitLinesAreRefused)
+{
+    writeFile("KV_WSNMP.INI", kDatabase);
+    EXPECT_FALSE(WritePrivateProfileString("Errors", "a", "one\r\n[Evil]\r\nb=two", "KV_WSNMP.INI"));
+    EXPECT_FALSE(WritePrivateProfileString("Errors", "a\nb", "v", "KV_WSNMP.INI"));
+    EXPECT_FALSE(WritePrivateProfileString("Errors", "a=b", "v", "KV_WSNMP.INI"));
+    EXPECT_EQ(readFile("KV_WSNMP.INI"), kDatabase);
+}
+
+TEST_F(ProfileTest, LocalDatabaseIsOwnerOnlyOtherFilesKeepTheUsualMode)
+{
+    const mode_t previous = ::umask(022);
+    EXPECT_TRUE(WritePrivateProfileString("Contexts", "private", "secret", "kv_wsnmp.ini"));
+    EXPECT_EQ(mode("kv_wsnmp.ini"), 0600u);
+    EXPECT_TRUE(WritePrivateProfileString("Position", "X", "10", "KV_STATE.INI"));
+    EXPECT_EQ(mode("KV_STATE.INI"), 0644u);
+
+    // a hand-made database that others could read becomes owner-only when rewritten
+    writeFile("KV_WSNMP.INI", kDatabase);
+    fs::remove(windir_ / "kv_wsnmp.ini");
+    ::chmod((windir_ / "KV_WSNMP.INI").c_str(), 0644);
+    EXPECT_TRUE(WritePrivateProfileString("Contexts", "private", "secret", "KV_WSNMP.INI"));
+    EXPECT_EQ(mode("KV_WSNMP.INI"), 0600u);
+    ::umask(previous);
+}
+
+TEST_F(ProfileTest, ProfileIntReadsLeadingDecimalDigits)
+{
+    writeFile("KV_STATE.INI", "[Position]\nX=120\nY= 45px\nZ=abc\nN=-1\n");
+    EXPECT_EQ(GetPrivateProfileInt("position", "x", 7, "KV_STATE.INI"), 120);
+    EXPECT_EQ(GetPrivateProfileInt("Position", "Y", 7, "KV_STATE.INI"), 45);
+    EXPECT_EQ(GetPrivateProfileInt("Position", "Z", 7, "KV_STATE.INI"), 0);
+    EXPECT_EQ(GetPrivateProfileInt("Position", "N", 7, "KV_STATE.INI"), 0xFFFF);
+    EXPECT_EQ(GetPrivateProfileInt("Position", "W", 7, "KV_STATE.INI"), 7);
+}
+
+TEST_F(ProfileTest, WindowsDirectoryFollowsTheEnvironment)
+{
+    char buffer[512];
+    ASSERT_GT(GetWindowsDirectory(buffer, sizeof buffer), 0);
+    EXPECT_EQ(std::string(buffer), windir_.string());
+    EXPECT_GT(GetWindowsDirectory(buffer, 2), 2) << "too small a buffer reports the size needed";
+
+    ::unsetenv("KV_WINDIR");
+    ::setenv("XDG_CONFIG_HOME", (windir_ / "config").c_str(), 1);
+    EXPECT_EQ(kv::kernel::windowsDirectory(), (windir_ / "config" / "kv_wsnmp").string());
+    EXPECT_TRUE(fs::is_directory(windir_ / "config" / "kv_wsnmp"));
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
