@@ -1,0 +1,26 @@
+#include "platform/automation/requests.h"
+
+namespace kv::automation {
+
+json answerRequestLine(const std::string &line)
+{
+    json request = json::parse(line, nullptr, false);
+    if (request.is_discarded())
+        return {{"ok", false}, {"error", "the request is not valid JSON"}};
+    if (!request.is_object())
+        return {{"ok", false}, {"error", "the request is not a JSON object"}};
+    auto op = request.find("op");
+    if (op == request.end() || !op->is_string())
+        return {{"ok", false}, {"error", "the request has no \"op\" text"}};
+    const std::string name = op->get<std::string>();
+    try {
+        json answer = {{"ok", true}};
+        if (answerStateRequest(name, request, answer) || answerActingRequest(name, request))
+            return answer;
+        return {{"ok", false}, {"error", "unknown op \"" + name + "\""}};
+    } catch (const RequestError &error) {
+        return {{"ok", false}, {"error", error.text}};
+    }
+}
+
+} // namespace kv::automation

@@ -1,0 +1,196 @@
+// The state requests of the automation channel: what the driver reads of the program's
+// windows, controls, menus, painting and beeps. Each answers from the state as it is now.
+#include "platform/automation/request_fields.h"
+#include "platform/automation/requests.h"
+#include "platform/user/introspect.h"
+
+#include <string>
+
+namespace kv::automation {
+
+namespace {
+
+std::string windowText(HWND hwnd)
+{
+    const int length = GetWindowTextLength(hwnd);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    const int copied = GetWindowText(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+std::string className(HWND hwnd)
+{
+    char name[64] = {};
+    GetClassName(hwnd, name, sizeof name);
+    return name;
+}
+
+const char *kindName(introspect::WindowKind kind)
+{
+    switch (kind) {
+    case introspect::WindowKind::Dialog: return "dialog";
+    case introspect::WindowKind::MessageBox: return "msgbox";
+    case introspect::WindowKind::FileDialog: return "filedialog";
+    case introspect::WindowKind::Window: break;
+    }
+    return "window";
+}
+
+json describeWindow(HWND hwnd)
+{
+    const introspect::WindowKind kind = introspect::kindOf(hwnd);
+    json window = {{"hwnd", hwnd},
+                   {"class", className(hwnd)},
+                   {"title", windowText(hwnd)},
+                   {"kind", kindName(kind)},
+                   {"visible", IsWindowVisible(hwnd) != 0},
+                   {"enabled", IsWindowEnabled(hwnd) != 0},
+                   {"owner", GetWindow(hwnd, GW_OWNER)}};
+    if (introspect::MessageBoxInfo box; kind == introspect::WindowKind::MessageBox &&
+                                        introspect::messageBoxInfo(hwnd, box)) {
+        window["text"] = box.text;
+        window["buttons"] = box.buttons;
+        window["icon"] = box.icon;
+    }
+    if (introspect::FileDialogInfo dialog; kind == introspect::WindowKind::FileDialog &&
+                                           introspect::fileDialogInfo(hwnd, dialog)) {
+        window["filter"] = dialog.filter;
+        window["defext"] = dialog.defext;
+        window["overwriteprompt"] = dialog.overwritePrompt;
+    }
+    return window;
+}
+
+bool isCheckable(DWORD buttonStyle)
+{
+    switch (buttonStyle) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_AUTORADIOBUTTON:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void addGeometry(json &target, HWND hwnd)
+{
+    const RECT rect = introspect::geometry(hwnd);
+    target["x"] = rect.left;
+    target["y"] = rect.top;
+    target["w"] = rect.right - rect.left;
+    target["h"] = rect.bottom - rect.top;
+}
+
+json describeControl(HWND control)
+{
+    const std::string kind = controlClass(control);
+    const HWND focus = GetFocus();
+    json described = {{"id", controlId(control)},
+                      {"class", kind},
+                      {"text", windowText(control)},
+                      {"enabled", IsWindowEnabled(control) != 0},
+                      {"visible", IsWindowVisible(control) != 0},
+                      // A combo box's edit field may be a window of its own.
+                      {"focus", focus != 0 && (focus == control || GetParent(focus) == control)}};
+    if (kind == "ComboBox" || kind == "ListBox") {
+        described["items"] = introspect::listItems(control);
+        described["sel"] = introspect::listSelection(control);
+    } else if (kind == "Button") {
+        const DWORD buttonStyle = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x0F;
+        if (isCheckable(buttonStyle))
+            described["checked"] = SendMessage(control, BM_GETCHECK, 0, 0) != 0;
+        else if (buttonStyle == BS_PUSHBUTTON || buttonStyle == BS_DEFPUSHBUTTON)
+            described["pushed"] = introspect::isPushed(control);
+    } else if (kind == "Edit") {
+        described["readonly"] = introspect::isReadOnly(control);
+    }
+    if (const std::string color = introspect::textColor(control); !color.empty())
+        described["textcolor"] = color;
+    addGeometry(described, control);
+    return described;
+}
+
+json windowsAnswer()
+{
+    json windows = json::array();
+    for (HWND hwnd : introspect::topLevelWindows())
+        windows.push_back(describeWindow(hwnd));
+    return windows;
+}
+
+json controlsAnswer(const json &request)
+{
+    const HWND hwnd = windowField(request);
+    json controls = json::array();
+    for (HWND control : introspect::children(hwnd))
+        controls.push_back(describeControl(control));
+    return controls;
+}
+
+json menuAnswer(const json &request)
+{
+    const HWND hwnd = windowField(request);
+    if (GetMenu(hwnd) == 0)
+        throw RequestError{"window " + std::to_string(hwnd) + " has no menu"};
+    json items = json::array();
+    for (const introspect::MenuEntry &entry : introspect::openMenu(hwnd)) {
+        items.push_back({{"popup", entry.popup},
+                         {"text", entry.text},
+                         {"id", entry.id},
+                         {"checked", entry.checked},
+                         {"enabled", entry.enabled}});
+    }
+    return items;
+}
+
+json paintedAnswer(const json &request)
+{
+    const HWND hwnd = windowField(request);
+    json lines = json::array();
+    for (const introspect::PaintedLine &line : introspect::paintedLines(hwnd))
+        lines.push_back({{"x", line.x}, {"y", line.y}, {"text", line.text}});
+    return lines;
+}
+
+void screenshotAnswer(const json &request)
+{
+    const HWND hwnd = windowField(request);
+    const std::string path = stringField(request, "path");
+    if (path.empty())
+        throw RequestError{"field \"path\" is empty"};
+    if (!introspect::screenshot(hwnd, path))
+        throw RequestError{"cannot write a screenshot of window " + std::to_string(hwnd) + " to " + path};
+}
+
+} // namespace
+
+bool answerStateRequest(const std::string &op, const json &request, json &answer)
+{
+    if (op == "windows") {
+        answer["windows"] = windowsAnswer();
+    } else if (op == "controls") {
+        answer["controls"] = controlsAnswer(request);
+    } else if (op == "menu") {
+        answer["items"] = menuAnswer(request);
+    } else if (op == "geometry") {
+        const HWND hwnd = windowField(request);
+        addGeometry(answer, hwnd);
+        answer["topmost"] = introspect::isTopmost(hwnd);
+    } else if (op == "painted") {
+        answer["lines"] = paintedAnswer(request);
+    } else if (op == "screenshot") {
+        screenshotAnswer(request);
+    } else if (op == "beeps") {
+        answer["count"] = introspect::beepCount();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv::automation
