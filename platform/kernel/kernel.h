@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- private-profile files ---------------------------------------------------------------
@@ -33,6 +34,8 @@ std::vector<std::string> profileSectionKeys(const std::string &section, const st
 bool isPrivateProfile(const std::string &fileName);
 // The Windows directory as GetWindowsDirectory gives it, without a length limit.
 std::string windowsDirectory();
+// ASCII comparison without regard to case, as profile names and keywords are compared.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
 } // namespace kv::kernel
 
 // ---- DOS file calls ----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "platform/kernel/profile_file.h"
 
+#include "platform/windows.h"
+
 #include <cctype>
 #include <fstream>
 #include <sstream>

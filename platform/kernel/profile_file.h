@@ -49,6 +49,4 @@ private:
     std::vector<Line> lines_;
 };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
-
 } // namespace kv::kernel
