@@ -1,0 +1,413 @@
+// The WinSock 1.1 calls over the BSD layer of posix_socket.h. Sockets live in a table keyed by
+// their handle (the descriptor's number); a handle not in the table is WSAENOTSOCK, so a call
+// never reaches a descriptor that this layer did not open. Asynchronous notification uses one
+// Qt socket notifier per event: it is switched off when it posts its message and switched on
+// again by the call that re-enables the event (recvfrom for FD_READ, a send that would block
+// for FD_WRITE), so each waiting condition gives one message per turn.
+#include "platform/winsock/winsock.h"
+#include "platform/winsock/posix_socket.h"
+
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv::winsock {
+
+namespace {
+
+constexpr WORD kVersion11 = 0x0101; // minor version in the high byte, major in the low byte
+constexpr unsigned short kMaxUdpDatagram = 65467;
+
+struct SocketEntry {
+    int fd = -1;
+    HWND hwnd = 0;
+    UINT message = 0;
+    long events = 0;
+    std::unique_ptr<QSocketNotifier> readNotifier;
+    std::unique_ptr<QSocketNotifier> writeNotifier;
+};
+
+int startupCount = 0;
+int lastError = 0;
+std::map<SOCKET, SocketEntry> sockets;
+
+int fail(int error)
+{
+    lastError = error;
+    return SOCKET_ERROR;
+}
+
+// The socket's entry, or null with the error set (not started, or not a socket of ours).
+SocketEntry *entryOf(SOCKET s)
+{
+    if (startupCount == 0) {
+        lastError = WSANOTINITIALISED;
+        return nullptr;
+    }
+    const auto found = sockets.find(s);
+    if (found == sockets.end()) {
+        lastError = WSAENOTSOCK;
+        return nullptr;
+    }
+    return &found->second;
+}
+
+// Stops both notifiers. Deleting them directly is safe: their handlers only post messages and
+// never close a socket, so no notifier is deleted while it is emitting.
+void stopNotification(SocketEntry &entry)
+{
+    entry.readNotifier.reset();
+    entry.writeNotifier.reset();
+    entry.events = 0;
+}
+
+void postEvent(SOCKET s, long event)
+{
+    const auto found = sockets.find(s);
+    if (found == sockets.end())
+        return;
+    SocketEntry &entry = found->second;
+    QSocketNotifier *notifier = event == FD_READ ? entry.readNotifier.get() : entry.writeNotifier.get();
+    if (notifier == nullptr)
+        return;
+    notifier->setEnabled(false);
+    if (!PostMessage(entry.hwnd, entry.message, s, WSAMAKESELECTREPLY(event, 0)))
+        notifier->setEnabled(true); // queue full: the notifier fires again on a later turn
+}
+
+std::unique_ptr<QSocketNotifier> makeNotifier(SOCKET s, int fd, QSocketNotifier::Type type, long event)
+{
+    auto notifier = std::make_unique<QSocketNotifier>(fd, type);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [s, event] { postEvent(s, event); });
+    return notifier;
+}
+
+void rearm(const std::unique_ptr<QSocketNotifier> &notifier)
+{
+    if (notifier)
+        notifier->setEnabled(true);
+}
+
+bool readIpv4(const sockaddr *name, int nameLength, std::uint32_t &address, std::uint16_t &port)
+{
+    if (name == nullptr || nameLength < static_cast<int>(sizeof(sockaddr_in))) {
+        lastError = WSAEFAULT;
+        return false;
+    }
+    sockaddr_in in{};
+    std::memcpy(&in, name, sizeof in);
+    if (in.sin_family != AF_INET) {
+        lastError = WSAEAFNOSUPPORT;
+        return false;
+    }
+    address = in.sin_addr.s_addr;
+    port = in.sin_port;
+    return true;
+}
+
+void writeIpv4(sockaddr *name, std::uint32_t address, std::uint16_t port)
+{
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = port;
+    in.sin_addr.s_addr = address;
+    std::memcpy(name, &in, sizeof in);
+}
+
+void closeEntry(SOCKET s, SocketEntry &entry)
+{
+    stopNotification(entry);
+    posix::closeSocket(entry.fd);
+    sockets.erase(s);
+}
+
+} // namespace
+
+int WSAStartup(WORD versionRequested, LPWSADATA data)
+{
+    const int major = versionRequested & 0xFF;
+    const int minor = (versionRequested >> 8) & 0xFF;
+    if (major < 1 || (major == 1 && minor < 1))
+        return WSAVERNOTSUPPORTED;
+    if (data == nullptr)
+        return WSAEFAULT;
+    *data = WSADATA{};
+    data->wVersion = kVersion11;
+    data->wHighVersion = kVersion11;
+    std::snprintf(data->szDescription, sizeof data->szDescription, "WinSock 1.1 over BSD sockets");
+    std::snprintf(data->szSystemStatus, sizeof data->szSystemStatus, "Running");
+    const int limit = posix::descriptorLimit();
+    data->iMaxSockets = static_cast<unsigned short>(limit > 32767 ? 32767 : limit);
+    data->iMaxUdpDg = kMaxUdpDatagram;
+    data->lpVendorInfo = nullptr;
+    ++startupCount;
+    return 0;
+}
+
+int WSACleanup()
+{
+    if (startupCount == 0)
+        return fail(WSANOTINITIALISED);
+    if (--startupCount == 0) {
+        while (!sockets.empty())
+            closeEntry(sockets.begin()->first, sockets.begin()->second);
+    }
+    return 0;
+}
+
+int WSAGetLastError()
+{
+    return lastError;
+}
+
+void WSASetLastError(int error)
+{
+    lastError = error;
+}
+
+SOCKET socket(int af, int type, int protocol)
+{
+    if (startupCount == 0) {
+        lastError = WSANOTINITIALISED;
+        return INVALID_SOCKET;
+    }
+    if (af != AF_INET) {
+        lastError = WSAEAFNOSUPPORT;
+        return INVALID_SOCKET;
+    }
+    if (type != SOCK_DGRAM) {
+        lastError = WSAESOCKTNOSUPPORT;
+        return INVALID_SOCKET;
+    }
+    if (protocol != 0 && protocol != IPPROTO_UDP) {
+        lastError = WSAEPROTONOSUPPORT;
+        return INVALID_SOCKET;
+    }
+    int error = 0;
+    const int fd = posix::openUdpSocket(error);
+    if (fd < 0) {
+        lastError = posix::wsaErrorOfErrno(error);
+        return INVALID_SOCKET;
+    }
+    const auto s = static_cast<SOCKET>(fd);
+    sockets[s].fd = fd;
+    return s;
+}
+
+int bind(SOCKET s, const sockaddr *name, int nameLength)
+{
+    SocketEntry *entry = entryOf(s);
+    if (entry == nullptr)
+        return SOCKET_ERROR;
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    if (!readIpv4(name, nameLength, address, port))
+        return SOCKET_ERROR;
+    int error = 0;
+    if (!posix::bindIpv4(entry->fd, address, port, error))
+        return fail(posix::wsaErrorOfErrno(error));
+    return 0;
+}
+
+int closesocket(SOCKET s)
+{
+    SocketEntry *entry = entryOf(s);
+    if (entry == nullptr)
+        return SOCKET_ERROR;
+    closeEntry(s, *entry);
+    return 0;
+}
+
+int getsockname(SOCKET s, sockaddr *name, int *nameLength)
+{
+    SocketEntry *entry = entryOf(s);
+    if (entry == nullptr)
+        return SOCKET_ERROR;
+    if (name == nullptr || nameLength == nullptr || *nameLength < static_cast<int>(sizeof(sockaddr_in)))
+        return fail(WSAEFAULT);
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    int error = 0;
+    if (!posix::localIpv4(entry->fd, address, port, error))
+        return fail(posix::wsaErrorOfErrno(error));
+    writeIpv4(name, address, port);
+    *nameLength = sizeof(sockaddr_in);
+    return 0;
+}
+
+int sendto(SOCKET s, const char *buffer, int length, int flags, const sockaddr *to, int toLength)
+{
+    SocketEntry *entry = entryOf(s);
+    if (entry == nullptr)
+        return SOCKET_ERROR;
+    if ((flags & ~MSG_DONTROUTE) != 0)
+        return fail(WSAEOPNOTSUPP);
+    if (length < 0 || (buffer == nullptr && length > 0))
+        return fail(WSAEFAULT);
+    if (to == nullptr)
+        return fail(WSAEDESTADDRREQ);
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    if (!readIpv4(to, toLength, address, port))
+        return SOCKET_ERROR;
+    if (length > kMaxUdpDatagram)
+        return fail(WSAEMSGSIZE);
+    int error = 0;
+    const long sent = posix::sendToIpv4(entry->fd, buffer, static_cast<std::size_t>(length),
+                                        (flags & MSG_DONTROUTE) != 0, address, port, error);
+    if (sent < 0) {
+        const int code = posix::wsaErrorOfErrno(error);
+        if (code == WSAEWOULDBLOCK)
+            rearm(entry->writeNotifier); // FD_WRITE again once the socket can take data
+        return fail(code);
+    }
+    return static_cast<int>(sent);
+}
+
+int recvfrom(SOCKET s, char *buffer, int length, int flags, sockaddr *from, int *fromLength)
+{
+    SocketEntry *entry = entryOf(s);
+    if (entry == nullptr)
+        return SOCKET_ERROR;
+    // Whatever the outcome, FD_READ is enabled again: it is posted anew while datagrams wait.
+    rearm(entry->readNotifier);
+    if ((flags & ~MSG_PEEK) != 0)
+        return fail(WSAEOPNOTSUPP);
+    if (length < 0 || (buffer == nullptr && length > 0))
+        return fail(WSAEFAULT);
+    if (from != nullptr && (fromLength == nullptr || *fromLength < static_cast<int>(sizeof(sockaddr_in))))
+        return fail(WSAEFAULT);
+    int error = 0;
+    const posix::Received received =
+        posix::receiveFromIpv4(entry->fd, buffer, static_cast<std::size_t>(length), (flags & MSG_PEEK) != 0, error);
+    if (received.length < 0)
+        return fail(posix::wsaErrorOfErrno(error));
+    if (from != nullptr) {
+        writeIpv4(from, received.address, received.port);
+        *fromLength = sizeof(sockaddr_in);
+    }
+    if (received.datagramSize > static_cast<std::size_t>(length))
+        return fail(WSAEMSGSIZE);
+    return static_cast<int>(received.length);
+}
+
+int gethostname(char *name, int nameLength)
+{
+    if (startupCount == 0)
+        return fail(WSANOTINITIALISED);
+    if (name == nullptr || nameLength <= 0)
+        return fail(WSAEFAULT);
+    int error = 0;
+    if (!posix::hostName(name, static_cast<std::size_t>(nameLength), error))
+        return fail(error == ENAMETOOLONG ? WSAEFAULT : posix::wsaErrorOfErrno(error));
+    return 0;
+}
+
+hostent *gethostbyname(const char *name)
+{
+    // The one entry this call hands out, rebuilt by each call.
+    static std::string hostName;
+    static std::vector<std::array<char, 4>> addressBytes;
+    static std::vector<char *> addressList;
+    static char *noAliases[] = {nullptr};
+    static hostent entry{};
+
+    if (startupCount == 0) {
+        lastError = WSANOTINITIALISED;
+        return nullptr;
+    }
+    if (name == nullptr) {
+        lastError = WSAEFAULT;
+        return nullptr;
+    }
+    const posix::HostAddresses resolved = posix::resolveIpv4(name);
+    if (resolved.failure != posix::ResolveFailure::None) {
+        lastError = posix::wsaErrorOfResolution(resolved);
+        return nullptr;
+    }
+    hostName = resolved.canonicalName;
+    addressBytes.assign(resolved.addresses.size(), {});
+    addressList.clear();
+    for (std::size_t i = 0; i < resolved.addresses.size(); ++i) {
+        std::memcpy(addressBytes[i].data(), &resolved.addresses[i], 4);
+        addressList.push_back(addressBytes[i].data());
+    }
+    addressList.push_back(nullptr);
+    entry.h_name = hostName.data();
+    entry.h_aliases = noAliases;
+    entry.h_addrtype = AF_INET;
+    entry.h_length = 4;
+    entry.h_addr_list = addressList.data();
+    return &entry;
+}
+
+std::uint32_t inet_addr(const char *text)
+{
+    std::uint32_t address = 0;
+    if (text == nullptr || !posix::parseIpv4(text, address))
+        return INADDR_NONE;
+    return address;
+}
+
+char *inet_ntoa(in_addr address)
+{
+    static char text[16];
+    unsigned char bytes[4];
+    std::memcpy(bytes, &address.s_addr, 4);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return text;
+}
+
+std::uint16_t htons(std::uint16_t value)
+{
+    const unsigned char bytes[2] = {static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    std::uint16_t result;
+    std::memcpy(&result, bytes, 2);
+    return result;
+}
+
+std::uint16_t ntohs(std::uint16_t value)
+{
+    return htons(value);
+}
+
+std::uint32_t htonl(std::uint32_t value)
+{
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                                    static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    std::uint32_t result;
+    std::memcpy(&result, bytes, 4);
+    return result;
+}
+
+std::uint32_t ntohl(std::uint32_t value)
+{
+    return htonl(value);
+}
+
+int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events)
+{
+    SocketEntry *entry = entryOf(s);
+    if (entry == nullptr)
+        return SOCKET_ERROR;
+    if (events != 0 && !IsWindow(hwnd))
+        return fail(WSAEINVAL);
+    stopNotification(*entry);
+    entry->hwnd = hwnd;
+    entry->message = message;
+    entry->events = events;
+    if (events & FD_READ)
+        entry->readNotifier = makeNotifier(s, entry->fd, QSocketNotifier::Read, FD_READ);
+    if (events & FD_WRITE)
+        entry->writeNotifier = makeNotifier(s, entry->fd, QSocketNotifier::Write, FD_WRITE);
+    return 0;
+}
+
+} // namespace kv::winsock
