@@ -102,6 +102,8 @@ public:
     ~Agent();
     int port() const { return port_; }
     std::string address() const { return "127.0.0.1"; }
+    // The snmpd process, e.g. to pause it with SIGSTOP and resume it with SIGCONT.
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;
