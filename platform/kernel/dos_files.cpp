@@ -19,6 +19,14 @@ namespace kv::kernel {
 
 void setPrivateFileCreation(bool ownerOnly) { privateCreation = ownerOnly; }
 
+HFILE openAppend(LPCSTR path)
+{
+    if (!path || !*path)
+        return HFILE_ERROR;
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, privateCreation ? 0600 : 0666);
+    return fd < 0 ? HFILE_ERROR : fd;
+}
+
 } // namespace kv::kernel
 
 // Creates the file, or truncates an existing one, open for reading and writing. A new file

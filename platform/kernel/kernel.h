@@ -56,6 +56,10 @@ UINT _lread(HFILE file, void *buffer, UINT count);
 HFILE _lclose(HFILE file);
 
 namespace kv::kernel {
+// Opens a file for writing at its end, creating it (normal attributes) when missing. Every
+// write lands at the end even while another program appends to the same file, so log lines
+// of several programs never overwrite each other.
+HFILE openAppend(LPCSTR path);
 // Files created by _lcreat after this call, until it is called with false, are readable by
 // their owner only (trap logs, which may hold community strings).
 void setPrivateFileCreation(bool ownerOnly);
