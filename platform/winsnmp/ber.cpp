@@ -269,9 +269,17 @@ DecodeError refusePduTag(std::uint8_t tag) {
     return (tag & 0xE0) == 0xA0 ? DecodeError::UnknownPduType : DecodeError::BadTag;
 }
 
-// Reads what comes before the PDU: the message envelope, version and community, and the PDU's
-// tag and contents. Shared by decode() and peekRequestId().
-DecodeError decodeEnvelope(Bytes data, Message &message, Bytes &pduContents) {
+// What comes before the PDU's fields, as views into the data.
+struct Envelope {
+    Version version = Version::V1;
+    Bytes community;
+    std::uint8_t pduType = 0;
+    Bytes pduContents;
+};
+
+// Reads the message envelope, version and community, and the PDU's tag and contents. Shared by
+// decode() and peekRequestId().
+DecodeError decodeEnvelope(Bytes data, Envelope &envelope) {
     Cursor outer(data);
     Bytes messageContents;
     if (DecodeError error = outer.expect(kSequence, messageContents); error != DecodeError::None)
@@ -285,29 +293,29 @@ DecodeError decodeEnvelope(Bytes data, Message &message, Bytes &pduContents) {
     if (version != static_cast<std::int32_t>(Version::V1) &&
         version != static_cast<std::int32_t>(Version::V2c))
         return DecodeError::UnknownVersion;
-    message.version = static_cast<Version>(version);
-    Bytes community;
-    if (DecodeError error = cursor.expect(syntax::OctetString, community);
+    envelope.version = static_cast<Version>(version);
+    if (DecodeError error = cursor.expect(syntax::OctetString, envelope.community);
         error != DecodeError::None)
         return error;
-    message.community.assign(community.begin(), community.end());
-    std::uint8_t tag = 0;
-    if (DecodeError error = cursor.next(tag, pduContents); error != DecodeError::None)
+    if (DecodeError error = cursor.next(envelope.pduType, envelope.pduContents);
+        error != DecodeError::None)
         return error;
-    const bool known = isRequestShaped(tag, message.version) ||
-                       (tag == pdu_type::V1Trap && message.version == Version::V1);
+    const bool known = isRequestShaped(envelope.pduType, envelope.version) ||
+                       (envelope.pduType == pdu_type::V1Trap && envelope.version == Version::V1);
     if (!known)
-        return refusePduTag(tag);
-    message.pdu.type = tag;
+        return refusePduTag(envelope.pduType);
     return cursor.atEnd() ? DecodeError::None : DecodeError::TrailingData;
 }
 
 DecodeError decodeMessage(Bytes data, Message &message) {
-    Bytes pduContents;
-    if (DecodeError error = decodeEnvelope(data, message, pduContents); error != DecodeError::None)
+    Envelope envelope;
+    if (DecodeError error = decodeEnvelope(data, envelope); error != DecodeError::None)
         return error;
-    Cursor cursor(pduContents);
+    message.version = envelope.version;
+    message.community.assign(envelope.community.begin(), envelope.community.end());
     Pdu &pdu = message.pdu;
+    pdu.type = envelope.pduType;
+    Cursor cursor(envelope.pduContents);
     DecodeError error = pdu.type == pdu_type::V1Trap ? decodeV1TrapFields(cursor, pdu)
                                                      : decodeRequestFields(cursor, pdu);
     if (error != DecodeError::None)
@@ -509,12 +517,11 @@ DecodeResult decode(const std::uint8_t *data, std::size_t size) {
 }
 
 std::optional<std::int32_t> peekRequestId(const std::uint8_t *data, std::size_t size) {
-    Message envelope;
-    Bytes pduContents;
-    if (decodeEnvelope(Bytes(data, size), envelope, pduContents) != DecodeError::None ||
-        envelope.pdu.type == pdu_type::V1Trap)
+    Envelope envelope;
+    if (decodeEnvelope(Bytes(data, size), envelope) != DecodeError::None ||
+        envelope.pduType == pdu_type::V1Trap)
         return std::nullopt;
-    Cursor cursor(pduContents);
+    Cursor cursor(envelope.pduContents);
     std::int32_t requestId = 0;
     if (expectInteger32(cursor, requestId) != DecodeError::None)
         return std::nullopt;
