@@ -1,0 +1,69 @@
+// State of the get tool between messages: the dialog's remembered choices, the texts of the
+// last "Get", the reply timer and the response log. One thread, one copy per process.
+#pragma once
+
+#include "common/winsnmp.h"
+#include "platform/windows.h"
+
+#include <cstdint>
+
+constexpr LPCSTR kGetToolName = "KV_GET";
+
+// Session notification of the get tool (WM_USER + 100).
+constexpr UINT kGetNotifyMessage = WM_USER + 100;
+
+// Menu commands.
+constexpr UINT IDM_ABOUT = 100;
+constexpr UINT IDM_COMMUNITY = 101;
+constexpr UINT IDM_HELP = 103;
+constexpr UINT IDM_LOG = 104;
+constexpr UINT IDM_OID = 110;
+constexpr UINT IDM_ADDRESS = 112;
+constexpr UINT IDM_EXIT = 40003;
+constexpr int IDI_GET = 106;
+
+// Controls of the Object Selection dialog.
+constexpr int IDC_AGENT = 1006;
+constexpr int IDC_COMMUNITY = 1007;
+constexpr int IDC_LOG = 1039;
+constexpr int kRowCount = 5;
+constexpr int kRowCombo[kRowCount] = {1001, 1009, 1011, 1013, 1014};
+constexpr int kRowValue[kRowCount] = {1008, 1010, 1012, 1000, 1015};
+
+constexpr UINT kReplyTimerId = 1;
+
+constexpr int kAgentTextSize = 64;
+constexpr int kCommunityTextSize = 256;
+constexpr int kRowTextSize = 256;
+
+struct GetToolState {
+    // Dialog: open while nonzero; the reply handling writes into its fields.
+    HWND dialog = 0;
+    // Positions last chosen in the sorted lists (-1: none).
+    LONG agentIndex = 0;
+    LONG communityIndex = 0;
+    LONG rowIndex[kRowCount] = {-1, -1, -1, -1, -1};
+
+    // The last "Get": agent and community names, and the chosen variables gathered from the
+    // top. Slot i holds the variable of dialog row slotRow[i], whose value field shows slot
+    // i's value, so a row left empty between chosen ones keeps its place on screen.
+    char agentText[kAgentTextSize] = {};
+    char communityText[kCommunityTextSize] = {};
+    char rowSlot[kRowCount][kRowTextSize] = {};
+    int slotRow[kRowCount] = {0, 1, 2, 3, 4};
+    DWORD chosenRowCount = 0;
+
+    // Reply timer (timer 1 of the main window).
+    bool replyTimerRunning = false;
+    std::uint64_t replyTimeoutMs = 0;   // whole time-out of the outstanding request
+    std::uint64_t replyTimeLeftMs = 0;  // still to run after the current timer piece
+
+    // The reply's values, filled by ReceiveGetResponse, shown and released by ShowGetResponse.
+    smiVALUE valueSlot[kRowCount] = {};
+
+    // Response log.
+    bool logOn = false;
+    HFILE logFile = HFILE_ERROR;
+};
+
+extern GetToolState gGet;

@@ -1,0 +1,73 @@
+// The response log: a text file chosen by the operator, a header when it is created, then for
+// each shown reply one line naming the moment and the agent and one line per shown binding.
+#include "get/get_tool.h"
+
+#include <string>
+
+namespace {
+
+constexpr LPCSTR kLogHeader = "KV_GET Log\r\n";
+constexpr int kLineSize = 256;
+// The chosen path. Absolute paths on Linux often exceed the 127 characters a DOS name had, so
+// the buffer is sized for a full path instead of cutting the name the operator chose.
+constexpr int kFileNameSize = 1024;
+
+void writeLine(const char *line, int length)
+{
+    _lwrite(gGet.logFile, line, static_cast<UINT>(length));
+}
+
+} // namespace
+
+WORD SetResponseLog(BOOL enable, HWND owner)
+{
+    gGet.logOn = enable != 0;
+    if (!enable)
+        return 0; // writing stops; the file stays open until a new one replaces it
+
+    static const char filter[] = "Kovrane Log\0*.log\0";
+    char fileName[kFileNameSize] = {};
+    OPENFILENAME ofn{};
+    ofn.lStructSize = 72;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = fileName;
+    ofn.nMaxFile = kFileNameSize;
+    ofn.lpstrDefExt = "log";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP;
+    if (!GetSaveFileName(&ofn))
+        return 0;
+
+    HFILE file = _lcreat(fileName, 0);
+    if (file == HFILE_ERROR) {
+        // A log that cannot be written is not shown as on: the operator is told and the log
+        // stays off, instead of replies being dropped unseen.
+        std::string text = std::string("Cannot create ") + fileName;
+        MessageBox(owner, text.c_str(), "Log", MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    // Every line already went to the earlier file as it was made; it is complete and closed now.
+    if (gGet.logFile != HFILE_ERROR)
+        _lclose(gGet.logFile);
+    gGet.logFile = file;
+    writeLine(kLogHeader, static_cast<int>(sizeof("KV_GET Log\r\n") - 1));
+    return 1;
+}
+
+void WriteReplyLine(LPCSTR agentText)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[9];
+    char clock[9];
+    kv::kernel::formatLogDate(now, date);
+    kv::kernel::formatLogTime(now, clock);
+    char line[kLineSize];
+    writeLine(line, wsprintf(line, "%s %s %s\r\n", date, clock, agentText));
+}
+
+void WriteBindingLine(LPCSTR variableName, LPCSTR valueText)
+{
+    char line[kLineSize];
+    writeLine(line, wsprintf(line, "%-20.20s%-56.56s\r\n", variableName, valueText));
+}
