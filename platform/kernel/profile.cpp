@@ -130,11 +130,8 @@ std::string profilePath(const std::string &fileName)
     if (fileName.find('/') != std::string::npos)
         return fileName;
     const std::string directory = windowsDirectory();
-    const std::string exact = directory + "/" + fileName;
-    if (::access(exact.c_str(), F_OK) == 0)
-        return exact;
-    // Several spellings of one name are possible on Linux; the first in name order wins, so
-    // that every program picks the same file.
+    // Several spellings of one name can exist side by side on Linux; the first in byte order
+    // wins whichever spelling is asked for, so that every program reaches the same file.
     std::vector<std::string> matches;
     if (DIR *dir = ::opendir(directory.c_str())) {
         while (const dirent *entry = ::readdir(dir))
@@ -143,7 +140,7 @@ std::string profilePath(const std::string &fileName)
         ::closedir(dir);
     }
     if (matches.empty())
-        return exact;
+        return directory + "/" + fileName;
     std::sort(matches.begin(), matches.end());
     return directory + "/" + matches.front();
 }

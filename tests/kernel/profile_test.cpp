@@ -97,6 +97,16 @@ TEST_F(ProfileTest, ReadsMatchFileSectionAndKeyWithoutRegardToCase)
     }
 }
 
+TEST_F(ProfileTest, EverySpellingReachesTheSameFile)
+{
+    writeFile("kv_wsnmp.ini", "[Errors]\nSNMPErrorLogFileName=lower.log\n");
+    writeFile("KV_WSNMP.INI", "[Errors]\nSNMPErrorLogFileName=upper.log\n");
+    EXPECT_EQ(read("Errors", "SNMPErrorLogFileName", 256, "kv_wsnmp.ini"), "upper.log");
+    EXPECT_EQ(read("Errors", "SNMPErrorLogFileName", 256, "KV_WSNMP.INI"), "upper.log");
+    EXPECT_TRUE(WritePrivateProfileString("Errors", "SNMPErrorLogFileName", "new.log", "kv_wsnmp.ini"));
+    EXPECT_EQ(readFile("KV_WSNMP.INI"), "[Errors]\nSNMPErrorLogFileName=new.log\n");
+}
+
 TEST_F(ProfileTest, ListsKeysInFileOrderOncePerName)
 {
     writeFile("KV_WSNMP.INI", kDatabase);
