@@ -1,0 +1,33 @@
+#include "transport/helper_library.h"
+
+namespace kv::wsock {
+
+namespace {
+
+class WinSnmpLibrary final : public HelperLibrary {
+public:
+    bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown) override
+    {
+        return KVWSNMPREGISTERHELPER(helper, sendRequest, openTrapPort, closeTrapPort, shutDown) != SNMPAPI_FAILURE;
+    }
+    void sendComplete(KvSendRequest *request) override { KVWSNMPSENDCOMPLETE(request); }
+    void responseReceived(const void *data, smiUINT32 count, LPCSTR sender) override
+    {
+        KVWSNMPRESPONSERECEIVED(data, count, sender);
+    }
+    void trapReceived(const void *data, smiUINT32 count, LPCSTR sender) override
+    {
+        KVWSNMPTRAPRECEIVED(data, count, sender);
+    }
+    void helperClosing() override { KVWSNMPHELPERCLOSING(); }
+};
+
+} // namespace
+
+HelperLibrary &winsnmpLibrary()
+{
+    static WinSnmpLibrary library;
+    return library;
+}
+
+} // namespace kv::wsock

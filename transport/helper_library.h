@@ -1,0 +1,24 @@
+// The WinSNMP library as the helper calls it: the five transport extensions (1000 to 1004).
+// An interface, so that the helper's window procedure can be driven against a recording
+// library in tests; winsnmpLibrary() is the real one.
+#pragma once
+
+#include "common/winsnmp.h"
+
+namespace kv::wsock {
+
+class HelperLibrary {
+public:
+    virtual ~HelperLibrary() = default;
+    // KVWSNMPREGISTERHELPER; false when another helper already serves the library's hub.
+    virtual bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort,
+                                UINT shutDown) = 0;
+    virtual void sendComplete(KvSendRequest *request) = 0;                                 // KVWSNMPSENDCOMPLETE
+    virtual void responseReceived(const void *data, smiUINT32 count, LPCSTR sender) = 0; // KVWSNMPRESPONSERECEIVED
+    virtual void trapReceived(const void *data, smiUINT32 count, LPCSTR sender) = 0;     // KVWSNMPTRAPRECEIVED
+    virtual void helperClosing() = 0;                                                     // KVWSNMPHELPERCLOSING
+};
+
+HelperLibrary &winsnmpLibrary();
+
+} // namespace kv::wsock

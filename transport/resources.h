@@ -1,0 +1,34 @@
+// The helper's resources: its string table (window title, log file name, log line format,
+// log messages and the WinSock error texts) and its icon, registered as module KV_WSOCK.
+#pragma once
+
+#include "platform/windows.h"
+
+namespace kv::wsock {
+
+constexpr char kModuleName[] = "KV_WSOCK";
+
+// String ids. A WinSock error text has the error code as its id (10000 to 11004).
+constexpr UINT IDS_TITLE = 1;
+constexpr UINT IDS_LOG_FILE = 2;
+constexpr UINT IDS_WSASTARTUP_FAILED = 3;
+constexpr UINT IDS_SOCKET_FAILED = 4;
+constexpr UINT IDS_BIND_FAILED = 6;
+constexpr UINT IDS_LOG_FORMAT = 7;
+constexpr UINT IDS_GETHOSTNAME_FAILED = 8;
+constexpr UINT IDS_GETHOSTBYNAME_FAILED = 9;
+constexpr UINT IDS_ASYNCSELECT_FAILED = 10;
+constexpr UINT IDS_TRAP_READ_ERROR = 11;
+constexpr UINT IDS_REQUEST_READ_ERROR = 12;
+constexpr UINT IDS_REQUEST_WRITE_ERROR = 13;
+constexpr UINT IDS_BUFFER_ALLOC_FAILED = 15;
+constexpr UINT IDS_RECVFROM_FAILED = 16;
+constexpr UINT IDS_EMPTY_QUEUE = 17;
+constexpr UINT IDS_ZERO_SIZE_ENTRY = 18;
+constexpr UINT IDS_INADDR_NONE = 20;
+constexpr UINT IDS_SENDTO_FAILED = 21;
+constexpr UINT IDS_HUB_ALREADY_SERVED = 22; // another helper already serves the library's hub
+
+const KvModuleResources &helperResources();
+
+} // namespace kv::wsock

@@ -1,0 +1,107 @@
+#include "transport/send_queue.h"
+
+#include "transport/resources.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace kv::wsock {
+
+SendQueue::SendQueue(const HelperLog &log, Sender sender, NextTurn nextTurn)
+    : log_(log), sender_(std::move(sender)), nextTurn_(std::move(nextTurn))
+{
+}
+
+bool SendQueue::append(const void *bytes, WORD length, const char *address, WORD port)
+{
+    if (bytes == nullptr && length > 0)
+        return false;
+    try {
+        QueuedDatagram entry{};
+        const auto *first = static_cast<const std::uint8_t *>(bytes);
+        entry.data.assign(first, first + length);
+        if (address != nullptr)
+            std::strncpy(entry.address, address, sizeof entry.address - 1);
+        entry.address[sizeof entry.address - 1] = '\0';
+        entry.port = port;
+        entries_.push_back(std::move(entry));
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+void SendQueue::sendWhenWritable()
+{
+    if (writable_)
+        sendHead();
+    else
+        pending_ = true;
+}
+
+void SendQueue::socketWritable()
+{
+    writable_ = true;
+    if (pending_)
+        sendHead();
+}
+
+int SendQueue::sendHead()
+{
+    if (entries_.empty()) {
+        log_.write(IDS_EMPTY_QUEUE, 0);
+        dropHead();
+        return SOCKET_ERROR;
+    }
+    const QueuedDatagram &head = entries_.front();
+    if (head.data.empty()) {
+        log_.write(IDS_ZERO_SIZE_ENTRY, 0);
+        dropHead();
+        return SOCKET_ERROR;
+    }
+    // The limited broadcast address converts to the same value as a failure, so it is
+    // refused along with every text that is no address.
+    const std::uint32_t address = inet_addr(head.address);
+    if (address == INADDR_NONE) {
+        log_.write(IDS_INADDR_NONE, WSAEDESTADDRREQ);
+        dropHead();
+        return SOCKET_ERROR;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(head.port);
+    to.sin_addr.s_addr = address;
+    const int sent = sender_(head.data.data(), static_cast<int>(head.data.size()), to);
+    if (sent == SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        log_.write(IDS_SENDTO_FAILED, static_cast<short>(error));
+        if (error == WSAEWOULDBLOCK || error == WSAEINPROGRESS) {
+            writable_ = false;
+            pending_ = true;
+            return SOCKET_ERROR;
+        }
+    }
+    dropHead();
+    return sent;
+}
+
+void SendQueue::dropHead()
+{
+    if (!entries_.empty())
+        entries_.pop_front();
+    if (entries_.empty()) {
+        pending_ = false;
+    } else {
+        pending_ = true;
+        nextTurn_();
+    }
+}
+
+void SendQueue::clear()
+{
+    entries_.clear();
+    pending_ = false;
+}
+
+} // namespace kv::wsock

@@ -1,0 +1,62 @@
+// The helper's first-in-first-out queue of outgoing datagrams, with its writable and pending
+// flags. At most one datagram leaves per call; when more wait, the next one is sent on a later
+// turn of the message loop, so a long queue never blocks the helper.
+#pragma once
+
+#include "platform/winsock/winsock.h"
+#include "transport/helper_log.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace kv::wsock {
+
+struct QueuedDatagram {
+    std::vector<std::uint8_t> data; // the helper's own copy of the datagram
+    char address[16];               // destination, dotted decimal, NUL-terminated
+    WORD port;                      // destination UDP port, host byte order
+};
+
+class SendQueue {
+public:
+    // Sends one datagram: the byte count, or SOCKET_ERROR with WSAGetLastError() set.
+    using Sender = std::function<int(const std::uint8_t *data, int length, const sockaddr_in &to)>;
+    // Asks for another turn of the message loop on which the next entry is sent.
+    using NextTurn = std::function<void()>;
+
+    SendQueue(const HelperLog &log, Sender sender, NextTurn nextTurn);
+
+    // Copies the datagram and its destination to the tail (at most 15 address characters are
+    // taken). False when the copy cannot be made: the datagram is then dropped.
+    bool append(const void *bytes, WORD length, const char *address, WORD port);
+
+    // After an append: sends the head now when the socket is writable, else leaves it pending.
+    void sendWhenWritable();
+    // FD_WRITE: the socket can take data again; sends the head when entries are pending.
+    void socketWritable();
+
+    // Sends the head entry and removes it, unless the send would block (the entry then stays
+    // for the next FD_WRITE). Returns the byte count sent, or SOCKET_ERROR.
+    int sendHead();
+
+    void clear();
+
+    std::size_t size() const { return entries_.size(); }
+    bool writable() const { return writable_; }
+    bool pending() const { return pending_; }
+
+private:
+    // Removes the head (if any) and schedules the next entry, or clears the pending flag.
+    void dropHead();
+
+    const HelperLog &log_;
+    Sender sender_;
+    NextTurn nextTurn_;
+    std::deque<QueuedDatagram> entries_;
+    bool writable_ = true;
+    bool pending_ = false;
+};
+
+} // namespace kv::wsock

@@ -1,0 +1,256 @@
+#include "transport/transport.h"
+
+#include "transport/helper_messages.h"
+#include "transport/resources.h"
+
+#include <cstring>
+#include <utility>
+
+namespace kv::wsock {
+
+namespace {
+
+constexpr WORD kWinSockVersion11 = 0x0101;
+constexpr WORD kLargestReceiveBuffer = 8192;
+constexpr int kHostNameSize = 64;
+constexpr int kSenderTextSize = 20;
+constexpr smiUINT32 kLargestDatagram = 32767;
+
+} // namespace
+
+TransportSettings readTransportSettings()
+{
+    TransportSettings settings;
+    char hostAddress[kHostNameSize] = "";
+    GetPrivateProfileString("Transport", "HostAddress", "", hostAddress, sizeof hostAddress, "KV_WSNMP.INI");
+    settings.hostAddress = hostAddress;
+    // A port outside 1 to 65535 cannot be a trap port; the standard one is taken instead.
+    const UINT trapPort = GetPrivateProfileInt("Transport", "TrapPort", 162, "KV_WSNMP.INI");
+    settings.trapPort = trapPort == 0 ? 162 : trapPort;
+    return settings;
+}
+
+WORD receiveBufferSize(unsigned maxUdpDatagram)
+{
+    if (maxUdpDatagram == 0 || maxUdpDatagram > kLargestReceiveBuffer)
+        return kLargestReceiveBuffer;
+    return static_cast<WORD>(maxUdpDatagram);
+}
+
+Transport::Transport(const HelperLog &log, HelperLibrary &library, TransportSettings settings)
+    : log_(log), library_(library), settings_(std::move(settings)),
+      queue_(
+          log,
+          [this](const std::uint8_t *data, int length, const sockaddr_in &to) {
+              return sendto(requestSocket_, reinterpret_cast<const char *>(data), length, 0,
+                            reinterpret_cast<const sockaddr *>(&to), sizeof to);
+          },
+          [this] {
+              PostMessage(helper_, WM_REQUEST_SOCKET_EVENT, requestSocket_, WSAMAKESELECTREPLY(FD_WRITE, 0));
+          })
+{
+}
+
+Transport::~Transport()
+{
+    if (winsockStarted_)
+        shutDown();
+}
+
+bool Transport::start(HWND helper)
+{
+    helper_ = helper;
+    queue_.clear();
+
+    WSADATA data{};
+    const int started = WSAStartup(kWinSockVersion11, &data);
+    if (started != 0) {
+        log_.write(IDS_WSASTARTUP_FAILED, static_cast<short>(started));
+        return false;
+    }
+    winsockStarted_ = true;
+
+    bufferSize_ = receiveBufferSize(data.iMaxUdpDg);
+    buffer_ = GlobalAllocPtr(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, bufferSize_);
+    if (buffer_ == nullptr) {
+        log_.write(IDS_BUFFER_ALLOC_FAILED, static_cast<short>(bufferSize_));
+        WSACleanup();
+        winsockStarted_ = false;
+        return false;
+    }
+
+    requestSocket_ = socket(AF_INET, SOCK_DGRAM, 0);
+    if (requestSocket_ == INVALID_SOCKET)
+        return failStart(IDS_SOCKET_FAILED);
+
+    // The configured host address stands in for the host's own name when it is set.
+    char hostName[kHostNameSize] = "";
+    if (settings_.hostAddress.empty()) {
+        if (gethostname(hostName, kHostNameSize) == SOCKET_ERROR)
+            return failStart(IDS_GETHOSTNAME_FAILED);
+    } else {
+        std::strncpy(hostName, settings_.hostAddress.c_str(), kHostNameSize - 1);
+    }
+    const hostent *host = gethostbyname(hostName);
+    if (host == nullptr)
+        return failStart(IDS_GETHOSTBYNAME_FAILED);
+    if (host->h_addrtype != AF_INET || host->h_length != 4 || host->h_addr_list[0] == nullptr) {
+        WSASetLastError(WSANO_DATA);
+        return failStart(IDS_GETHOSTBYNAME_FAILED);
+    }
+
+    requestAddress_ = sockaddr_in{};
+    trapAddress_ = sockaddr_in{};
+    trapAddress_.sin_family = AF_INET;
+    trapAddress_.sin_port = htons(settings_.trapPort);
+    std::memcpy(&trapAddress_.sin_addr, host->h_addr_list[0], 4);
+    requestAddress_.sin_family = AF_INET;
+    requestAddress_.sin_port = 0;
+    requestAddress_.sin_addr = trapAddress_.sin_addr;
+    // Never the wildcard address: the sockets would then take datagrams meant for every
+    // address of the machine.
+    if (requestAddress_.sin_addr.s_addr == INADDR_ANY) {
+        WSASetLastError(WSAEADDRNOTAVAIL);
+        return failStart(IDS_BIND_FAILED);
+    }
+
+    if (bind(requestSocket_, reinterpret_cast<const sockaddr *>(&requestAddress_), sizeof requestAddress_) ==
+        SOCKET_ERROR)
+        return failStart(IDS_BIND_FAILED);
+    if (WSAAsyncSelect(requestSocket_, helper, WM_REQUEST_SOCKET_EVENT, FD_READ | FD_WRITE) == SOCKET_ERROR)
+        return failStart(IDS_ASYNCSELECT_FAILED);
+
+    if (!library_.registerHelper(helper, WM_SEND_REQUEST, WM_OPEN_TRAP_PORT, WM_CLOSE_TRAP_PORT, WM_SHUT_DOWN)) {
+        log_.write(IDS_HUB_ALREADY_SERVED, 0);
+        releaseBuffer();
+        WSACleanup();
+        winsockStarted_ = false;
+        requestSocket_ = INVALID_SOCKET;
+        return false;
+    }
+    return true;
+}
+
+bool Transport::failStart(UINT messageId)
+{
+    log_.write(messageId, static_cast<short>(WSAGetLastError()));
+    releaseBuffer();
+    WSACleanup(); // also closes the request socket
+    winsockStarted_ = false;
+    requestSocket_ = INVALID_SOCKET;
+    return false;
+}
+
+void Transport::releaseBuffer()
+{
+    if (buffer_ != nullptr)
+        GlobalFreePtr(buffer_);
+    buffer_ = nullptr;
+    bufferSize_ = 0;
+}
+
+void Transport::openTrapPort()
+{
+    if (trapPortOpen_)
+        return;
+    trapSocket_ = socket(AF_INET, SOCK_DGRAM, 0);
+    if (trapSocket_ == INVALID_SOCKET)
+        log_.write(IDS_SOCKET_FAILED, static_cast<short>(WSAGetLastError()));
+    if (bind(trapSocket_, reinterpret_cast<const sockaddr *>(&trapAddress_), sizeof trapAddress_) == SOCKET_ERROR)
+        log_.write(IDS_BIND_FAILED, static_cast<short>(WSAGetLastError()));
+    if (WSAAsyncSelect(trapSocket_, helper_, WM_TRAP_SOCKET_EVENT, FD_READ) == SOCKET_ERROR)
+        log_.write(IDS_ASYNCSELECT_FAILED, static_cast<short>(WSAGetLastError()));
+    trapPortOpen_ = true;
+}
+
+void Transport::closeTrapPort()
+{
+    if (trapSocket_ != INVALID_SOCKET) {
+        closesocket(trapSocket_);
+        trapSocket_ = INVALID_SOCKET;
+    }
+    trapPortOpen_ = false;
+}
+
+void Transport::takeSendRequest(KvSendRequest *request)
+{
+    if (request == nullptr)
+        return;
+    const smiOCTETS *datagram = request->message != nullptr ? request->message->datagram : nullptr;
+    bool queued = false;
+    if (datagram != nullptr) {
+        // A longer datagram would lose its tail in the 16-bit length: refused whole instead.
+        if (datagram->len > kLargestDatagram)
+            log_.write(IDS_SENDTO_FAILED, WSAEMSGSIZE);
+        else
+            queued = queue_.append(datagram->ptr, static_cast<WORD>(datagram->len), request->address, request->port);
+    }
+    library_.sendComplete(request);
+    if (queued)
+        queue_.sendWhenWritable();
+}
+
+void Transport::trapSocketEvent(LPARAM event)
+{
+    if (WSAGETSELECTEVENT(event) != FD_READ)
+        return;
+    if (const WORD error = WSAGETSELECTERROR(event); error != 0)
+        log_.write(IDS_TRAP_READ_ERROR, static_cast<short>(error));
+    readDatagram(true);
+}
+
+void Transport::requestSocketEvent(LPARAM event)
+{
+    const WORD error = WSAGETSELECTERROR(event);
+    switch (WSAGETSELECTEVENT(event)) {
+    case FD_READ:
+        if (error != 0)
+            log_.write(IDS_REQUEST_READ_ERROR, static_cast<short>(error));
+        readDatagram(false);
+        break;
+    case FD_WRITE:
+        if (error != 0)
+            log_.write(IDS_REQUEST_WRITE_ERROR, static_cast<short>(error));
+        queue_.socketWritable();
+        break;
+    default:
+        break;
+    }
+}
+
+int Transport::readDatagram(bool fromTrapSocket)
+{
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    const int count = recvfrom(fromTrapSocket ? trapSocket_ : requestSocket_, static_cast<char *>(buffer_),
+                               bufferSize_, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+    if (count == SOCKET_ERROR) {
+        log_.write(IDS_RECVFROM_FAILED, static_cast<short>(WSAGetLastError()));
+        return SOCKET_ERROR;
+    }
+    char sender[kSenderTextSize];
+    std::strncpy(sender, inet_ntoa(from.sin_addr), sizeof sender - 1);
+    sender[sizeof sender - 1] = '\0';
+    if (!fromTrapSocket)
+        library_.responseReceived(buffer_, static_cast<smiUINT32>(count), sender);
+    else if (trapPortOpen_)
+        library_.trapReceived(buffer_, static_cast<smiUINT32>(count), sender);
+    return count;
+}
+
+void Transport::shutDown()
+{
+    closeTrapPort();
+    if (requestSocket_ != INVALID_SOCKET) {
+        closesocket(requestSocket_);
+        requestSocket_ = INVALID_SOCKET;
+    }
+    if (winsockStarted_) {
+        WSACleanup();
+        winsockStarted_ = false;
+    }
+    releaseBuffer();
+    queue_.clear();
+}
+
+} // namespace kv::wsock
