@@ -272,8 +272,10 @@ LRESULT OnReplyTimer(WPARAM, LPARAM)
 {
     if (!gGet.replyTimerRunning)
         return 0;
+    // Another piece of a long time-out; should the timer not restart, the time-out is
+    // reported now rather than never.
     if (gGet.replyTimeLeftMs > 0 && armTimerPiece())
-        return 0; // another piece of a long time-out
+        return 0;
     StopReplyTimer();
     char text[64];
     wsprintf(text, "No Response within %d seconds.", static_cast<int>(gGet.replyTimeoutMs / 1000));

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr LPCSTR kLogHeader = "KV_GET Log\r\n";
+constexpr char kLogHeader[] = "KV_GET Log\r\n";
 constexpr int kLineSize = 256;
 // The chosen path. Absolute paths on Linux often exceed the 127 characters a DOS name had, so
 // the buffer is sized for a full path instead of cutting the name the operator chose.
@@ -50,7 +50,7 @@ WORD SetResponseLog(BOOL enable, HWND owner)
     if (gGet.logFile != HFILE_ERROR)
         _lclose(gGet.logFile);
     gGet.logFile = file;
-    writeLine(kLogHeader, static_cast<int>(sizeof("KV_GET Log\r\n") - 1));
+    writeLine(kLogHeader, static_cast<int>(sizeof kLogHeader - 1));
     return 1;
 }
 
