@@ -31,6 +31,7 @@ public:
     std::filesystem::path work() const { return root_ / "work"; }
     // Writes KV_WSNMP.INI (or another file) into the Windows directory.
     void writeWinFile(const std::string &name, const std::string &contents) const;
+    // The file's contents, empty when it does not exist (yet).
     std::string readWorkFile(const std::string &name) const;
 
 private:
@@ -41,13 +42,33 @@ private:
 std::string programPath(const std::string &name);
 
 // Environment every started program gets: QT_QPA_PLATFORM=offscreen, KV_WINDIR,
-// XDG_RUNTIME_DIR, and (for a driven program) KV_AUTOMATION.
+// XDG_RUNTIME_DIR, and (for a driven program) KV_AUTOMATION. PATH, HOME, the locale, TZ,
+// KV_SHARE_DIR and the sanitizers' options are passed through from the test's own environment.
 std::map<std::string, std::string> baseEnvironment(const TestDirs &dirs);
+
+// Starts a process with exactly this environment and working directory; its pid. Throws
+// std::runtime_error when it cannot be started (the executable missing, fork failing).
+int startProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                 const std::filesystem::path &cwd);
+// Waits for a child started by startProcess: its exit code (128 + the signal when a signal
+// ended it), or nullopt on timeout. A child is reaped once; afterwards the result is nullopt.
+std::optional<int> waitProcess(int pid, std::chrono::milliseconds timeout);
+// SIGTERM, then SIGKILL when it has not ended within the grace time; always reaped.
+void stopProcess(int pid, std::chrono::milliseconds grace = 3s);
+
+// Polls the condition every 20 ms until it holds or the time is up; whether it held.
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
+
+// An executable by name: on PATH, else in /usr/sbin or /usr/local/sbin (where the SNMP
+// daemons live, which a normal user's PATH may lack). Empty when none is found.
+std::string findExecutable(const std::string &name);
 
 class Program {
 public:
     // Starts the program with the test's directories and an automation socket, and waits until
-    // the channel answers (up to 10 s).
+    // the channel answers (up to 10 s). An extraEnv entry adds or replaces a variable; one
+    // with an empty value removes it. Throws std::runtime_error when the program does not
+    // start or its channel does not answer.
     Program(const std::string &name, const TestDirs &dirs,
             const std::map<std::string, std::string> &extraEnv = {});
     ~Program(); // kills the program if it still runs
@@ -75,33 +96,51 @@ public:
     std::optional<int> waitExit(std::chrono::milliseconds timeout = 10s);
     bool running();
     int pid() const { return pid_; }
+    const std::string &socketPath() const { return socketPath_; }
 
 private:
+    [[noreturn]] void channelFailed(const std::string &what);
+
+    std::string name_;
     int pid_ = -1;
+    std::optional<int> exitCode_;
     int fd_ = -1;
     std::string buffer_;
     std::string socketPath_;
 };
 
-// Runs a command to completion; its standard output (trimmed of the final newline) and status.
+// Runs a command to completion; its standard output (trimmed of the final newline) and status
+// (the exit code, 128 + the signal when a signal ended it, -1 when it was killed on timeout).
+// Standard error is the test's own; standard input is empty.
 struct CommandResult {
     int status;
     std::string out;
 };
 CommandResult runCommand(const std::vector<std::string> &argv, std::chrono::milliseconds timeout = 30s);
 
-// A free UDP port on 127.0.0.1.
+// A free UDP port on 127.0.0.1, below the ephemeral range (so that no socket the kernel
+// numbers itself takes it meanwhile), never the same twice in one test program.
 int freeUdpPort();
 
 // snmpd on 127.0.0.1:port with communities public (read-only) and private (read-write), and
 // extra configuration lines; stopped when it goes out of scope. Skips nothing: the test fails
 // when snmpd is missing.
+// Its configuration and persistent state live in <root>/snmpd. sysContact, sysName and
+// sysLocation start with the values below and stay writable through "private".
 class Agent {
 public:
+    static constexpr const char *sysContact = "operator@kv-test.invalid";
+    static constexpr const char *sysName = "kv-test-agent";
+    static constexpr const char *sysLocation = "Loopback test rack";
+
     explicit Agent(const TestDirs &dirs, const std::vector<std::string> &extraConfig = {});
     ~Agent();
     int port() const { return port_; }
     std::string address() const { return "127.0.0.1"; }
+    // "127.0.0.1:port", as the SNMP command-line tools take it.
+    std::string endpoint() const { return address() + ":" + std::to_string(port_); }
+    // Stops the agent now (a test of time-outs); the destructor does it otherwise.
+    void stop();
     // The snmpd process, e.g. to pause it with SIGSTOP and resume it with SIGCONT.
     int pid() const { return pid_; }
 
@@ -110,7 +149,13 @@ private:
     int port_ = 0;
 };
 
-// snmptrapd on 127.0.0.1:port logging every trap it receives to a file.
+// snmptrapd on 127.0.0.1:port logging every trap it receives to a file (in <root>/snmptrapd),
+// one line a trap, object identifiers numeric with a leading dot:
+//   TRAP1 community=C enterprise=.E agent=A generic=G specific=S uptime=T bindings=B|B...
+//   TRAP2 community=C bindings=B|B...
+// where each binding reads '.1.3.6.1.2.1.1.5.0 = STRING: "text"', uptime is the raw time-stamp
+// in hundredths of a second, and snmptrapd writes the specific number of an enterprise-specific
+// trap (generic 6) with a leading dot ("specific=.17"), of any other trap as it is ("specific=0").
 class TrapSink {
 public:
     explicit TrapSink(const TestDirs &dirs);
@@ -119,6 +164,8 @@ public:
     // Polls the log until it holds the text.
     bool waitFor(const std::string &text, std::chrono::milliseconds timeout = 10s) const;
     std::string log() const;
+    // The trap lines of the log, in arrival order.
+    std::vector<std::string> traps() const;
 
 private:
     int pid_ = -1;

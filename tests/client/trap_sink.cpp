@@ -1,0 +1,96 @@
+// snmptrapd as the trap sink of a test: every trap it receives becomes one line of its log.
+#include "tests/client/snmp_daemon.h"
+
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace kvtest {
+
+namespace {
+
+constexpr int startAttempts = 3;
+
+std::string configuration(int port)
+{
+    // %u community, %N enterprise, %a agent address, %w generic, %q specific, %T time-stamp,
+    // %V sets the binding separator for %v.
+    return "disableAuthorization yes\n"
+           "snmpTrapdAddr udp:127.0.0.1:" + std::to_string(port) + "\n" +
+           "format1 TRAP1 community=%u enterprise=%N agent=%a generic=%w specific=%q uptime=%T "
+           "bindings=%V|%v\\n\n"
+           "format2 TRAP2 community=%u bindings=%V|%v\\n\n";
+}
+
+// Whether something listens on the UDP port of 127.0.0.1 (as /proc/net/udp lists it).
+bool udpPortBound(int port)
+{
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    return readTextFile("/proc/net/udp").find(local) != std::string::npos;
+}
+
+} // namespace
+
+TrapSink::TrapSink(const TestDirs &dirs)
+{
+    const std::string snmptrapd = requireDaemon("snmptrapd", "snmptrapd");
+    const auto directory = daemonDirectory(dirs, "snmptrapd");
+    const auto conf = directory / "snmptrapd.conf";
+    logPath_ = directory / "traps.log";
+    const auto env = daemonEnvironment(directory);
+
+    for (int attempt = 0; attempt < startAttempts; ++attempt) {
+        port_ = freeUdpPort();
+        writeTextFile(conf, configuration(port_));
+        std::filesystem::remove(logPath_);
+        pid_ = startProcess({snmptrapd, "-f", "-C", "-c", conf.string(), "-Lf", logPath_.string(), "-n", "-On",
+                             "-X", "-p", (directory / "snmptrapd.pid").string()},
+                            env, directory);
+        bool exited = false;
+        const bool up = waitUntil(
+            [&] {
+                if (waitProcess(pid_, 0ms)) {
+                    exited = true;
+                    return true;
+                }
+                return log().find("NET-SNMP version") != std::string::npos && udpPortBound(port_);
+            },
+            10s);
+        if (up && !exited)
+            return;
+        if (!exited)
+            stopProcess(pid_);
+        pid_ = -1;
+    }
+    throw std::runtime_error("snmptrapd did not start; see " + logPath_.string() + ":\n" + log());
+}
+
+TrapSink::~TrapSink()
+{
+    if (pid_ > 0)
+        stopProcess(pid_);
+}
+
+bool TrapSink::waitFor(const std::string &text, std::chrono::milliseconds timeout) const
+{
+    return waitUntil([&] { return log().find(text) != std::string::npos; }, timeout);
+}
+
+std::string TrapSink::log() const
+{
+    return readTextFile(logPath_);
+}
+
+std::vector<std::string> TrapSink::traps() const
+{
+    std::vector<std::string> lines;
+    std::istringstream text(log());
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("TRAP1 ", 0) == 0 || line.rfind("TRAP2 ", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace kvtest
