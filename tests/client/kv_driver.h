@@ -67,8 +67,8 @@ class Program {
 public:
     // Starts the program with the test's directories and an automation socket, and waits until
     // the channel answers (up to 10 s). An extraEnv entry adds or replaces a variable; one
-    // with an empty value removes it. Throws std::runtime_error when the program does not
-    // start or its channel does not answer.
+    // with an empty value removes it; a KV_AUTOMATION given there is the socket used.
+    // Throws std::runtime_error when the program does not start or its channel does not answer.
     Program(const std::string &name, const TestDirs &dirs,
             const std::map<std::string, std::string> &extraEnv = {});
     ~Program(); // kills the program if it still runs

@@ -49,6 +49,9 @@ Program::Program(const std::string &name, const TestDirs &dirs,
                  const std::map<std::string, std::string> &extraEnv)
     : name_(name), socketPath_(nextSocketPath(dirs))
 {
+    // A test may name the socket itself (to find a stale file there first).
+    if (auto given = extraEnv.find("KV_AUTOMATION"); given != extraEnv.end() && !given->second.empty())
+        socketPath_ = given->second;
     auto env = baseEnvironment(dirs);
     env["KV_AUTOMATION"] = socketPath_;
     for (const auto &[variable, value] : extraEnv) {
