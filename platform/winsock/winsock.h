@@ -7,7 +7,8 @@
 // so nothing collides with libc at link time; the header then makes them visible at global
 // scope with a using-directive, so kit code calls them as WinSock programs do. A translation
 // unit must therefore not include both this header and the BSD socket headers (the check
-// below stops that early). Define KV_WINSOCK_NO_GLOBAL_NAMES before including to keep the
+// below stops that early), nor headers that declare `sockaddr` or `hostent` at global scope
+// (Qt's network headers do). Define KV_WINSOCK_NO_GLOBAL_NAMES before including to keep the
 // names inside the namespace.
 //
 // Behaviour beyond the published meanings, chosen for a program with one thread:

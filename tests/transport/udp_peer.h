@@ -1,0 +1,29 @@
+// A UDP socket on 127.0.0.1 playing an agent, a trap source or a program holding a port, made
+// straight on the BSD sockets so that it shares nothing with the WinSock stand-in under test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace transport_test {
+
+class UdpPeer {
+public:
+    // Bound to 127.0.0.1:port (0: any free port). Fails the test when the port is taken.
+    explicit UdpPeer(std::uint16_t port = 0);
+    ~UdpPeer();
+    UdpPeer(const UdpPeer &) = delete;
+    UdpPeer &operator=(const UdpPeer &) = delete;
+
+    std::uint16_t port() const { return port_; }
+    void sendTo(std::uint16_t port, const std::string &payload) const;
+    // Every datagram waiting now, without blocking.
+    std::vector<std::string> receiveWaiting() const;
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+} // namespace transport_test
