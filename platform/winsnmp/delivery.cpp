@@ -1,0 +1,125 @@
+#include "platform/winsnmp/delivery.h"
+
+#include "platform/winsnmp/entities.h"
+#include "platform/winsnmp/pending_requests.h"
+#include "platform/winsnmp/trap_conversion.h"
+
+#include <algorithm>
+
+namespace kv::winsnmp {
+
+namespace {
+
+std::uint64_t dropped = 0;
+
+} // namespace
+
+Entity localEntity(snmp::Version version)
+{
+    Entity entity;
+    entity.local = true;
+    entity.name = kLocalEntityName;
+    entity.spec = localEntitySpec();
+    entity.spec.version = version;
+    return entity;
+}
+
+std::uint64_t droppedDatagrams() { return dropped; }
+
+void queueArrival(HSNMP_SESSION session, Arrival arrival)
+{
+    Session *record = Library::instance().sessions.find(session);
+    if (!record)
+        return;
+    record->inbox.push_back(std::move(arrival));
+    PostMessage(record->window, record->message, session, 0);
+}
+
+void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender)
+{
+    const auto decoded = snmp::decode(data, size);
+    if (!decoded.message || decoded.message->pdu.type == SNMP_PDU_V1TRAP || decoded.message->pdu.type == SNMP_PDU_TRAP) {
+        ++dropped;
+        return;
+    }
+    const snmp::Message &message = *decoded.message;
+    auto request = PendingRequests::instance().take(message.pdu.requestId, sender);
+    if (!request || !Library::instance().sessions.find(request->session)) {
+        ++dropped; // unasked for, from elsewhere, or a duplicate of an answered request
+        return;
+    }
+    Arrival arrival;
+    arrival.source.spec.address = request->address;
+    arrival.source.spec.port = request->port;
+    arrival.source.spec.version = message.version;
+    arrival.context.community = message.community;
+    arrival.pdu = message.pdu;
+    arrival.pdu.requestId = request->applicationId;
+    queueArrival(request->session, std::move(arrival));
+}
+
+bool trapMatches(const TrapFilter &filter, const std::string &sender, const std::function<std::string()> &localAddress,
+                 const std::vector<std::uint8_t> &community, const snmp::Pdu &v2Trap)
+{
+    if (filter.sourceAddress && *filter.sourceAddress != sender)
+        return false;
+    if (filter.destinationAddress && *filter.destinationAddress != localAddress())
+        return false;
+    if (filter.community && *filter.community != community)
+        return false;
+    if (!filter.notification.empty()) {
+        const auto &trapOid = v2Trap.bindings[1].value.oid;
+        if (trapOid.size() < filter.notification.size() ||
+            !std::equal(filter.notification.begin(), filter.notification.end(), trapOid.begin()))
+            return false;
+    }
+    return true;
+}
+
+void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender)
+{
+    const auto decoded = snmp::decode(data, size);
+    if (!decoded.message) {
+        ++dropped;
+        return;
+    }
+    const snmp::Message &message = *decoded.message;
+    std::optional<snmp::Pdu> trap;
+    if (message.pdu.type == SNMP_PDU_V1TRAP && message.version == snmp::Version::V1)
+        trap = toV2Trap(message.pdu);
+    else if (message.pdu.type == SNMP_PDU_TRAP && message.version == snmp::Version::V2c)
+        trap = message.pdu;
+    if (!trap || !isWellFormedV2Trap(*trap)) {
+        ++dropped;
+        return;
+    }
+    Library &lib = Library::instance();
+    std::optional<std::string> local;
+    const auto localAddress = [&local] {
+        if (!local)
+            local = localEntitySpec().address;
+        return *local;
+    };
+    std::vector<HSNMP_SESSION> matching;
+    lib.sessions.forEach([&](HSNMP_SESSION handle, const Session &session) {
+        const bool matches = std::any_of(session.registrations.begin(), session.registrations.end(), [&](const TrapFilter &filter) {
+            return trapMatches(filter, sender, localAddress, message.community, *trap);
+        });
+        if (matches)
+            matching.push_back(handle);
+    });
+    if (matching.empty()) {
+        ++dropped;
+        return;
+    }
+    for (const HSNMP_SESSION session : matching) {
+        Arrival arrival;
+        arrival.source.spec.address = sender;
+        arrival.source.spec.version = message.version;
+        arrival.context.community = message.community;
+        arrival.pdu = *trap;
+        queueArrival(session, std::move(arrival));
+    }
+}
+
+} // namespace kv::winsnmp

@@ -1,0 +1,32 @@
+// Datagrams from the hub into sessions. A reply goes to the session whose pending request it
+// answers, with the application's request id restored; a trap (an SNMPv1 one in SNMPv2 form)
+// goes to every session with a matching registration. Each PDU queued for a session posts its
+// notification message once. Whatever is malformed, unasked for or matches no session is
+// dropped and counted.
+#pragma once
+
+#include "platform/winsnmp/library.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kv::winsnmp {
+
+void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender);
+void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender);
+
+// Queues the arrival on the session and posts the session's notification.
+void queueArrival(HSNMP_SESSION session, Arrival arrival);
+
+// localAddress gives the manager station's address, asked only by a destination filter.
+bool trapMatches(const TrapFilter &filter, const std::string &sender, const std::function<std::string()> &localAddress,
+                 const std::vector<std::uint8_t> &community, const snmp::Pdu &v2Trap);
+
+// The manager station as the destination of what arrives in this version.
+Entity localEntity(snmp::Version version);
+
+// Datagrams this library copy has dropped.
+std::uint64_t droppedDatagrams();
+
+} // namespace kv::winsnmp

@@ -1,0 +1,211 @@
+#include "platform/winsnmp/framed_socket.h"
+
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kv::winsnmp {
+
+FramedSocket::FramedSocket(int fd, FrameHandler onFrame, CloseHandler onClose)
+    : fd_(fd), onFrame_(std::move(onFrame)), onClose_(std::move(onClose))
+{
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    readNotifier_.reset(new QSocketNotifier(fd_, QSocketNotifier::Read));
+    QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, readNotifier_.get(), [this] { onReadable(); });
+    writeNotifier_.reset(new QSocketNotifier(fd_, QSocketNotifier::Write));
+    writeNotifier_->setEnabled(false);
+    QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, writeNotifier_.get(), [this] { onWritable(); });
+}
+
+FramedSocket::~FramedSocket()
+{
+    *alive_ = false;
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size_t size)
+{
+    if (fd_ < 0)
+        return false;
+    const std::uint32_t length = static_cast<std::uint32_t>(size + 1);
+    if (outputStart_ == output_.size()) {
+        output_.clear();
+        outputStart_ = 0;
+    }
+    const auto *lengthBytes = reinterpret_cast<const std::uint8_t *>(&length);
+    output_.insert(output_.end(), lengthBytes, lengthBytes + sizeof length);
+    output_.push_back(static_cast<std::uint8_t>(type));
+    output_.insert(output_.end(), body, body + size);
+    if (!flush()) {
+        closeConnection();
+        return false;
+    }
+    if (output_.size() - outputStart_ > kMaxBacklog) {
+        closeConnection();
+        return false;
+    }
+    return true;
+}
+
+bool FramedSocket::flush()
+{
+    while (outputStart_ < output_.size()) {
+        const ssize_t written = ::send(fd_, output_.data() + outputStart_, output_.size() - outputStart_, MSG_NOSIGNAL);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            return false;
+        }
+        outputStart_ += static_cast<std::size_t>(written);
+    }
+    const bool pending = outputStart_ < output_.size();
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(pending);
+    return true;
+}
+
+void FramedSocket::onWritable()
+{
+    if (fd_ >= 0 && !flush())
+        closeConnection();
+}
+
+bool FramedSocket::readAvailable()
+{
+    std::uint8_t chunk[65536];
+    while (true) {
+        const ssize_t count = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (count > 0) {
+            input_.insert(input_.end(), chunk, chunk + count);
+            continue;
+        }
+        if (count == 0)
+            return false;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+std::optional<hub::Frame> FramedSocket::nextFrame(bool &malformed)
+{
+    malformed = false;
+    const std::size_t available = input_.size() - inputStart_;
+    if (available < sizeof(std::uint32_t))
+        return std::nullopt;
+    std::uint32_t length = 0;
+    std::memcpy(&length, input_.data() + inputStart_, sizeof length);
+    if (length == 0 || length > hub::kMaxFrameBody + 1) {
+        malformed = true;
+        return std::nullopt;
+    }
+    if (available < sizeof length + length)
+        return std::nullopt;
+    const std::uint8_t *start = input_.data() + inputStart_ + sizeof length;
+    hub::Frame frame{static_cast<hub::FrameType>(start[0]), std::vector<std::uint8_t>(start + 1, start + length)};
+    inputStart_ += sizeof length + length;
+    if (inputStart_ == input_.size()) {
+        input_.clear();
+        inputStart_ = 0;
+    }
+    return frame;
+}
+
+void FramedSocket::dispatchFrames()
+{
+    bool malformed = false;
+    while (auto frame = nextFrame(malformed))
+        onFrame_(*frame);
+    if (malformed)
+        closeConnection();
+}
+
+void FramedSocket::onReadable()
+{
+    if (fd_ < 0)
+        return;
+    const bool open = readAvailable();
+    dispatchFrames();
+    if (!open)
+        closeConnection();
+}
+
+std::optional<hub::Frame> FramedSocket::waitFor(hub::FrameType type, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<hub::Frame> others;
+    std::optional<hub::Frame> wanted;
+    while (fd_ >= 0 && !wanted) {
+        bool malformed = false;
+        while (auto frame = nextFrame(malformed)) {
+            if (frame->type == type && !wanted)
+                wanted = std::move(frame);
+            else
+                others.push_back(std::move(*frame));
+        }
+        if (malformed) {
+            closeConnection();
+            break;
+        }
+        if (wanted)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd entry{fd_, static_cast<short>(POLLIN | (outputStart_ < output_.size() ? POLLOUT : 0)), 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        if ((entry.revents & POLLOUT) && !flush()) {
+            closeConnection();
+            break;
+        }
+        if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable()) {
+            // Frames that came before the end still count.
+            while (auto frame = nextFrame(malformed)) {
+                if (frame->type == type && !wanted)
+                    wanted = std::move(frame);
+                else
+                    others.push_back(std::move(*frame));
+            }
+            closeConnection();
+        }
+    }
+    for (const auto &frame : others)
+        onFrame_(frame);
+    return wanted;
+}
+
+void FramedSocket::closeConnection()
+{
+    if (fd_ < 0)
+        return;
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    ::close(fd_);
+    fd_ = -1;
+    input_.clear();
+    inputStart_ = 0;
+    output_.clear();
+    outputStart_ = 0;
+    QTimer::singleShot(0, [handler = onClose_, alive = alive_] {
+        if (*alive && handler)
+            handler();
+    });
+}
+
+} // namespace kv::winsnmp

@@ -1,0 +1,78 @@
+// One end of a hub connection: a non-blocking Unix stream socket served by socket notifiers on
+// Qt's event loop, cut into hub frames (hub_protocol.h). What cannot be written at once waits
+// in an output buffer; a peer that lets it grow past kMaxBacklog is dropped rather than let
+// the process's memory run away.
+#pragma once
+
+#include "platform/winsnmp/hub_protocol.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv::winsnmp {
+
+class FramedSocket {
+public:
+    using FrameHandler = std::function<void(const hub::Frame &)>;
+    using CloseHandler = std::function<void()>;
+
+    static constexpr std::size_t kMaxBacklog = 16 * 1024 * 1024;
+
+    // Takes the connected descriptor. The frame handler must not destroy this object; the
+    // close handler runs from the event loop after the connection has ended (it may).
+    FramedSocket(int fd, FrameHandler onFrame, CloseHandler onClose);
+    ~FramedSocket();
+    FramedSocket(const FramedSocket &) = delete;
+    FramedSocket &operator=(const FramedSocket &) = delete;
+
+    // Queues one frame and writes what the socket takes; false when the connection is closed.
+    bool send(hub::FrameType type, const std::uint8_t *body, std::size_t size);
+    bool send(hub::FrameType type, const std::vector<std::uint8_t> &body) { return send(type, body.data(), body.size()); }
+
+    // Blocks (flushing the output first) until a frame of the type arrives, handing every other
+    // frame to the frame handler meanwhile; nullopt on time-out or when the connection ends.
+    std::optional<hub::Frame> waitFor(hub::FrameType type, std::chrono::milliseconds timeout);
+
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    struct DeleteLater {
+        // Deferred, as the object may be the one whose signal is being served; cut off first
+        // so that nothing it still emits reaches a connection that is gone.
+        void operator()(QObject *object) const
+        {
+            if (auto *notifier = qobject_cast<QSocketNotifier *>(object))
+                notifier->setEnabled(false);
+            QObject::disconnect(object, nullptr, nullptr, nullptr);
+            object->deleteLater();
+        }
+    };
+
+    void onReadable();
+    void onWritable();
+    bool readAvailable();  // false when the connection ended
+    bool flush();          // false when the connection ended
+    // Takes the next complete frame out of the input buffer.
+    std::optional<hub::Frame> nextFrame(bool &malformed);
+    void dispatchFrames();
+    void closeConnection();
+
+    int fd_;
+    FrameHandler onFrame_;
+    CloseHandler onClose_;
+    std::vector<std::uint8_t> input_;
+    std::size_t inputStart_ = 0;
+    std::vector<std::uint8_t> output_;
+    std::size_t outputStart_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<QSocketNotifier, DeleteLater> readNotifier_;
+    std::unique_ptr<QSocketNotifier, DeleteLater> writeNotifier_;
+};
+
+} // namespace kv::winsnmp

@@ -1,0 +1,45 @@
+// The transport helper's extensions: its registration, which makes this process's library
+// copy the hub, the end of a send request, and the datagrams it hands back.
+#include "platform/winsnmp/hub_server.h"
+
+using namespace kv::winsnmp;
+
+// A helper that finds the hub served already is asked to shut down again at once, so that of
+// several helpers started at the same moment only one stays.
+SNMPAPI_STATUS KVWSNMPREGISTERHELPER(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown)
+{
+    if (!IsWindow(helper))
+        return SNMPAPI_FAILURE;
+    if (!HubServer::instance().start({helper, sendRequest, openTrapPort, closeTrapPort, shutDown})) {
+        PostMessage(helper, shutDown, 0, 0);
+        return SNMPAPI_FAILURE;
+    }
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS KVWSNMPSENDCOMPLETE(KvSendRequest *request)
+{
+    return HubServer::instance().sendComplete(request) ? SNMPAPI_SUCCESS : SNMPAPI_FAILURE;
+}
+
+SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR sender)
+{
+    if (!HubServer::instance().active())
+        return SNMPAPI_FAILURE;
+    HubServer::instance().responseReceived(static_cast<const std::uint8_t *>(data), count, sender);
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender)
+{
+    if (!HubServer::instance().active())
+        return SNMPAPI_FAILURE;
+    HubServer::instance().trapReceived(static_cast<const std::uint8_t *>(data), count, sender);
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS KVWSNMPHELPERCLOSING()
+{
+    HubServer::instance().helperClosing();
+    return SNMPAPI_SUCCESS;
+}

@@ -1,0 +1,192 @@
+#include "platform/winsnmp/hub_client.h"
+
+#include "platform/winsnmp/delivery.h"
+#include "platform/winsnmp/helper_launch.h"
+#include "platform/winsnmp/hub_paths.h"
+#include "platform/winsnmp/library.h"
+#include "platform/winsnmp/pending_requests.h"
+
+#include <QCoreApplication>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace kv::winsnmp {
+
+namespace {
+
+// A connected descriptor to the hub socket whose server runs as this user; -1 otherwise.
+int connectToHub()
+{
+    const auto directory = hubDirectory();
+    if (!directory)
+        return -1;
+    const std::string path = hubSocketPath(*directory);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != getuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+HubClient &HubClient::instance()
+{
+    static HubClient client;
+    return client;
+}
+
+bool HubClient::connectOnce()
+{
+    const int fd = connectToHub();
+    if (fd < 0)
+        return false;
+    socket_ = std::make_unique<FramedSocket>(
+        fd, [this](const hub::Frame &frame) { onFrame(frame); }, [this] { onConnectionLost(); });
+    const auto welcome = socket_->waitFor(hub::FrameType::Welcome, std::chrono::milliseconds(2000));
+    std::uint32_t range[2] = {};
+    if (!welcome || welcome->body.size() != sizeof range) {
+        socket_.reset();
+        return false;
+    }
+    std::memcpy(range, welcome->body.data(), sizeof range);
+    // Requests pending with a lost helper carry ids of the old range: they are given up.
+    PendingRequests::instance().clear();
+    PendingRequests::instance().setIdRange(range[0], range[1]);
+    trapInterestSent_ = false;
+    reportedUsage_ = KvWSnmpStatus{};
+    if (!usageTimer_) {
+        usageTimer_ = std::make_unique<QTimer>();
+        QObject::connect(usageTimer_.get(), &QTimer::timeout, usageTimer_.get(), [this] { reportUsage(); });
+    }
+    usageTimer_->start(kUsageReportMs);
+    reportUsage();
+    return true;
+}
+
+bool HubClient::ensureConnected()
+{
+    if (connected())
+        return true;
+    socket_.reset();
+    if (!QCoreApplication::instance())
+        return false; // the connection is served on Qt's event loop
+    if (!connectOnce()) {
+        const std::string helper = findHelperExecutable();
+        if (helper.empty() || !launchHelper(helper))
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelperWaitMs);
+        while (!connectOnce()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    if (Library::instance().registrationCount() > 0 && socket_) {
+        const std::uint8_t on = 1;
+        trapInterestSent_ = socket_->send(hub::FrameType::TrapInterest, &on, 1);
+    }
+    return connected();
+}
+
+void HubClient::disconnect()
+{
+    if (usageTimer_)
+        usageTimer_->stop();
+    socket_.reset();
+    trapInterestSent_ = false;
+}
+
+void HubClient::onConnectionLost()
+{
+    socket_.reset();
+    PendingRequests::instance().clear();
+    trapInterestSent_ = false;
+    if (usageTimer_)
+        usageTimer_->stop();
+    if (Library::instance().started())
+        ensureConnected();
+}
+
+void HubClient::onFrame(const hub::Frame &frame)
+{
+    switch (frame.type) {
+    case hub::FrameType::Response:
+        if (const auto view = hub::parseDatagramBody(frame.body, false))
+            deliverResponse(view->data, view->size, view->address);
+        break;
+    case hub::FrameType::Trap:
+        if (const auto view = hub::parseDatagramBody(frame.body, false))
+            deliverTrap(view->data, view->size, view->address);
+        break;
+    default:
+        break; // a Status that came after its query gave up, or a frame type not known here
+    }
+}
+
+bool HubClient::sendDatagram(const std::string &address, std::uint16_t port, const std::vector<std::uint8_t> &datagram)
+{
+    if (!ensureConnected())
+        return false;
+    return socket_->send(hub::FrameType::Send, hub::datagramBody(address, port, datagram.data(), datagram.size()));
+}
+
+bool HubClient::announceTrapInterest()
+{
+    if (!ensureConnected())
+        return false;
+    const bool wanted = Library::instance().registrationCount() > 0;
+    if (wanted == trapInterestSent_)
+        return true;
+    const std::uint8_t on = wanted ? 1 : 0;
+    if (!socket_->send(hub::FrameType::TrapInterest, &on, 1))
+        return false;
+    trapInterestSent_ = wanted;
+    return true;
+}
+
+void HubClient::reportUsage()
+{
+    if (!connected())
+        return;
+    const KvWSnmpStatus usage = Library::instance().usage();
+    if (std::memcmp(&usage, &reportedUsage_, sizeof usage) == 0)
+        return;
+    if (socket_->send(hub::FrameType::Usage, reinterpret_cast<const std::uint8_t *>(&usage), sizeof usage))
+        reportedUsage_ = usage;
+}
+
+std::optional<KvWSnmpStatus> HubClient::queryStatus()
+{
+    if (!connected())
+        return std::nullopt;
+    const KvWSnmpStatus usage = Library::instance().usage();
+    if (!socket_->send(hub::FrameType::StatusQuery, reinterpret_cast<const std::uint8_t *>(&usage), sizeof usage))
+        return std::nullopt;
+    reportedUsage_ = usage;
+    const auto answer = socket_->waitFor(hub::FrameType::Status, std::chrono::milliseconds(kStatusWaitMs));
+    if (!answer || answer->body.size() != sizeof(KvWSnmpStatus))
+        return std::nullopt;
+    KvWSnmpStatus total{};
+    std::memcpy(&total, answer->body.data(), sizeof total);
+    return total;
+}
+
+} // namespace kv::winsnmp

@@ -1,0 +1,50 @@
+// The library copy's connection to the hub. Connecting starts the helper when no hub answers
+// and waits a few seconds for it. A connection that breaks (helper gone) is made again at
+// once: a new helper is started, the trap registration is announced again, and the requests
+// that were pending with the lost helper are given up (the caller's own time-out reports them).
+#pragma once
+
+#include "common/winsnmp.h"
+#include "platform/winsnmp/framed_socket.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kv::winsnmp {
+
+class HubClient {
+public:
+    static constexpr int kHelperWaitMs = 5000;
+    static constexpr int kStatusWaitMs = 1000;
+    static constexpr int kUsageReportMs = 200;
+
+    static HubClient &instance();
+
+    // Connected (connecting now when not); false when no helper can be had.
+    bool ensureConnected();
+    void disconnect();
+    bool connected() const { return socket_ && socket_->isOpen(); }
+
+    bool sendDatagram(const std::string &address, std::uint16_t port, const std::vector<std::uint8_t> &datagram);
+    // Tells the hub whether this task holds trap registrations; false when no helper can be had.
+    bool announceTrapInterest();
+    // The usage summed over every library copy the hub serves.
+    std::optional<KvWSnmpStatus> queryStatus();
+
+private:
+    bool connectOnce();
+    void onFrame(const hub::Frame &frame);
+    void onConnectionLost();
+    void reportUsage();
+
+    std::unique_ptr<FramedSocket> socket_;
+    std::unique_ptr<QTimer> usageTimer_;
+    KvWSnmpStatus reportedUsage_{};
+    bool trapInterestSent_ = false;
+};
+
+} // namespace kv::winsnmp

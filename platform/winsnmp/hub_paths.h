@@ -1,0 +1,18 @@
+// Where the hub of one user lives: a private directory holding the hub socket and the lock
+// file that the serving helper holds.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kv::winsnmp {
+
+// $XDG_RUNTIME_DIR/kv_wsnmp, else /tmp/kv_wsnmp-<uid>; created with mode 0700 when missing.
+// nullopt when it cannot be made, or when what is there is not a directory owned by this user
+// and closed to others (a directory another user could reach is never used).
+std::optional<std::string> hubDirectory();
+
+std::string hubSocketPath(const std::string &directory);
+std::string hubLockPath(const std::string &directory);
+
+} // namespace kv::winsnmp

@@ -1,0 +1,63 @@
+// The hub protocol between a library copy (client) and the hub in the helper process, over the
+// per-user Unix stream socket of hub_paths.h. Both ends check the peer's uid.
+//
+// Every frame: a 32-bit length in host byte order (the byte count of what follows, at most
+// kMaxFrameBody), one byte of frame type, then the body.
+//
+//   client -> hub
+//     Send (1)          u16 port (low byte first), char[16] address (dotted IPv4, NUL-terminated), datagram:
+//                       a datagram for the helper to send.
+//     TrapInterest (2)  u8 on: whether the client holds any trap registration.
+//     Usage (3)         KvWSnmpStatus: the client's own table usage (its Tasks pair unused).
+//     StatusQuery (4)   KvWSnmpStatus of the client (as Usage); answered by Status.
+//   hub -> client
+//     Welcome (0x81)    u32 first request id, u32 count: the client's own range of request
+//                       ids, distinct from every other client's, sent once at connection.
+//     Response (0x82)   char[16] sender, datagram: a reply whose request id lies in the
+//                       client's range.
+//     Trap (0x83)       char[16] sender, datagram: a trap, sent to every client with interest.
+//     Status (0x84)     KvWSnmpStatus summed over every client and the hub's own copy.
+#pragma once
+
+#include "common/winsnmp.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::winsnmp::hub {
+
+enum class FrameType : std::uint8_t {
+    Send = 1,
+    TrapInterest = 2,
+    Usage = 3,
+    StatusQuery = 4,
+    Welcome = 0x81,
+    Response = 0x82,
+    Trap = 0x83,
+    Status = 0x84,
+};
+
+constexpr std::size_t kMaxFrameBody = 70000; // a datagram of up to 65535 bytes and its header
+constexpr std::size_t kAddressField = 16;
+
+struct Frame {
+    FrameType type;
+    std::vector<std::uint8_t> body;
+};
+
+// The body of a Send frame, and of Response and Trap frames (withPort false).
+std::vector<std::uint8_t> datagramBody(const std::string &address, std::optional<std::uint16_t> port,
+                                       const std::uint8_t *data, std::size_t size);
+
+struct DatagramView {
+    std::string address;
+    std::uint16_t port = 0;
+    const std::uint8_t *data = nullptr;
+    std::size_t size = 0;
+};
+// nullopt when the body is too short or the address field is not terminated.
+std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &body, bool withPort);
+
+} // namespace kv::winsnmp::hub

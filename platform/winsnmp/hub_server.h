@@ -1,0 +1,92 @@
+// The hub: the library copy in the helper process, once the helper has registered, serves
+// every other copy of the user's programs over the hub socket. It hands their datagrams to the
+// helper (send-request message with a KvSendRequest record, kept until the helper calls
+// KVWSNMPSENDCOMPLETE), routes each reply to the client whose request-id range holds the
+// reply's request id, hands every trap to every client with a trap registration, opens the
+// trap port for the first such client and closes it after the last, and asks the helper to
+// shut down a grace period after its last client has gone.
+#pragma once
+
+#include "common/winsnmp.h"
+#include "platform/winsnmp/framed_socket.h"
+#include "platform/winsnmp/handle_table.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+
+namespace kv::winsnmp {
+
+class HubServer {
+public:
+    static constexpr int kGracePeriodMs = 3000;
+    static constexpr unsigned kIdRangeBits = 20; // each client owns 2^20 request ids
+    static constexpr std::uint32_t kMaxSlots = 2047;
+    static constexpr std::size_t kMaxHelperDatagram = 32767;
+
+    static HubServer &instance();
+
+    struct HelperMessages {
+        HWND window = 0;
+        UINT sendRequest = 0;
+        UINT openTrapPort = 0;
+        UINT closeTrapPort = 0;
+        UINT shutDown = 0;
+    };
+
+    // Claims the hub (lock file, socket) and starts listening; false when another helper
+    // serves it or the socket cannot be made.
+    bool start(const HelperMessages &helper);
+    bool active() const { return listenFd_ >= 0; }
+    // The helper goes away on its own: every client is let go and the hub is given up.
+    void helperClosing();
+
+    bool sendComplete(const KvSendRequest *request);
+    void responseReceived(const std::uint8_t *data, std::size_t size, const char *sender);
+    void trapReceived(const std::uint8_t *data, std::size_t size, const char *sender);
+
+    KvWSnmpStatus status();
+    std::uint64_t droppedDatagrams() const { return dropped_; }
+
+private:
+    struct Client {
+        std::unique_ptr<FramedSocket> socket;
+        std::uint32_t slot = 0;
+        bool trapInterest = false;
+        KvWSnmpStatus usage{};
+    };
+    struct Outgoing {
+        KvSendRequest request{};
+        KvEncodedMessage message{};
+        smiOCTETS octets{};
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void acceptClients();
+    void onFrame(std::uint32_t slot, const hub::Frame &frame);
+    void onClientClosed(std::uint32_t slot);
+    void forwardDatagram(std::uint32_t slot, const hub::Frame &frame);
+    void updateTrapPort();
+    void onGraceExpired();
+    void stopServing();
+    std::uint32_t freeSlot();
+
+    HelperMessages helper_;
+    int listenFd_ = -1;
+    int lockFd_ = -1;
+    std::string socketPath_;
+    std::unique_ptr<QSocketNotifier> listenNotifier_;
+    std::unique_ptr<QTimer> graceTimer_;
+    std::map<std::uint32_t, Client> clients_; // by slot
+    std::uint32_t lastSlot_ = 0;
+    bool trapPortOpen_ = false;
+    std::list<Outgoing> outgoing_;
+    std::uint64_t dropped_ = 0;
+    UsageCounter taskUsage_;
+};
+
+} // namespace kv::winsnmp

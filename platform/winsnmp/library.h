@@ -1,0 +1,98 @@
+// The library's state in one task: start count, modes, last errors, and the handle tables of
+// sessions, entities, contexts, PDUs and variable-binding lists. Every object belongs to the
+// session that made it and goes with it when the session closes.
+#pragma once
+
+#include "common/winsnmp.h"
+#include "platform/winsnmp/ber.h"
+#include "platform/winsnmp/entity_address.h"
+#include "platform/winsnmp/handle_table.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::winsnmp {
+
+struct Entity {
+    HSNMP_SESSION session = 0;
+    std::string name;   // the name it was made from in translated mode; empty for an address
+    bool local = false; // the manager station itself ("MyApp")
+    EntitySpec spec;
+};
+
+struct Context {
+    HSNMP_SESSION session = 0;
+    std::string name; // the name it was made from in translated mode; empty otherwise
+    std::vector<std::uint8_t> community;
+};
+
+struct Vbl {
+    HSNMP_SESSION session = 0;
+    std::vector<snmp::VarBind> bindings;
+};
+
+struct PduRecord {
+    HSNMP_SESSION session = 0;
+    snmp::Pdu pdu; // errorStatus / errorIndex carry non-repeaters / max-repetitions of a get-bulk
+};
+
+// A PDU that arrived for a session and waits for SnmpRecvMsg. Its destination is the manager
+// station (made when asked for, as it reads the database).
+struct Arrival {
+    Entity source;
+    Context context;
+    snmp::Pdu pdu;
+};
+
+// What SnmpRegister asked for: traps matching every filter that is set.
+struct TrapFilter {
+    std::optional<std::string> sourceAddress;
+    std::optional<std::string> destinationAddress;
+    std::optional<std::vector<std::uint8_t>> community;
+    std::vector<std::uint32_t> notification; // prefix of snmpTrapOID.0; empty for every trap
+    bool operator==(const TrapFilter &) const = default;
+};
+
+struct Session {
+    HWND window = 0;
+    UINT message = 0;
+    smiUINT32 lastError = 0;
+    std::deque<Arrival> inbox;
+    std::vector<TrapFilter> registrations;
+};
+
+class Library {
+public:
+    static Library &instance();
+
+    bool started() const { return startCount > 0; }
+
+    // Records the code as the task's last error and, for a live session, as the session's;
+    // returns SNMPAPI_FAILURE so that a call can end with `return lib.fail(...)`.
+    SNMPAPI_STATUS fail(HSNMP_SESSION session, smiUINT32 code);
+    SNMPAPI_STATUS failTask(smiUINT32 code) { return fail(0, code); }
+
+    // Releases every entity, context, PDU and list of the session.
+    void releaseSessionObjects(HSNMP_SESSION session);
+    // Releases everything (last SnmpCleanup).
+    void releaseAll();
+
+    std::size_t registrationCount();
+    KvWSnmpStatus usage();
+
+    int startCount = 0;
+    smiUINT32 translateMode = SNMPAPI_TRANSLATED;
+    smiUINT32 retransmitMode = SNMPAPI_ON;
+    smiUINT32 taskError = 0;
+
+    HandleTable<Session> sessions;
+    HandleTable<Entity> entities;
+    HandleTable<Context> contexts;
+    HandleTable<PduRecord> pdus;
+    HandleTable<Vbl> vbls;
+    UsageCounter registrationUsage;
+};
+
+} // namespace kv::winsnmp

@@ -1,0 +1,129 @@
+#include "platform/winsnmp/pending_requests.h"
+
+#include "platform/winsnmp/hub_client.h"
+#include "platform/winsnmp/library.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kv::winsnmp {
+
+PendingRequests &PendingRequests::instance()
+{
+    static PendingRequests requests;
+    return requests;
+}
+
+void PendingRequests::setIdRange(std::uint32_t first, std::uint32_t count)
+{
+    first_ = first;
+    count_ = count;
+    next_ = 0;
+}
+
+std::int32_t PendingRequests::nextWireId()
+{
+    if (count_ == 0)
+        return 0;
+    for (std::uint32_t tries = 0; tries < count_; ++tries) {
+        const std::uint32_t id = first_ + next_;
+        next_ = (next_ + 1) % count_;
+        if (id != 0 && id <= 0x7FFFFFFFu && !entries_.count(static_cast<std::int32_t>(id)))
+            return static_cast<std::int32_t>(id);
+    }
+    return 0;
+}
+
+void PendingRequests::schedule(Entry &entry)
+{
+    entry.expiring = entry.request.retriesLeft == 0 || Library::instance().retransmitMode != SNMPAPI_ON;
+    const int delay = entry.expiring ? kKeepMs : std::max(entry.request.intervalMs, 10);
+    entry.due = Clock::now() + std::chrono::milliseconds(delay);
+}
+
+void PendingRequests::armTimer()
+{
+    if (entries_.empty()) {
+        if (timer_)
+            timer_->stop();
+        return;
+    }
+    if (!timer_) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setSingleShot(true);
+        QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { onTimer(); });
+    }
+    auto earliest = Clock::time_point::max();
+    for (const auto &[id, entry] : entries_)
+        earliest = std::min(earliest, entry.due);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(earliest - Clock::now()).count();
+    timer_->start(static_cast<int>(std::clamp<long long>(wait, 0, kKeepMs)));
+}
+
+void PendingRequests::add(std::int32_t wireId, Request request)
+{
+    Entry &entry = entries_[wireId];
+    entry.request = std::move(request);
+    schedule(entry);
+    usage_.set(entries_.size());
+    if (!timer_ || !timer_->isActive() || entries_.size() == 1)
+        armTimer();
+    else if (timer_->remainingTime() > std::chrono::duration_cast<std::chrono::milliseconds>(entry.due - Clock::now()).count())
+        armTimer();
+}
+
+void PendingRequests::onTimer()
+{
+    const auto now = Clock::now();
+    std::vector<std::int32_t> due;
+    for (const auto &[id, entry] : entries_)
+        if (entry.due <= now)
+            due.push_back(id);
+    for (const std::int32_t id : due) {
+        auto found = entries_.find(id);
+        if (found == entries_.end())
+            continue; // given up while an earlier one was retransmitted (helper lost)
+        if (found->second.expiring) {
+            entries_.erase(found);
+            continue;
+        }
+        // A retransmission that cannot reach a helper counts all the same, as a datagram
+        // lost on the way would.
+        const Request copy = found->second.request;
+        HubClient::instance().sendDatagram(copy.address, copy.port, copy.datagram);
+        found = entries_.find(id);
+        if (found == entries_.end())
+            continue;
+        --found->second.request.retriesLeft;
+        schedule(found->second);
+    }
+    usage_.set(entries_.size());
+    armTimer();
+}
+
+std::optional<PendingRequests::Request> PendingRequests::take(std::int32_t wireId, const std::string &sender)
+{
+    auto found = entries_.find(wireId);
+    if (found == entries_.end() || found->second.request.address != sender)
+        return std::nullopt;
+    Request request = std::move(found->second.request);
+    entries_.erase(found);
+    usage_.set(entries_.size());
+    return request;
+}
+
+void PendingRequests::dropSession(HSNMP_SESSION session)
+{
+    std::erase_if(entries_, [session](const auto &entry) { return entry.second.request.session == session; });
+    usage_.set(entries_.size());
+    armTimer();
+}
+
+void PendingRequests::clear()
+{
+    entries_.clear();
+    usage_.set(0);
+    armTimer();
+}
+
+} // namespace kv::winsnmp

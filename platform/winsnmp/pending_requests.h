@@ -1,0 +1,73 @@
+// Requests sent and not yet answered. Each carries a request id of this copy's own range on the
+// wire (the hub routes replies by it), and keeps the application's id to give back on receipt.
+// A request is retransmitted at its entity's time-out interval as many times as the entity's
+// retry count allows (when the retransmit mode is on), and stays deliverable for kKeepMs after
+// its last send. The first reply from the address the request went to takes it out of the
+// table; anything else with its id (a duplicate, a reply from elsewhere) finds nothing.
+#pragma once
+
+#include "common/winsnmp.h"
+#include "platform/winsnmp/ber.h"
+#include "platform/winsnmp/handle_table.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kv::winsnmp {
+
+class PendingRequests {
+public:
+    static constexpr int kKeepMs = 60000;
+
+    struct Request {
+        HSNMP_SESSION session = 0;
+        std::int32_t applicationId = 0;
+        std::string address;
+        std::uint16_t port = 0;
+        snmp::Version version = snmp::Version::V1;
+        std::vector<std::uint8_t> datagram;
+        smiUINT32 retriesLeft = 0;
+        int intervalMs = 0;
+    };
+
+    static PendingRequests &instance();
+
+    void setIdRange(std::uint32_t first, std::uint32_t count);
+    // The next wire request id of this copy's range not in use; 0 when no range is known.
+    std::int32_t nextWireId();
+    void add(std::int32_t wireId, Request request);
+    // The request answered by a reply with this id from this address, taken out of the table.
+    std::optional<Request> take(std::int32_t wireId, const std::string &sender);
+    void dropSession(HSNMP_SESSION session);
+    void clear();
+
+    std::size_t count() const { return entries_.size(); }
+    const UsageCounter &usage() const { return usage_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        Request request;
+        Clock::time_point due;  // next retransmission, or the end of its stay
+        bool expiring = false;  // no retransmission left
+    };
+    void schedule(Entry &entry);
+    void armTimer();
+    void onTimer();
+
+    std::unordered_map<std::int32_t, Entry> entries_;
+    std::uint32_t first_ = 0;
+    std::uint32_t count_ = 0;
+    std::uint32_t next_ = 0;
+    UsageCounter usage_;
+    std::unique_ptr<QTimer> timer_; // one timer for the earliest due entry
+};
+
+} // namespace kv::winsnmp
