@@ -48,7 +48,8 @@ std::function<void()> menuCommand(const json &request)
 std::function<void()> click(const json &request)
 {
     const HWND control = controlField(request, windowField(request));
-    if (controlClass(control) != "Button")
+    if (controlClass(control) != "Button" ||
+        (static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x0F) == BS_GROUPBOX)
         throw RequestError{controlName(control) + " is not a button"};
     requireEnabled(control);
     return [control] { introspect::clickButton(control); };
@@ -79,6 +80,8 @@ std::function<void()> type(const json &request)
     requireEnabled(control);
     if (kind == "Edit" && introspect::isReadOnly(control))
         throw RequestError{controlName(control) + " is read-only"};
+    if (kind == "ComboBox" && (static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x03) == CBS_DROPDOWNLIST)
+        throw RequestError{controlName(control) + " is a drop-down list without an edit field"};
     std::string text = stringField(request, "text");
     return [control, text = std::move(text)] { introspect::typeText(control, text); };
 }
@@ -86,6 +89,7 @@ std::function<void()> type(const json &request)
 std::function<void()> focus(const json &request)
 {
     const HWND control = controlField(request, windowField(request));
+    requireEnabled(control);
     return [control] { SetFocus(control); };
 }
 
