@@ -1,0 +1,160 @@
+// The kit's help viewer: WinHelp opens one top-level window of class KV_HELP that shows the
+// bundled HTML pages of the help folder ($KV_SHARE_DIR/help, else the folder the build
+// names) in a text browser. A later WinHelp call reuses the window; HELP_QUIT closes it.
+#include "platform/windows.h"
+#include "platform/user/qt_bridge.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr char viewerClass[] = "KV_HELP";
+constexpr char viewerTitle[] = "Kovrane WinSNMP Help";
+// The help set of the kit; the pages stand in for the topics of this file.
+constexpr char kitHelpFile[] = "KV_WSNMP.HLP";
+
+HWND viewer = 0;
+QPointer<QTextBrowser> browser;
+
+QString helpDirectory()
+{
+    const char *share = std::getenv("KV_SHARE_DIR");
+    return QDir(QString::fromLocal8Bit(share && *share ? share : KV_SHARE_DIR)).filePath("help");
+}
+
+bool isKitHelpFile(LPCSTR helpFile)
+{
+    if (!helpFile)
+        return false;
+    std::string name = helpFile;
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (name.size() != sizeof kitHelpFile - 1)
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(name[i])) != kitHelpFile[i])
+            return false;
+    }
+    return true;
+}
+
+// A page name from a key: letters, digits, '_' and '-' only, so that a key never reaches a
+// file outside the help folder. Upper case is folded ("KV_GET" and "kv_get" are one page);
+// a trailing ".html" may be given. Empty when the key is not a page name.
+std::string pageForKey(const char *key)
+{
+    if (!key)
+        return {};
+    std::string name = key;
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
+        name.erase(name.size() - 5);
+    if (name.empty() || name.size() > 64)
+        return {};
+    for (char &c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '_' && c != '-')
+            return {};
+        c = static_cast<char>(std::tolower(u));
+    }
+    return name + ".html";
+}
+
+LRESULT viewerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY && hwnd == viewer) {
+        viewer = 0;
+        browser = nullptr;
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The viewer is a Qt window (a text browser filling it) that the windowing layer adopts as
+// a window of class KV_HELP: listed, closed and destroyed like any other top-level window.
+bool openViewer()
+{
+    if (viewer && IsWindow(viewer) && browser)
+        return true;
+    auto *frame = new QWidget;
+    frame->setWindowTitle(QString::fromLatin1(viewerTitle));
+    frame->resize(640, 480);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    browser = new QTextBrowser(frame);
+    browser->setSearchPaths({helpDirectory()});
+    // A link out of the help folder goes to the desktop's own browser.
+    browser->setOpenExternalLinks(true);
+    layout->addWidget(browser);
+    viewer = kv::user::adoptWidget(frame, viewerClass, 0, viewerProc);
+    if (!viewer) {
+        delete frame;
+        browser = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void showPage(const std::string &page, const char *asked)
+{
+    const QString path = QDir(helpDirectory()).filePath(QString::fromStdString(page));
+    if (!page.empty() && QFileInfo(path).isFile()) {
+        browser->setSource(QUrl::fromLocalFile(path));
+    } else {
+        const QString topic = QString::fromLocal8Bit(asked ? asked : "").toHtmlEscaped();
+        browser->setHtml(QStringLiteral("<h1>Topic not found</h1>"
+                                        "<p>The help has no page for \"%1\".</p>"
+                                        "<p><a href=\"contents.html\">Go to the contents</a></p>")
+                             .arg(topic));
+    }
+    ShowWindow(viewer, SW_SHOWNORMAL);
+    SetActiveWindow(viewer);
+}
+
+} // namespace
+
+BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, std::uintptr_t data)
+{
+    if (command == HELP_QUIT) {
+        if (viewer)
+            DestroyWindow(viewer);
+        return TRUE;
+    }
+    if (!isKitHelpFile(helpFile))
+        return FALSE;
+
+    std::string page;
+    std::string asked;
+    switch (command) {
+    case HELP_CONTENTS:
+        page = "contents.html";
+        break;
+    case HELP_HELPONHELP:
+        page = "usinghelp.html";
+        break;
+    case HELP_KEY:
+        asked = data ? reinterpret_cast<const char *>(data) : "";
+        page = pageForKey(asked.c_str());
+        break;
+    case HELP_CONTEXT:
+        asked = "context " + std::to_string(data);
+        page = "context" + std::to_string(data) + ".html";
+        break;
+    default:
+        return FALSE;
+    }
+    if (!openViewer())
+        return FALSE;
+    showPage(page, asked.c_str());
+    return TRUE;
+}
