@@ -1,0 +1,132 @@
+// Qt's input events as the windows see them: focus, the dialog keys and colour changes.
+// The focus is tracked here rather than asked of Qt, so that it is known at once after
+// SetFocus even while Qt has not activated the window yet (offscreen, or a window manager
+// that is slow to activate).
+#include "platform/user/input_events.h"
+
+#include "platform/user/controls.h"
+#include "platform/user/dialog_manager.h"
+#include "platform/user/window_table.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace kv::user {
+
+namespace {
+
+HWND g_focus = 0;
+
+class InputEvents : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (auto *widget = qobject_cast<QWidget *>(watched)) {
+                if (HWND hwnd = windowOfWidget(widget))
+                    noteFocus(hwnd);
+            }
+            break;
+        case QEvent::KeyPress:
+            if (auto *widget = qobject_cast<QWidget *>(watched))
+                return dialogKey(widget, static_cast<QKeyEvent *>(event));
+            break;
+        case QEvent::ApplicationPaletteChange:
+            if (watched == QCoreApplication::instance())
+                sendSystemColorChange();
+            break;
+        case QEvent::Paint:
+            if (auto *widget = qobject_cast<QWidget *>(watched))
+                refreshControlColors(widget);
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    static bool dialogKey(QWidget *widget, QKeyEvent *key) {
+        // Keys inside a combo box's open list belong to the list.
+        if (widget->window()->windowFlags() & Qt::Popup)
+            return false;
+        HWND control = windowOfWidget(widget);
+        if (!control)
+            return false;
+        HWND dialog = dialogOf(control);
+        if (!dialog)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (wantsReturn(control))
+                return false;
+            return pressDialogKey(dialog, DialogKey::Enter);
+        case Qt::Key_Escape:
+            return pressDialogKey(dialog, DialogKey::Escape);
+        default:
+            return false;
+        }
+    }
+
+    static void sendSystemColorChange() {
+        for (HWND hwnd : allWindows())
+            if (Window *w = findWindow(hwnd); w && !w->parent)
+                SendMessage(hwnd, WM_SYSCOLORCHANGE, 0, 0);
+    }
+
+    static void refreshControlColors(QWidget *widget) {
+        HWND hwnd = windowOfWidget(widget);
+        Window *w = findWindow(hwnd);
+        if (w && w->control == ControlKind::Edit && (widget == w->widget || widget->parentWidget() == w->widget))
+            applyControlColors(hwnd, CTLCOLOR_EDIT);
+    }
+};
+
+} // namespace
+
+void installInputEvents() {
+    static InputEvents *filter = nullptr;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new InputEvents(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+
+void noteFocus(HWND hwnd) {
+    if (hwnd == g_focus)
+        return;
+    HWND old = g_focus;
+    g_focus = hwnd;
+    if (old && findWindow(old))
+        SendMessage(old, WM_KILLFOCUS, hwnd, 0);
+    if (hwnd && findWindow(hwnd) && g_focus == hwnd)
+        SendMessage(hwnd, WM_SETFOCUS, old, 0);
+}
+
+void forgetFocus(HWND hwnd) {
+    if (g_focus == hwnd)
+        g_focus = 0;
+}
+
+} // namespace kv::user
+
+using namespace kv::user;
+
+HWND GetFocus() { return findWindow(g_focus) ? g_focus : 0; }
+
+HWND SetFocus(HWND hwnd) {
+    HWND previous = GetFocus();
+    if (hwnd == 0) {
+        noteFocus(0);
+        return previous;
+    }
+    Window *w = findWindow(hwnd);
+    if (!w || !w->widget)
+        return 0;
+    w->widget->setFocus(Qt::OtherFocusReason);
+    noteFocus(hwnd);
+    return previous;
+}
