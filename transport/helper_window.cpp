@@ -38,8 +38,13 @@ HWND createHelperWindow(HINSTANCE instance)
 {
     char title[kTitleSize] = "";
     LoadString(instance, IDS_TITLE, title, kTitleSize);
-    return CreateWindow(kModuleName, title, WS_OVERLAPPEDWINDOW | WS_MINIMIZE, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
+    const HWND hwnd = CreateWindow(kModuleName, title, WS_OVERLAPPEDWINDOW | WS_MINIMIZE, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
+    if (hwnd != 0) {
+        ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+        UpdateWindow(hwnd);
+    }
+    return hwnd;
 }
 
 void serveTransport(Transport *transport)
@@ -92,8 +97,6 @@ int helperWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
     const HWND hwnd = createHelperWindow(instance);
     if (hwnd == 0)
         return 0;
-    ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
-    UpdateWindow(hwnd);
 
     const HelperLog log(instance);
     Transport transport(log, winsnmpLibrary(), readTransportSettings());

@@ -8,7 +8,7 @@
 namespace kv::wsock {
 
 ATOM registerHelperClass(HINSTANCE instance);
-// The helper window (minimised, no menu), titled from string 1; 0 on failure.
+// The helper window titled from string 1, shown minimised without activation; 0 on failure.
 HWND createHelperWindow(HINSTANCE instance);
 // The transport the window procedure drives (null: requests are passed to DefWindowProc).
 void serveTransport(Transport *transport);

@@ -1,0 +1,86 @@
+// The helper as the program kv_wsock, started as the library starts it: detached from any
+// driver, its working directory the one its log goes to.
+#include "platform/winsnmp/hub_paths.h"
+
+#include "tests/client/kv_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+// The log's lines without date and time.
+std::vector<std::string> logEntries(const std::filesystem::path &directory)
+{
+    static const std::regex stamped(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d ([^\r\n]*)\r\n)");
+    const std::string text = readFile(directory / "KV_WSOCK.LOG");
+    std::vector<std::string> entries;
+    for (std::sregex_iterator it(text.begin(), text.end(), stamped), end; it != end; ++it)
+        entries.push_back((*it)[1]);
+    return entries;
+}
+
+class HelperProgramTest : public testing::Test {
+protected:
+    void writeSettings(const std::string &hostAddress)
+    {
+        dirs.writeWinFile("KV_WSNMP.INI", "[Transport]\r\nHostAddress=" + hostAddress +
+                                              "\r\nTrapPort=" + std::to_string(kvtest::freeUdpPort()) + "\r\n");
+    }
+    int startHelper(const std::filesystem::path &workingDirectory)
+    {
+        return kvtest::startProcess({kvtest::programPath("kv_wsock")}, kvtest::baseEnvironment(dirs), workingDirectory);
+    }
+    std::filesystem::path hubSocket() const
+    {
+        return kv::winsnmp::hubSocketPath((dirs.runtime() / "kv_wsnmp").string());
+    }
+
+    kvtest::TestDirs dirs;
+};
+
+TEST_F(HelperProgramTest, AFailedStartEndsTheHelperWithTheReasonInItsLog)
+{
+    writeSettings("192.0.2.1"); // not an address of this machine
+    const int pid = startHelper(dirs.work());
+    EXPECT_EQ(kvtest::waitProcess(pid, 10s), 0);
+    EXPECT_EQ(logEntries(dirs.work()),
+              (std::vector<std::string>{"Binding of Socket Failed(10049)",
+                                        "[10049 - WSAEADDRNOTAVAIL] Can't assign requested address(10049)"}));
+    EXPECT_FALSE(std::filesystem::exists(hubSocket()));
+}
+
+TEST_F(HelperProgramTest, OneHelperServesTheHubAndASecondOneEnds)
+{
+    writeSettings("127.0.0.1");
+    const int first = startHelper(dirs.work());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return std::filesystem::exists(hubSocket()); }))
+        << "first helper's log: " << readFile(dirs.work() / "KV_WSOCK.LOG");
+
+    const std::filesystem::path secondDirectory = dirs.root() / "second";
+    std::filesystem::create_directory(secondDirectory);
+    EXPECT_EQ(kvtest::waitProcess(startHelper(secondDirectory), 10s), 0);
+    EXPECT_EQ(logEntries(secondDirectory), (std::vector<std::string>{"Hub Already Served(0)"}));
+
+    // With no program using it, the hub lets the first helper go after its grace period.
+    const std::optional<int> firstExit = kvtest::waitProcess(first, 15s);
+    if (!firstExit)
+        kvtest::stopProcess(first);
+    EXPECT_EQ(firstExit, 0);
+    EXPECT_FALSE(std::filesystem::exists(dirs.work() / "KV_WSOCK.LOG"));
+}
+
+} // namespace
