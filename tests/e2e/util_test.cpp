@@ -163,7 +163,7 @@ TEST(UtilErrorsTest, StatusAndCodeZeroShowNothing)
     UtilCaller caller(dirs, "KV_GET", "[Errors]\nSNMPErrorLogFileName=snmp.log\nWINSNMPErrorLogFileName=w.log\n");
     EXPECT_EQ(caller.callWithoutBox(kWinSnmpNoError), 0);
     EXPECT_EQ(caller.callWithoutBox(kSnmpNoError), 0);
-    for (const json &w : caller.program().windows()["windows"])
+    for (const json &w : caller.program().windows())
         EXPECT_NE(w["kind"], "msgbox") << w.dump();
     EXPECT_FALSE(fs::exists(dirs.work() / "snmp.log"));
     EXPECT_FALSE(fs::exists(dirs.work() / "w.log"));
@@ -189,7 +189,7 @@ TEST(UtilAboutTest, TitledWithTheCallerAndClosedByOkEscapeAndClose)
         EXPECT_EQ((*box)["owner"], caller.window());
         const int hwnd = (*box)["hwnd"].get<int>();
 
-        const json controls = program.controls(hwnd)["controls"];
+        const json controls = program.controls(hwnd);
         std::vector<std::string> lines;
         for (const json &c : controls)
             if (c["class"] == "Static")
@@ -202,7 +202,7 @@ TEST(UtilAboutTest, TitledWithTheCallerAndClosedByOkEscapeAndClose)
 
         close(hwnd);
         EXPECT_EQ(caller.waitResult(++call), 1);
-        for (const json &w : program.windows()["windows"])
+        for (const json &w : program.windows())
             EXPECT_NE(w["kind"], "dialog") << "the box stayed open";
     }
 }
