@@ -57,17 +57,18 @@ constexpr KvStringEntry kStrings[] = {
     {299, " Undefined TL error "},
 };
 
-// The maker's identification lines, in the places and alignments of the box.
+// The maker's identification lines (product, edition, year, company, address, e-mail,
+// telephone, fax, version), in the places and alignments of the box; each fits its width.
 constexpr KvDialogItem kAboutItems[] = {
     {"Static", -1, "Kovrane WinSNMP Kit", SS_CENTER, 38, 5, 106, 8},
-    {"Static", -1, "Network Edition 1.0", SS_CENTER, 42, 15, 97, 8},
+    {"Static", -1, "Network Edition", SS_CENTER, 42, 15, 97, 8},
     {"Static", -1, "1995", SS_LEFT, 75, 25, 32, 8},
     {"Static", -1, "Kovrane Network Software", SS_CENTER, 14, 35, 154, 8},
-    {"Static", -1, "12 Harbour Way", SS_LEFT, 61, 45, 60, 8},
-    {"Static", -1, "Westfield EX 0101", SS_LEFT, 52, 55, 77, 8},
+    {"Static", -1, "Westfield EX", SS_LEFT, 61, 45, 60, 8},
+    {"Static", -1, "kv@example.net", SS_LEFT, 52, 55, 77, 8},
     {"Static", -1, "Tel 555-0142", SS_LEFT, 62, 65, 58, 8},
     {"Static", -1, "Fax 555-0143", SS_LEFT, 61, 75, 60, 8},
-    {"Static", -1, "kv@example.net", SS_LEFT, 66, 85, 49, 8},
+    {"Static", -1, "Version 1.0", SS_LEFT, 66, 85, 49, 8},
     {"Button", IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 83, 95, 15, 14},
 };
 
