@@ -83,9 +83,14 @@ LRESULT insertItem(const Combo &c, int position, const std::string &text) {
     c.state->data.insert(c.state->data.begin() + position, 0);
     if (c.state->selection >= position)
         ++c.state->selection;
+    // Qt makes the first item of an empty box current and shows it in the edit field; the
+    // field keeps what it held before.
+    QString typed = c.editable() ? c.box->lineEdit()->text() : QString();
     {
         QSignalBlocker block(c.box);
         c.box->insertItem(position, toQt(text));
+        if (c.editable())
+            c.box->lineEdit()->setText(typed);
     }
     showSelection(c, false);
     return position;
