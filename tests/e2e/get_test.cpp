@@ -1,0 +1,538 @@
+// End-to-end tests of kv_get: the real program offscreen, driven through its automation
+// channel, against a real snmpd on loopback.
+#include "tests/client/kv_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using namespace kvtest;
+
+namespace {
+
+constexpr int kMenuLog = 104;
+constexpr int kMenuExit = 40003;
+constexpr int kMenuAddress = 112;
+constexpr int kMenuString = 101;
+constexpr int kMenuOid = 110;
+
+constexpr int kAgentCombo = 1006;
+constexpr int kCommunityCombo = 1007;
+constexpr int kLogBox = 1039;
+constexpr int kRowCombo[5] = {1001, 1009, 1011, 1013, 1014};
+constexpr int kRowValue[5] = {1008, 1010, 1012, 1000, 1015};
+
+constexpr char kLongName[] = "sysDescrWithAVeryLongName";
+
+std::string database(int agentPort, int agentTimeout = 500, int deadPort = 0)
+{
+    std::ostringstream ini;
+    ini << "[Entities]\n"
+        << "lab-agent=127.0.0.1," << agentPort << "," << agentTimeout << ",0,v1\n";
+    if (deadPort != 0) {
+        ini << "Silent-agent=127.0.0.1," << deadPort << ",350,0,v1\n";
+        // 65540 ms: more than the 16-bit window timer holds, 4 ms if it wrapped.
+        ini << "Patient-agent=127.0.0.1," << deadPort << ",6554,0,v1\n";
+    }
+    ini << "[Contexts]\n"
+        << "public=\n"
+        << "Private=private\n"
+        << "[MIB Variables]\n"
+        << "sysDescr=1.3.6.1.2.1.1.1.0,ds,ro\n"
+        << "sysUpTime=1.3.6.1.2.1.1.3.0,tt,ro\n"
+        << "sysName=,,1.3.6.1.2.1.1.5.0,ds,rw\n"
+        << "Missing=1.3.6.1.2.1.1.99.0\n"
+        << kLongName << "=1.3.6.1.2.1.1.1.0\n"
+        << "[Errors]\n"
+        << "SNMPErrorLogFileName=\n"
+        << "WINSNMPErrorLogFileName=\n"
+        << "[Transport]\n"
+        << "HostAddress=127.0.0.1\n"
+        << "TrapPort=" << freeUdpPort() << "\n";
+    return ini.str();
+}
+
+std::string stripQuotes(std::string text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+// The value snmpget reads for one object, as its plain text.
+std::string snmpgetValue(const Agent &agent, const std::string &oid, const std::string &format = "-Oqv")
+{
+    CommandResult result = runCommand({"snmpget", "-v1", "-c", "public", format, "-r", "1", "-t", "2",
+                                       agent.address() + ":" + std::to_string(agent.port()), oid});
+    EXPECT_EQ(result.status, 0) << result.out;
+    return stripQuotes(result.out);
+}
+
+// "d,h:m:s.hh" back to hundredths of a second.
+long ticksOf(const std::string &text)
+{
+    std::smatch m;
+    static const std::regex form(R"((\d+),(\d+):(\d+):(\d+)\.(\d+))");
+    if (!std::regex_match(text, m, form))
+        return -1;
+    return std::stol(m[1]) * 8640000 + std::stol(m[2]) * 360000 + std::stol(m[3]) * 6000 +
+           std::stol(m[4]) * 100 + std::stol(m[5]);
+}
+
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// kv_wsock processes that serve this test's runtime directory.
+int helpersServing(const TestDirs &dirs)
+{
+    int count = 0;
+    DIR *proc = opendir("/proc");
+    while (dirent *entry = readdir(proc)) {
+        std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string comm = readFile("/proc/" + pid + "/comm");
+        if (comm.rfind("kv_wsock", 0) != 0)
+            continue;
+        std::string environ = readFile("/proc/" + pid + "/environ");
+        if (environ.find("XDG_RUNTIME_DIR=" + dirs.runtime().string() + '\0') != std::string::npos)
+            ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+class GetTool : public ::testing::Test {
+protected:
+    void start(const std::string &ini)
+    {
+        dirs.writeWinFile("KV_WSNMP.INI", ini);
+        tool = std::make_unique<Program>("kv_get", dirs);
+        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_GET" && w["kind"] == "window"; });
+        ASSERT_TRUE(main);
+        mainWindow = (*main)["hwnd"];
+    }
+
+    int openDialog(int command)
+    {
+        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", command}});
+        auto dialog = tool->waitWindow(
+            [](const json &w) { return w["kind"] == "dialog" && w["title"] == "Object Selection" && w["visible"] == true; });
+        EXPECT_TRUE(dialog);
+        return dialog ? (*dialog)["hwnd"].get<int>() : 0;
+    }
+
+    void cancelDialog(int dialog)
+    {
+        tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
+        ASSERT_TRUE(tool->waitWindow([](const json &w) { return w["kind"] == "window"; }));
+        for (int i = 0; i < 100 && dialogOpen(); ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_FALSE(dialogOpen());
+    }
+
+    bool dialogOpen()
+    {
+        for (const json &w : tool->windows())
+            if (w["kind"] == "dialog")
+                return true;
+        return false;
+    }
+
+    void choose(int dialog, int comboId, const std::string &text)
+    {
+        auto combo = tool->control(dialog, comboId);
+        ASSERT_TRUE(combo);
+        const json &items = (*combo)["items"];
+        auto it = std::find(items.begin(), items.end(), text);
+        ASSERT_NE(it, items.end()) << text << " not in " << items.dump();
+        tool->act({{"op", "select"}, {"hwnd", dialog}, {"id", comboId}, {"index", it - items.begin()}});
+    }
+
+    void pressGet(int dialog) { tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}}); }
+
+    std::string text(int dialog, int id)
+    {
+        auto control = tool->control(dialog, id);
+        return control ? (*control)["text"].get<std::string>() : "<missing>";
+    }
+
+    bool waitText(int dialog, int id, std::chrono::milliseconds timeout = 10s)
+    {
+        return tool->waitControls(
+            dialog,
+            [id](const json &controls) {
+                for (const json &c : controls)
+                    if (c["id"] == id)
+                        return !c["text"].get<std::string>().empty();
+                return false;
+            },
+            timeout);
+    }
+
+    std::optional<json> waitBox(const std::string &title, std::chrono::milliseconds timeout = 10s)
+    {
+        return tool->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == title; }, timeout);
+    }
+
+    std::vector<json> boxes()
+    {
+        std::vector<json> found;
+        for (const json &w : tool->windows())
+            if (w["kind"] == "msgbox")
+                found.push_back(w);
+        return found;
+    }
+
+    TestDirs dirs;
+    std::unique_ptr<Program> tool;
+    int mainWindow = 0;
+};
+
+TEST_F(GetTool, DialogListsTheDatabaseSortedAndFocusesTheCommandsField)
+{
+    start("[Entities]\nzulu=127.0.0.1\nAlpha=127.0.0.1\nmike=127.0.0.1\n"
+          "[Contexts]\npublic=\nAdmin=private\n"
+          "[MIB Variables]\nsysName=1.3.6.1.2.1.1.5.0\nifNumber=1.3.6.1.2.1.2.1.0\nSysDescr=1.3.6.1.2.1.1.1.0\n"
+          "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" +
+          std::to_string(freeUdpPort()) + "\n");
+
+    const struct {
+        int command;
+        int focused;
+    } cases[] = {{kMenuAddress, kAgentCombo}, {kMenuString, kCommunityCombo}, {kMenuOid, kRowCombo[0]}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        int dialog = openDialog(c.command);
+        auto agent = tool->control(dialog, kAgentCombo);
+        auto community = tool->control(dialog, kCommunityCombo);
+        ASSERT_TRUE(agent && community);
+        EXPECT_EQ((*agent)["items"], json({"Alpha", "mike", "zulu"}));
+        EXPECT_EQ((*agent)["sel"], 0);
+        EXPECT_EQ((*community)["items"], json({"Admin", "public"}));
+        EXPECT_EQ((*community)["sel"], 0);
+        for (int combo : kRowCombo) {
+            auto row = tool->control(dialog, combo);
+            ASSERT_TRUE(row);
+            EXPECT_EQ((*row)["items"], json({"ifNumber", "SysDescr", "sysName"}));
+            EXPECT_EQ((*row)["sel"], -1);
+            EXPECT_EQ((*row)["text"], "");
+        }
+        EXPECT_EQ((*tool->control(dialog, c.focused))["focus"], true);
+        cancelDialog(dialog);
+    }
+}
+
+TEST_F(GetTool, GetShowsTheAgentsValuesInTheirRows)
+{
+    Agent agent(dirs);
+    start(database(agent.port()));
+    int dialog = openDialog(kMenuAddress);
+    choose(dialog, kAgentCombo, "lab-agent");
+    choose(dialog, kCommunityCombo, "public");
+    choose(dialog, kRowCombo[0], "sysDescr");
+    choose(dialog, kRowCombo[1], "sysUpTime");
+    // Row 4 chosen after an empty row 3: its value shows beside it.
+    choose(dialog, kRowCombo[3], "sysName");
+    pressGet(dialog);
+
+    ASSERT_TRUE(waitText(dialog, kRowValue[0]));
+    EXPECT_EQ(text(dialog, kRowValue[0]), snmpgetValue(agent, "1.3.6.1.2.1.1.1.0"));
+    // Only the first field of the entry is the identifier, leading commas skipped.
+    EXPECT_EQ(text(dialog, kRowValue[3]), snmpgetValue(agent, "1.3.6.1.2.1.1.5.0"));
+    EXPECT_EQ(text(dialog, kRowValue[2]), "");
+    EXPECT_EQ(text(dialog, kRowValue[4]), "");
+
+    long shown = ticksOf(text(dialog, kRowValue[1]));
+    long raw = std::stol(snmpgetValue(agent, "1.3.6.1.2.1.1.3.0", "-Oqvt"));
+    ASSERT_GE(shown, 0) << text(dialog, kRowValue[1]);
+    EXPECT_LE(shown, raw);
+    EXPECT_LT(raw - shown, 500); // snmpget asked a moment later
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(GetTool, VariableWithoutEntryIsAskedForAsSysDescr)
+{
+    Agent agent(dirs);
+    start(database(agent.port()));
+    int dialog = openDialog(kMenuOid);
+    choose(dialog, kRowCombo[0], "Missing");
+    // The entry goes away while the dialog is open; the row keeps its name.
+    std::string ini = database(agent.port());
+    ini.erase(ini.find("Missing="), std::string("Missing=1.3.6.1.2.1.1.99.0\n").size());
+    dirs.writeWinFile("KV_WSNMP.INI", ini);
+    pressGet(dialog);
+    ASSERT_TRUE(waitText(dialog, kRowValue[0]));
+    EXPECT_EQ(text(dialog, kRowValue[0]), snmpgetValue(agent, "1.3.6.1.2.1.1.1.0"));
+}
+
+TEST_F(GetTool, ErrorStatusIsReportedAndNoValueShown)
+{
+    Agent agent(dirs);
+    start(database(agent.port()));
+    int dialog = openDialog(kMenuAddress);
+    choose(dialog, kRowCombo[0], "sysName");
+    pressGet(dialog);
+    ASSERT_TRUE(waitText(dialog, kRowValue[0]));
+
+    choose(dialog, kRowCombo[1], "Missing");
+    pressGet(dialog);
+    auto box = waitBox("noSuchName in Variable #2");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "SNMP error in KV_GET");
+    EXPECT_EQ((*box)["owner"], mainWindow);
+    tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    std::this_thread::sleep_for(300ms);
+    for (int field : kRowValue)
+        EXPECT_EQ(text(dialog, field), "") << field;
+}
+
+TEST_F(GetTool, SilentAgentTimesOutAndGetIsIgnoredMeanwhile)
+{
+    Agent agent(dirs);
+    int deadPort = freeUdpPort();
+    start(database(agent.port(), 500, deadPort));
+    int dialog = openDialog(kMenuAddress);
+    choose(dialog, kAgentCombo, "Silent-agent");
+    choose(dialog, kRowCombo[0], "sysName");
+    pressGet(dialog);
+    auto sent = std::chrono::steady_clock::now();
+    // A second press while the request is outstanding does nothing: no second time-out.
+    pressGet(dialog);
+
+    auto box = waitBox("TimeOut");
+    ASSERT_TRUE(box);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 3s);
+    EXPECT_EQ((*box)["text"], "No Response within 3 seconds.");
+    EXPECT_EQ((*box)["owner"], dialog);
+    EXPECT_EQ((*box)["buttons"], json({"OK"}));
+    tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(boxes().empty());
+
+    // A policy time-out beyond the window timer's range is waited for in full.
+    choose(dialog, kAgentCombo, "Patient-agent");
+    pressGet(dialog);
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(GetTool, ReplyAfterTheTimeOutIsStillShown)
+{
+    Agent agent(dirs);
+    start(database(agent.port(), 350));
+    int dialog = openDialog(kMenuAddress);
+    choose(dialog, kRowCombo[0], "sysName");
+    ASSERT_EQ(kill(agent.pid(), SIGSTOP), 0);
+    pressGet(dialog);
+    auto box = waitBox("TimeOut");
+    kill(agent.pid(), SIGCONT);
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "No Response within 3 seconds.");
+    ASSERT_TRUE(waitText(dialog, kRowValue[0]));
+    EXPECT_EQ(text(dialog, kRowValue[0]), snmpgetValue(agent, "1.3.6.1.2.1.1.5.0"));
+}
+
+TEST_F(GetTool, ReopeningRestoresTheLastPositions)
+{
+    Agent agent(dirs);
+    start(database(agent.port()));
+    int dialog = openDialog(kMenuAddress);
+    choose(dialog, kCommunityCombo, "public");
+    choose(dialog, kRowCombo[0], "sysName");
+    choose(dialog, kRowCombo[1], "sysUpTime");
+    pressGet(dialog);
+    ASSERT_TRUE(waitText(dialog, kRowValue[1]));
+    cancelDialog(dialog);
+
+    dialog = openDialog(kMenuAddress);
+    EXPECT_EQ((*tool->control(dialog, kCommunityCombo))["text"], "public");
+    EXPECT_EQ((*tool->control(dialog, kRowCombo[0]))["text"], "sysName");
+    EXPECT_EQ((*tool->control(dialog, kRowCombo[1]))["text"], "sysUpTime");
+    EXPECT_EQ((*tool->control(dialog, kRowCombo[2]))["sel"], -1);
+    EXPECT_EQ((*tool->control(dialog, kAgentCombo))["focus"], true);
+    cancelDialog(dialog);
+
+    // Positions, not names, are remembered: an entry that sorts first shifts the selection.
+    std::string ini = database(agent.port());
+    ini.insert(ini.find("sysDescr="), "aaFirst=1.3.6.1.2.1.1.4.0\n");
+    dirs.writeWinFile("KV_WSNMP.INI", ini);
+    dialog = openDialog(kMenuOid);
+    EXPECT_EQ((*tool->control(dialog, kRowCombo[1]))["text"], "sysName");
+}
+
+TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
+{
+    Agent agent(dirs);
+    start(database(agent.port()));
+    std::filesystem::path logPath = dirs.work() / "replies.log";
+
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuLog}});
+    auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    EXPECT_EQ((*fileDialog)["filter"], json({"Kovrane Log", "*.log"}));
+    EXPECT_EQ((*fileDialog)["defext"], "log");
+    EXPECT_EQ((*fileDialog)["overwriteprompt"], true);
+    tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", (dirs.work() / "replies").string()}});
+
+    json menu = tool->act({{"op", "menu"}, {"hwnd", mainWindow}});
+    auto logItem = std::find_if(menu["items"].begin(), menu["items"].end(), [](const json &i) { return i["id"] == kMenuLog; });
+    ASSERT_NE(logItem, menu["items"].end());
+    EXPECT_EQ((*logItem)["checked"], true);
+    EXPECT_EQ((*logItem)["text"], "&Log...");
+
+    int dialog = openDialog(kMenuOid);
+    EXPECT_EQ((*tool->control(dialog, kLogBox))["checked"], true);
+    choose(dialog, kRowCombo[0], kLongName);
+    choose(dialog, kRowCombo[1], "sysName");
+    pressGet(dialog);
+    ASSERT_TRUE(waitText(dialog, kRowValue[1]));
+
+    std::string sysDescr = snmpgetValue(agent, "1.3.6.1.2.1.1.1.0");
+    std::string sysName = snmpgetValue(agent, "1.3.6.1.2.1.1.5.0");
+    auto pad = [](std::string s, size_t width) { s.resize(width, ' '); return s; };
+    std::string log = readFile(logPath);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(^KV_GET Log\r\n\d\d/\d\d/\d\d \d\d:\d\d:\d\d lab-agent\r\n)")))
+        << log;
+    std::string bindings = m.suffix();
+    EXPECT_EQ(bindings, pad(kLongName, 20) + pad(sysDescr, 56) + "\r\n" + pad("sysName", 20) + pad(sysName, 56) + "\r\n");
+
+    // The check box turns the log off; a reply then writes nothing.
+    tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
+    pressGet(dialog);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(readFile(logPath), log);
+
+    // Turning it on over the existing file asks first, then starts the file anew.
+    tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
+    fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", logPath.string()}});
+    auto prompt = tool->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    ASSERT_TRUE(prompt);
+    tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
+    ASSERT_TRUE(tool->waitControls(dialog, [](const json &) { return true; }));
+    for (int i = 0; i < 100 && readFile(logPath) != "KV_GET Log\r\n"; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(readFile(logPath), "KV_GET Log\r\n");
+    EXPECT_EQ((*tool->control(dialog, kLogBox))["checked"], true);
+
+    // Off, then on again but cancelled: the log stays off and the box unchecked.
+    tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
+    tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
+    fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    tool->act({{"op", "cancelfile"}, {"hwnd", (*fileDialog)["hwnd"]}});
+    ASSERT_TRUE(tool->waitControls(dialog, [](const json &controls) {
+        for (const json &c : controls)
+            if (c["id"] == kLogBox)
+                return c["checked"] == false;
+        return false;
+    }));
+}
+
+TEST_F(GetTool, ExitEndsWithCodeZeroAndTheHelperGoesAway)
+{
+    Agent agent(dirs);
+    start(database(agent.port()));
+    int dialog = openDialog(kMenuAddress);
+    choose(dialog, kRowCombo[0], "sysName");
+    pressGet(dialog);
+    ASSERT_TRUE(waitText(dialog, kRowValue[0]));
+    EXPECT_EQ(helpersServing(dirs), 1);
+    cancelDialog(dialog);
+
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuExit}});
+    EXPECT_EQ(tool->waitExit(10s), 0);
+    for (int i = 0; i < 150 && helpersServing(dirs) > 0; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(helpersServing(dirs), 0);
+}
+
+// Where the template puts each control, in dialog units (x, y, width, height).
+struct TemplateControl {
+    int id;           // -1: a label, found by its text
+    const char *text;
+    int x, y, w, h;
+};
+const TemplateControl kTemplate[] = {
+    {-1, "Agent Address:", 1, 8, 50, 8},       {kAgentCombo, "", 70, 4, 122, 0},
+    {-1, "Community String:", 0, 22, 67, 8},   {kCommunityCombo, "", 70, 20, 122, 0},
+    {-1, "  1", 0, 54, 9, 8},                  {1001, "", 16, 52, 90, 0},
+    {1, "Get", 72, 136, 50, 14},               {2, "Cancel", 138, 136, 50, 14},
+    {1000, "", 114, 100, 140, 12},             {-1, "Input OID", 46, 38, 30, 8},
+    {-1, "Returned Value", 158, 36, 52, 8},    {1008, "", 114, 52, 140, 12},
+    {-1, "  2", 0, 70, 9, 8},                  {1009, "", 16, 68, 90, 0},
+    {1010, "", 114, 68, 140, 12},              {-1, "  3", 0, 86, 9, 8},
+    {1011, "", 16, 84, 90, 0},                 {1012, "", 114, 84, 140, 12},
+    {-1, "  4", 0, 102, 9, 8},                 {1013, "", 16, 100, 90, 0},
+    {-1, "  5", 0, 118, 9, 8},                 {1014, "", 16, 118, 90, 0},
+    {1015, "", 114, 118, 140, 12},             {kLogBox, "Log...", 218, 4, 36, 10},
+};
+
+TEST_F(GetTool, DialogLaysOutTheTemplateAndScreenshotsAreWritten)
+{
+    Agent agent(dirs);
+    start(database(agent.port()));
+    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    auto screenshot = [&](int hwnd, const char *name) {
+        std::filesystem::path png = shots / name;
+        std::filesystem::remove(png);
+        tool->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", png.string()}});
+        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
+    };
+    screenshot(mainWindow, "kv_get-main.png");
+
+    int dialog = openDialog(kMenuAddress);
+    choose(dialog, kRowCombo[0], "sysName");
+    choose(dialog, kRowCombo[1], "sysUpTime");
+    pressGet(dialog);
+    ASSERT_TRUE(waitText(dialog, kRowValue[1]));
+    screenshot(dialog, "kv_get-dialog.png");
+
+    json controls = tool->controls(dialog);
+    ASSERT_EQ(controls.size(), std::size(kTemplate));
+    // Dialog units to pixels, from the place of the Cancel button (138,136 units).
+    auto cancel = *tool->control(dialog, 2);
+    double sx = cancel["x"].get<double>() / 138, sy = cancel["y"].get<double>() / 136;
+    ASSERT_GT(sx, 1.0);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const json &c = controls[i];
+        const TemplateControl &t = kTemplate[i]; // template order is the order of the children
+        SCOPED_TRACE(std::string(t.text) + " " + std::to_string(t.id));
+        if (t.id != -1)
+            EXPECT_EQ(c["id"], t.id);
+        else
+            EXPECT_EQ(c["text"], t.text);
+        EXPECT_NEAR(c["x"].get<double>(), t.x * sx, 2);
+        EXPECT_NEAR(c["y"].get<double>(), t.y * sy, 2);
+        EXPECT_NEAR(c["w"].get<double>(), t.w * sx, 2);
+        if (t.h != 0) { // a combo box's template height is its dropped-down height
+            EXPECT_NEAR(c["h"].get<double>(), t.h * sy, 2);
+        }
+        EXPECT_EQ(c["visible"], true);
+    }
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const json &a = controls[i], &b = controls[j];
+            bool apart = a["x"].get<int>() + a["w"].get<int>() <= b["x"].get<int>() ||
+                         b["x"].get<int>() + b["w"].get<int>() <= a["x"].get<int>() ||
+                         a["y"].get<int>() + a["h"].get<int>() <= b["y"].get<int>() ||
+                         b["y"].get<int>() + b["h"].get<int>() <= a["y"].get<int>();
+            EXPECT_TRUE(apart) << a.dump() << " overlaps " << b.dump();
+        }
+}
+
+} // namespace
