@@ -122,10 +122,7 @@ bool Transport::start(HWND helper)
 
     if (!library_.registerHelper(helper, WM_SEND_REQUEST, WM_OPEN_TRAP_PORT, WM_CLOSE_TRAP_PORT, WM_SHUT_DOWN)) {
         log_.write(IDS_HUB_ALREADY_SERVED, 0);
-        releaseBuffer();
-        WSACleanup();
-        winsockStarted_ = false;
-        requestSocket_ = INVALID_SOCKET;
+        abandonStart();
         return false;
     }
     return true;
@@ -134,11 +131,18 @@ bool Transport::start(HWND helper)
 bool Transport::failStart(UINT messageId)
 {
     log_.write(messageId, static_cast<short>(WSAGetLastError()));
-    releaseBuffer();
-    WSACleanup(); // also closes the request socket
-    winsockStarted_ = false;
-    requestSocket_ = INVALID_SOCKET;
+    abandonStart();
     return false;
+}
+
+void Transport::abandonStart()
+{
+    if (requestSocket_ != INVALID_SOCKET)
+        closesocket(requestSocket_);
+    requestSocket_ = INVALID_SOCKET;
+    releaseBuffer();
+    WSACleanup();
+    winsockStarted_ = false;
 }
 
 void Transport::releaseBuffer()

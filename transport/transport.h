@@ -62,7 +62,9 @@ public:
     WORD bufferSize() const { return bufferSize_; }
 
 private:
+    // Logs the message with WinSock's last error and undoes the start so far.
     bool failStart(UINT messageId);
+    void abandonStart();
     void releaseBuffer();
 
     const HelperLog &log_;
