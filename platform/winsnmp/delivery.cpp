@@ -49,9 +49,7 @@ void deliverResponse(const std::uint8_t *data, std::size_t size, const std::stri
         return;
     }
     Arrival arrival;
-    arrival.source.spec.address = request->address;
-    arrival.source.spec.port = request->port;
-    arrival.source.spec.version = message.version;
+    arrival.source = request->target;
     arrival.context.community = message.community;
     arrival.pdu = message.pdu;
     arrival.pdu.requestId = request->applicationId;

@@ -13,6 +13,7 @@ namespace kv::winsnmp {
 std::optional<std::string> hubDirectory();
 
 std::string hubSocketPath(const std::string &directory);
+// Held (flock) by the serving helper for its life, and holding its process id.
 std::string hubLockPath(const std::string &directory);
 
 } // namespace kv::winsnmp

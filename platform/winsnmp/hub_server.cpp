@@ -71,6 +71,12 @@ bool HubServer::start(const HelperMessages &helper)
         ::close(lockFd);
         return false;
     }
+    // The lock file names the serving helper's process, for the operator (and tests).
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(lockFd, 0) != 0 || ::write(lockFd, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size())) {
+        ::close(lockFd);
+        return false;
+    }
     // Holding the lock, whatever socket is left belongs to a helper that is gone.
     const std::string path = hubSocketPath(*directory);
     sockaddr_un address{};

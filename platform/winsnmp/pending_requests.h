@@ -9,6 +9,7 @@
 #include "common/winsnmp.h"
 #include "platform/winsnmp/ber.h"
 #include "platform/winsnmp/handle_table.h"
+#include "platform/winsnmp/library.h"
 
 #include <QTimer>
 
@@ -29,6 +30,7 @@ public:
     struct Request {
         HSNMP_SESSION session = 0;
         std::int32_t applicationId = 0;
+        Entity target; // the destination entity, as the reply's source
         std::string address;
         std::uint16_t port = 0;
         snmp::Version version = snmp::Version::V1;

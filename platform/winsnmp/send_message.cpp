@@ -51,6 +51,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
     const bool request = isRequestType(message.pdu.type);
     const std::uint16_t port = target->spec.port.value_or(isTrapType(message.pdu.type) ? kTrapPort : kRequestPort);
     const std::string address = target->spec.address;
+    const Entity targetCopy = *target;
     const smiUINT32 retries = target->spec.retries;
     const int intervalMs = static_cast<int>(std::min<smiTIMETICKS>(target->spec.timeout, 0x7FFFFFFF / 10) * 10);
 
@@ -79,6 +80,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
             PendingRequests::Request pending;
             pending.session = session;
             pending.applicationId = applicationId;
+            pending.target = targetCopy;
             pending.address = address;
             pending.port = port;
             pending.version = message.version;

@@ -1,0 +1,153 @@
+#include "platform/winsnmp/entities.h"
+
+#include "tests/client/kv_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace kv::winsnmp;
+using kv::snmp::Version;
+
+TEST(EntityEntry, FieldsAndDefaults)
+{
+    struct Case {
+        const char *value;
+        const char *address;
+        std::optional<std::uint16_t> port;
+        smiTIMETICKS timeout;
+        smiUINT32 retries;
+        Version version;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1", std::nullopt, 500, 0, Version::V1},
+        {"127.0.0.1,16161,350,0,v1", "127.0.0.1", 16161, 350, 0, Version::V1},
+        {" 10.1.2.3 , 1161 , , 2 , V2C ", "10.1.2.3", 1161, 500, 2, Version::V2c},
+        {"10.1.2.3,,,,v2c", "10.1.2.3", std::nullopt, 500, 0, Version::V2c},
+        {"localhost,161", "127.0.0.1", 161, 500, 0, Version::V1},
+    };
+    for (const auto &c : cases) {
+        const auto spec = parseEntityEntry(c.value);
+        ASSERT_TRUE(spec) << c.value;
+        EXPECT_EQ(spec->address, c.address) << c.value;
+        EXPECT_EQ(spec->port, c.port) << c.value;
+        EXPECT_EQ(spec->timeout, c.timeout) << c.value;
+        EXPECT_EQ(spec->retries, c.retries) << c.value;
+        EXPECT_EQ(spec->version, c.version) << c.value;
+    }
+}
+
+TEST(EntityEntry, MalformedFieldsAreRefused)
+{
+    for (const char *value : {"", ",161", "127.0.0.1,0", "127.0.0.1,65536", "127.0.0.1,x", "127.0.0.1,161,-5",
+                              "127.0.0.1,161,500,0,v3", "127.0.0.1,161,500,0,v1,extra", "no-such-host.invalid"})
+        EXPECT_FALSE(parseEntityEntry(value)) << value;
+}
+
+TEST(EntityAddress, UntranslatedForms)
+{
+    const auto plain = parseAddressText("192.0.2.7", Version::V2c);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->address, "192.0.2.7");
+    EXPECT_FALSE(plain->port);
+    EXPECT_EQ(plain->version, Version::V2c);
+    EXPECT_EQ(addressText(*plain), "192.0.2.7");
+    const auto withPort = parseAddressText("192.0.2.7:1162", Version::V1);
+    ASSERT_TRUE(withPort);
+    EXPECT_EQ(withPort->port, 1162);
+    EXPECT_EQ(addressText(*withPort), "192.0.2.7:1162");
+    for (const char *text : {"", "192.0.2", "192.0.2.256", "192.0.2.7:", "192.0.2.7:0", "host:161", "1.2.3.4.5"})
+        EXPECT_FALSE(parseAddressText(text, Version::V1)) << text;
+}
+
+class DatabaseResolution : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("KV_WINDIR", dirs_.windir().c_str(), 1);
+        dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\n"
+                                           "lab-agent=127.0.0.1,16161,350,0,v1\n"
+                                           "v2-agent=127.0.0.2,,,3,v2c\n"
+                                           "10.9.8.7=\n"
+                                           "broken=127.0.0.1,port\n"
+                                           "[Contexts]\n"
+                                           "Public=public\n"
+                                           "private=\n"
+                                           "[Transport]\n"
+                                           "HostAddress=127.0.0.1\n");
+    }
+    void TearDown() override { unsetenv("KV_WINDIR"); }
+
+    kvtest::TestDirs dirs_;
+};
+
+TEST_F(DatabaseResolution, TranslatedEntityNames)
+{
+    const auto lab = resolveEntity("lab-agent", SNMPAPI_TRANSLATED);
+    ASSERT_TRUE(lab);
+    EXPECT_EQ(lab->name, "lab-agent");
+    EXPECT_EQ(lab->spec.port, 16161);
+    EXPECT_EQ(lab->spec.timeout, 350u);
+
+    const auto v2 = resolveEntity("v2-agent", SNMPAPI_TRANSLATED);
+    ASSERT_TRUE(v2);
+    EXPECT_EQ(v2->spec.version, Version::V2c);
+    EXPECT_EQ(v2->spec.retries, 3u);
+
+    const auto emptyValue = resolveEntity("10.9.8.7", SNMPAPI_TRANSLATED);
+    ASSERT_TRUE(emptyValue);
+    EXPECT_EQ(emptyValue->spec.address, "10.9.8.7");
+
+    const auto unlisted = resolveEntity("192.0.2.1:1161", SNMPAPI_TRANSLATED);
+    ASSERT_TRUE(unlisted);
+    EXPECT_EQ(unlisted->spec.address, "192.0.2.1");
+    EXPECT_EQ(unlisted->spec.port, 1161);
+    EXPECT_TRUE(unlisted->name.empty());
+
+    for (const char *text : {"", "unknown-agent", "broken"})
+        EXPECT_FALSE(resolveEntity(text, SNMPAPI_TRANSLATED)) << text;
+}
+
+TEST_F(DatabaseResolution, MyAppIsTheManagerStationInEveryMode)
+{
+    for (const smiUINT32 mode : {SNMPAPI_TRANSLATED, SNMPAPI_UNTRANSLATED_V1, SNMPAPI_UNTRANSLATED_V2}) {
+        const auto local = resolveEntity("MyApp", mode);
+        ASSERT_TRUE(local);
+        EXPECT_TRUE(local->local);
+        EXPECT_EQ(local->spec.address, "127.0.0.1");
+    }
+}
+
+TEST_F(DatabaseResolution, UntranslatedModesTakeAddressesOnly)
+{
+    const auto v1 = resolveEntity("127.0.0.1", SNMPAPI_UNTRANSLATED_V1);
+    ASSERT_TRUE(v1);
+    EXPECT_EQ(v1->spec.version, Version::V1);
+    const auto v2 = resolveEntity("127.0.0.1:1161", SNMPAPI_UNTRANSLATED_V2);
+    ASSERT_TRUE(v2);
+    EXPECT_EQ(v2->spec.version, Version::V2c);
+    EXPECT_FALSE(resolveEntity("lab-agent", SNMPAPI_UNTRANSLATED_V1));
+}
+
+TEST_F(DatabaseResolution, ContextsAreCommunities)
+{
+    const auto bytes = [](const std::string &text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    struct Case {
+        smiUINT32 mode;
+        const char *text;
+        const char *community;
+    };
+    const Case cases[] = {
+        {SNMPAPI_TRANSLATED, "Public", "public"},
+        {SNMPAPI_TRANSLATED, "private", "private"},     // empty value: the name
+        {SNMPAPI_TRANSLATED, "secret42", "secret42"},   // not listed: the name
+        {SNMPAPI_UNTRANSLATED_V1, "Public", "Public"},  // octets as given
+    };
+    for (const auto &c : cases) {
+        const auto context = resolveContext(bytes(c.text), c.mode);
+        ASSERT_TRUE(context) << c.text;
+        EXPECT_EQ(context->community, bytes(c.community)) << c.text;
+    }
+    EXPECT_FALSE(resolveContext({}, SNMPAPI_TRANSLATED));
+    EXPECT_FALSE(resolveContext({}, SNMPAPI_UNTRANSLATED_V1));
+}

@@ -1,0 +1,135 @@
+// Several library copies on one hub, and a hub whose helper goes away.
+#include "tests/winsnmp/library_session.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace winsnmp_test;
+
+namespace {
+
+const std::string kSysName = "1.3.6.1.2.1.1.5.0";
+const std::string kSysContact = "1.3.6.1.2.1.1.4.0";
+
+std::vector<std::string> fileLines(const std::filesystem::path &path)
+{
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class HubRouting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dirs_.writeWinFile("KV_WSNMP.INI", databaseText(kvtest::freeUdpPort(), ""));
+        library_.emplace(dirs_);
+        ASSERT_EQ(SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1), SNMPAPI_SUCCESS);
+    }
+
+    std::optional<Received> get(const std::string &oid)
+    {
+        const int before = library_->notifications();
+        if (!sendRequest(library_->session(), agent_.endpoint(), "public", SNMP_PDU_GET, 999, {oid})) {
+            ADD_FAILURE() << "send failed, last error " << SnmpGetLastError(library_->session());
+            return std::nullopt;
+        }
+        if (!library_->waitNotifications(before + 1))
+            return std::nullopt;
+        return receive(library_->session());
+    }
+
+    kvtest::TestDirs dirs_;
+    kvtest::Agent agent_{dirs_};
+    std::optional<LibrarySession> library_;
+};
+
+} // namespace
+
+TEST_F(HubRouting, TwoClientsWithTheSameRequestIdEachGetTheirOwnReplies)
+{
+    const auto resultFile = dirs_.work() / "client.txt";
+    const int client = kvtest::startProcess({kvtest::programPath("kv_winsnmp_client"), std::to_string(agent_.port()),
+                                             kSysContact, "2500", resultFile.string()},
+                                            kvtest::baseEnvironment(dirs_), dirs_.work());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !fileLines(resultFile).empty(); }, 10s));
+
+    int mine = 0;
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto reply = get(kSysName);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->requestId, 999);
+        ASSERT_EQ(reply->bindings.size(), 1u);
+        EXPECT_EQ(reply->bindings[0].name, kSysName) << "a reply meant for the other client";
+        ++mine;
+    }
+    pumpFor(300ms);
+    EXPECT_FALSE(receive(library_->session())) << "nothing beyond our own replies";
+    EXPECT_EQ(library_->notifications(), mine);
+
+    ASSERT_EQ(kvtest::waitProcess(client, 15s), 0);
+    const auto lines = fileLines(resultFile);
+    ASSERT_GE(lines.size(), 3u);
+    std::istringstream done(lines.back());
+    std::string word;
+    int sent = 0, received = 0;
+    done >> word >> sent >> received;
+    EXPECT_EQ(word, "done");
+    EXPECT_GT(sent, 0);
+    EXPECT_EQ(received, sent);
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i], "reply 999 " + kSysContact + "=" + kvtest::Agent::sysContact);
+}
+
+TEST_F(HubRouting, HelperKilledBetweenRequestsCostsNothingAfter)
+{
+    ASSERT_TRUE(get(kSysName));
+    const int first = servingHelperPid(dirs_);
+    ASSERT_TRUE(processAlive(first));
+    kill(first, SIGKILL);
+    ASSERT_TRUE(kvtest::waitUntil([first] { return !processAlive(first); }, 5s));
+    pumpFor(100ms); // the broken connection is seen here, or at the next send at the latest
+
+    const auto reply = get(kSysName);
+    ASSERT_TRUE(reply) << "the next request goes through a new helper";
+    EXPECT_EQ(reply->bindings.at(0).text, kvtest::Agent::sysName);
+    const int second = servingHelperPid(dirs_);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(processAlive(second));
+}
+
+TEST_F(HubRouting, HelperLeavesAfterTheLastClient)
+{
+    const int helper = servingHelperPid(dirs_);
+    ASSERT_TRUE(processAlive(helper));
+    library_->end();
+    pumpFor(1500ms);
+    EXPECT_TRUE(processAlive(helper)) << "the grace period keeps it a while";
+    EXPECT_TRUE(kvtest::waitUntil([helper] { return !processAlive(helper); }, 6s));
+}
+
+TEST(HubDirectory, StartupFailsWhenNoHubCanBeHad)
+{
+    ensureApplication();
+    kvtest::TestDirs dirs;
+    dirs.writeWinFile("KV_WSNMP.INI", databaseText(kvtest::freeUdpPort(), ""));
+    // A hub directory others can enter is never used, neither by the helper nor by the library.
+    std::filesystem::create_directories(dirs.runtime() / "kv_wsnmp");
+    chmod((dirs.runtime() / "kv_wsnmp").c_str(), 0755);
+    setenv("KV_WINDIR", dirs.windir().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dirs.runtime().c_str(), 1);
+    EXPECT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_FAILURE);
+    EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_TL_NOT_INITIALIZED);
+    EXPECT_EQ(SnmpOpen(1, kNotification), 0);
+    EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_NOT_INITIALIZED);
+    unsetenv("KV_WINDIR");
+    unsetenv("XDG_RUNTIME_DIR");
+}
