@@ -71,6 +71,13 @@ QWidget *parentClientWidget(HWND parent) {
     return p ? (p->client ? p->client.data() : p->widget.data()) : nullptr;
 }
 
+// The offscreen platform has no stacking order, and says so for every raise().
+void bringToFront(QWidget *widget) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        widget->raise();
+    widget->activateWindow();
+}
+
 void destroyMenuOf(Window &w) {
     if (w.menu) {
         destroyMenu(w.menu);
@@ -291,10 +298,8 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         widget->show();
         break;
     }
-    if (activate) {
-        widget->raise();
-        widget->activateWindow();
-    }
+    if (activate)
+        bringToFront(widget);
     return wasVisible;
 }
 
@@ -378,10 +383,8 @@ HWND GetActiveWindow() {
 HWND SetActiveWindow(HWND hwnd) {
     HWND previous = GetActiveWindow();
     Window *w = findWindow(topLevelOf(hwnd));
-    if (w && w->widget) {
-        w->widget->raise();
-        w->widget->activateWindow();
-    }
+    if (w && w->widget)
+        bringToFront(w->widget);
     return previous;
 }
 
