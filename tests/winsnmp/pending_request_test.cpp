@@ -1,0 +1,169 @@
+// Retransmission and reply matching, against a UDP socket of the test standing in for an
+// agent so that it can stay silent, answer late, answer twice or answer from elsewhere.
+#include "platform/winsnmp/ber.h"
+
+#include "tests/winsnmp/library_session.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace winsnmp_test;
+
+namespace {
+
+class UdpEndpoint {
+public:
+    explicit UdpEndpoint(const char *address, int port = 0)
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, address, &local.sin_addr);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+        socklen_t length = sizeof local;
+        getsockname(fd_, reinterpret_cast<sockaddr *>(&local), &length);
+        port_ = ntohs(local.sin_port);
+    }
+    ~UdpEndpoint() { close(fd_); }
+    int port() const { return port_; }
+
+    // One datagram if one is waiting; remembers its sender.
+    std::optional<std::vector<std::uint8_t>> read()
+    {
+        std::vector<std::uint8_t> buffer(65536);
+        socklen_t length = sizeof peer_;
+        const ssize_t count = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&peer_), &length);
+        if (count < 0)
+            return std::nullopt;
+        buffer.resize(static_cast<std::size_t>(count));
+        return buffer;
+    }
+    void sendTo(const sockaddr_in &peer, const std::vector<std::uint8_t> &bytes)
+    {
+        ASSERT_EQ(sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&peer), sizeof peer),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    const sockaddr_in &lastPeer() const { return peer_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    sockaddr_in peer_{};
+};
+
+// The answer an agent would give to a request datagram.
+std::vector<std::uint8_t> answerTo(const std::vector<std::uint8_t> &request)
+{
+    auto decoded = kv::snmp::decode(request.data(), request.size());
+    EXPECT_TRUE(decoded.message);
+    kv::snmp::Message reply = *decoded.message;
+    reply.pdu.type = SNMP_PDU_RESPONSE;
+    for (auto &binding : reply.pdu.bindings) {
+        binding.value.syntax = SNMP_SYNTAX_INT;
+        binding.value.integer = 42;
+    }
+    return kv::snmp::encode(reply);
+}
+
+class PendingRequest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dirs_.writeWinFile("KV_WSNMP.INI", databaseText(kvtest::freeUdpPort(),
+                                                        "[Entities]\nfake=127.0.0.1," + std::to_string(agent_.port()) +
+                                                            ",30,2\nsilent=127.0.0.1," + std::to_string(agent_.port()) +
+                                                            ",30,0\n[Contexts]\nc=public\n"));
+        library_.emplace(dirs_);
+    }
+
+    // The datagrams that reach the agent within the time, with their arrival times.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::vector<std::uint8_t>>>
+    collect(std::chrono::milliseconds duration)
+    {
+        std::vector<std::pair<std::chrono::steady_clock::time_point, std::vector<std::uint8_t>>> seen;
+        pumpUntil(
+            [&] {
+                while (auto datagram = agent_.read())
+                    seen.emplace_back(std::chrono::steady_clock::now(), std::move(*datagram));
+                return false;
+            },
+            duration);
+        return seen;
+    }
+
+    kvtest::TestDirs dirs_;
+    UdpEndpoint agent_{"127.0.0.1"};
+    std::optional<LibrarySession> library_;
+};
+
+} // namespace
+
+TEST_F(PendingRequest, RetransmittedAtTheTimeoutAsOftenAsTheRetryCount)
+{
+    ASSERT_TRUE(sendRequest(library_->session(), "fake", "c", SNMP_PDU_GET, 555, {"1.3.6.1.2.1.1.5.0"}));
+    const auto seen = collect(1500ms);
+    ASSERT_EQ(seen.size(), 3u) << "the request and two retransmissions";
+    EXPECT_EQ(seen[1].second, seen[0].second) << "the same datagram, with the same request id";
+    EXPECT_EQ(seen[2].second, seen[0].second);
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GE(seen[i].first - seen[i - 1].first, 250ms);
+    const auto wire = kv::snmp::peekRequestId(seen[0].second.data(), seen[0].second.size());
+    ASSERT_TRUE(wire);
+    EXPECT_NE(*wire, 555) << "the wire carries this copy's own id";
+
+    // An answer after the last retransmission is still delivered, with the program's id.
+    const sockaddr_in helper = agent_.lastPeer();
+    agent_.sendTo(helper, answerTo(seen[0].second));
+    ASSERT_TRUE(library_->waitNotifications(1));
+    const auto reply = receive(library_->session());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->requestId, 555);
+    EXPECT_EQ(reply->bindings.at(0).text, "42");
+
+    // A duplicate of the answer finds nothing pending.
+    agent_.sendTo(helper, answerTo(seen[0].second));
+    pumpFor(500ms);
+    EXPECT_EQ(library_->notifications(), 1);
+    EXPECT_FALSE(receive(library_->session()));
+}
+
+TEST_F(PendingRequest, RetransmitModeOffSendsOnce)
+{
+    ASSERT_EQ(SnmpSetRetransmitMode(SNMPAPI_OFF), SNMPAPI_SUCCESS);
+    ASSERT_TRUE(sendRequest(library_->session(), "fake", "c", SNMP_PDU_GET, 1, {"1.3.6.1.2.1.1.5.0"}));
+    EXPECT_EQ(collect(1000ms).size(), 1u);
+}
+
+TEST_F(PendingRequest, AnswerFromAnotherAddressIsNotTheReply)
+{
+    ASSERT_TRUE(sendRequest(library_->session(), "silent", "c", SNMP_PDU_GET, 7, {"1.3.6.1.2.1.1.5.0"}));
+    const auto seen = collect(300ms);
+    ASSERT_EQ(seen.size(), 1u);
+    const sockaddr_in helper = agent_.lastPeer();
+    UdpEndpoint impostor("127.0.0.2");
+    impostor.sendTo(helper, answerTo(seen[0].second));
+    pumpFor(500ms);
+    EXPECT_EQ(library_->notifications(), 0);
+    agent_.sendTo(helper, answerTo(seen[0].second));
+    EXPECT_TRUE(library_->waitNotifications(1)) << "the request stays pending for the real agent";
+}
+
+TEST_F(PendingRequest, ClosedSessionGetsNothing)
+{
+    ASSERT_TRUE(sendRequest(library_->session(), "silent", "c", SNMP_PDU_GET, 7, {"1.3.6.1.2.1.1.5.0"}));
+    const auto seen = collect(300ms);
+    ASSERT_EQ(seen.size(), 1u);
+    const sockaddr_in helper = agent_.lastPeer();
+    const HSNMP_SESSION other = SnmpOpen(library_->window(), kNotification);
+    ASSERT_EQ(SnmpClose(library_->session()), SNMPAPI_SUCCESS);
+    agent_.sendTo(helper, answerTo(seen[0].second));
+    pumpFor(500ms);
+    EXPECT_EQ(library_->notifications(), 0);
+    EXPECT_FALSE(receive(other));
+    SnmpClose(other);
+}
