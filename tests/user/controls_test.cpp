@@ -1,0 +1,220 @@
+// The built-in controls as the kit relies on them, in the "CONTROLS" test dialog: sorted
+// lists and their positions, selections out of range, typing into a drop-down combo box,
+// automatic and plain check boxes, edit fields, and WM_CTLCOLOR text colours.
+#include "user_test_support.h"
+
+#include "platform/user/introspect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace user_test;
+namespace introspect = kv::introspect;
+
+namespace {
+
+constexpr int kDropDown = 201;
+constexpr int kDropList = 202;
+constexpr int kList = 203;
+constexpr int kEdit = 204;
+constexpr int kAutoCheck = 205;
+constexpr int kPlainCheck = 206;
+
+// Runs the CONTROLS dialog; `check` runs inside it (from the dialog's loop) and ends it.
+void withControls(const std::function<void(HWND)> &check) {
+    dialogHandler = [&](HWND dialog, UINT msg, WPARAM, LPARAM) -> BOOL {
+        if (msg == WM_INITDIALOG) {
+            introspect::postAction([dialog, &check] {
+                check(dialog);
+                EndDialog(dialog, 1);
+            });
+            return TRUE;
+        }
+        return FALSE;
+    };
+    ASSERT_EQ(DialogBox(instance(), "CONTROLS", 0, recordingDialogProc), 1);
+}
+
+std::vector<WORD> notificationsFrom(HWND control) {
+    std::vector<WORD> codes;
+    for (const Received &r : receivedOf(WM_COMMAND))
+        if (static_cast<HWND>(LOWORD(r.lParam)) == control)
+            codes.push_back(HIWORD(r.lParam));
+    return codes;
+}
+
+LRESULT add(HWND dialog, int id, UINT msg, const char *text) {
+    return SendDlgItemMessage(dialog, id, msg, 0, reinterpret_cast<LPARAM>(text));
+}
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void TearDown() override { resetWindows(); }
+};
+
+TEST_F(ControlsTest, SortedListsPlaceItemsWithoutRegardToCase) {
+    struct Case {
+        int id;
+        UINT addMessage;
+        UINT textMessage;
+    };
+    for (Case c : {Case{kDropDown, CB_ADDSTRING, CB_GETLBTEXT}, Case{kList, LB_ADDSTRING, LB_GETTEXT}}) {
+        SCOPED_TRACE(c.id);
+        withControls([&](HWND dialog) {
+            EXPECT_EQ(add(dialog, c.id, c.addMessage, "sysName"), 0);
+            EXPECT_EQ(add(dialog, c.id, c.addMessage, "ifInOctets"), 0);
+            EXPECT_EQ(add(dialog, c.id, c.addMessage, "SysDescr"), 1);
+            EXPECT_EQ(add(dialog, c.id, c.addMessage, "zeta"), 3);
+            EXPECT_EQ(add(dialog, c.id, c.addMessage, "Alpha"), 0);
+            EXPECT_EQ(introspect::listItems(GetDlgItem(dialog, c.id)),
+                      (std::vector<std::string>{"Alpha", "ifInOctets", "SysDescr", "sysName", "zeta"}));
+            char text[32];
+            SendDlgItemMessage(dialog, c.id, c.textMessage, 2, reinterpret_cast<LPARAM>(text));
+            EXPECT_STREQ(text, "SysDescr");
+        });
+    }
+}
+
+TEST_F(ControlsTest, ComboSelectionOutOfRangeIsClearedAndFails) {
+    withControls([](HWND dialog) {
+        add(dialog, kDropList, CB_ADDSTRING, "b");
+        add(dialog, kDropList, CB_ADDSTRING, "a");
+        EXPECT_EQ(SendDlgItemMessage(dialog, kDropList, CB_SETCURSEL, 1, 0), 1);
+        char text[8];
+        GetDlgItemText(dialog, kDropList, text, sizeof text);
+        EXPECT_STREQ(text, "b");
+        // An item sorted in before the selection moves the selection with its item.
+        add(dialog, kDropList, CB_ADDSTRING, "0");
+        EXPECT_EQ(SendDlgItemMessage(dialog, kDropList, CB_GETCURSEL, 0, 0), 2);
+        // A remembered position passed as 16 bits: 0xFFFF is -1, and 5 is past the end.
+        for (WPARAM index : {WPARAM{5}, WPARAM{0xFFFF}}) {
+            SendDlgItemMessage(dialog, kDropList, CB_SETCURSEL, 0, 0);
+            EXPECT_EQ(SendDlgItemMessage(dialog, kDropList, CB_SETCURSEL, index, 0), CB_ERR);
+            EXPECT_EQ(SendDlgItemMessage(dialog, kDropList, CB_GETCURSEL, 0, 0), CB_ERR);
+            GetDlgItemText(dialog, kDropList, text, sizeof text);
+            EXPECT_STREQ(text, "");
+        }
+    });
+}
+
+TEST_F(ControlsTest, TypingIntoADropDownComboClearsItsSelection) {
+    withControls([](HWND dialog) {
+        HWND combo = GetDlgItem(dialog, kDropDown);
+        add(dialog, kDropDown, CB_ADDSTRING, "sysDescr");
+        add(dialog, kDropDown, CB_ADDSTRING, "sysName");
+        SendMessage(combo, CB_SETCURSEL, 1, 0);
+        received().clear();
+        ASSERT_TRUE(introspect::typeText(combo, "1.3.6.1.2.1.1.5.0"));
+        EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+        EXPECT_EQ(introspect::listSelection(combo), -1);
+        char text[64];
+        GetDlgItemText(dialog, kDropDown, text, sizeof text);
+        EXPECT_STREQ(text, "1.3.6.1.2.1.1.5.0");
+        std::vector<WORD> codes = notificationsFrom(combo);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_EDITUPDATE), codes.end());
+        EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_EDITCHANGE), codes.end());
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
+
+        received().clear();
+        ASSERT_TRUE(introspect::selectListItem(combo, 0, false));
+        EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
+        GetDlgItemText(dialog, kDropDown, text, sizeof text);
+        EXPECT_STREQ(text, "sysDescr");
+        codes = notificationsFrom(combo);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
+        // A drop-down list has no edit field to type into.
+        EXPECT_FALSE(introspect::typeText(GetDlgItem(dialog, kDropList), "x"));
+    });
+}
+
+TEST_F(ControlsTest, AutomaticCheckBoxesToggleAndPlainOnesWaitForTheProgram) {
+    withControls([](HWND dialog) {
+        HWND automatic = GetDlgItem(dialog, kAutoCheck);
+        HWND plain = GetDlgItem(dialog, kPlainCheck);
+        received().clear();
+        ASSERT_TRUE(introspect::clickButton(automatic));
+        EXPECT_EQ(IsDlgButtonChecked(dialog, kAutoCheck), BST_CHECKED);
+        ASSERT_TRUE(introspect::clickButton(automatic));
+        EXPECT_EQ(IsDlgButtonChecked(dialog, kAutoCheck), BST_UNCHECKED);
+        ASSERT_TRUE(introspect::clickButton(plain));
+        EXPECT_EQ(IsDlgButtonChecked(dialog, kPlainCheck), BST_UNCHECKED);
+        EXPECT_EQ(notificationsFrom(automatic), (std::vector<WORD>{BN_CLICKED, BN_CLICKED}));
+        EXPECT_EQ(notificationsFrom(plain), (std::vector<WORD>{BN_CLICKED}));
+        CheckDlgButton(dialog, kPlainCheck, BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(dialog, kPlainCheck), BST_CHECKED);
+
+        HWND ok = GetDlgItem(dialog, IDOK);
+        SendMessage(ok, BM_SETSTATE, TRUE, 0);
+        EXPECT_TRUE(introspect::isPushed(ok));
+        SendMessage(ok, BM_SETSTATE, FALSE, 0);
+        EXPECT_FALSE(introspect::isPushed(ok));
+        EnableWindow(automatic, FALSE);
+        EXPECT_FALSE(introspect::clickButton(automatic));
+    });
+}
+
+TEST_F(ControlsTest, EditFieldsClearSelectionAndTellTheirFocus) {
+    withControls([](HWND dialog) {
+        HWND edit = GetDlgItem(dialog, kEdit);
+        SetFocus(GetDlgItem(dialog, IDOK));
+        SetDlgItemText(dialog, kEdit, "old value");
+        received().clear();
+        SetFocus(edit);
+        EXPECT_EQ(notificationsFrom(edit), (std::vector<WORD>{EN_SETFOCUS}));
+        SendMessage(edit, EM_SETSEL, 0, MAKELONG(0, -1));
+        SendMessage(edit, WM_CLEAR, 0, 0);
+        EXPECT_EQ(GetWindowTextLength(edit), 0);
+        SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("new"));
+        char text[16];
+        GetDlgItemText(dialog, kEdit, text, sizeof text);
+        EXPECT_STREQ(text, "new");
+        // GetDlgItemText stops at the buffer, terminated.
+        GetDlgItemText(dialog, kEdit, text, 3);
+        EXPECT_STREQ(text, "ne");
+
+        SendMessage(edit, EM_LIMITTEXT, 4, 0);
+        received().clear();
+        ASSERT_TRUE(introspect::typeText(edit, "123456"));
+        GetDlgItemText(dialog, kEdit, text, sizeof text);
+        EXPECT_STREQ(text, "1234");
+        std::vector<WORD> codes = notificationsFrom(edit);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), EN_MAXTEXT), codes.end());
+        EXPECT_NE(std::find(codes.begin(), codes.end(), EN_CHANGE), codes.end());
+        // The program's own text is not held to the typing limit.
+        SetDlgItemText(dialog, kEdit, "much longer");
+        EXPECT_EQ(GetWindowTextLength(edit), 11);
+        BOOL ok = FALSE;
+        SetDlgItemText(dialog, kEdit, " 65535 ");
+        EXPECT_EQ(GetDlgItemInt(dialog, kEdit, &ok, FALSE), 65535u);
+        EXPECT_TRUE(ok);
+        SetDlgItemText(dialog, kEdit, "65536");
+        GetDlgItemInt(dialog, kEdit, &ok, FALSE);
+        EXPECT_FALSE(ok);
+    });
+}
+
+TEST_F(ControlsTest, CtlColorSetsTheTextColourOfAnEdit) {
+    HWND edit = 0;
+    std::string colour;
+    dialogHandler = [&](HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) -> BOOL {
+        if (msg == WM_INITDIALOG) {
+            edit = GetDlgItem(dialog, kEdit);
+            introspect::postAction([dialog, &colour] {
+                SetDlgItemText(dialog, kEdit, "red");
+                colour = introspect::textColor(GetDlgItem(dialog, kEdit));
+                EndDialog(dialog, 1);
+            });
+            return TRUE;
+        }
+        if (msg == WM_CTLCOLOR && HIWORD(lParam) == CTLCOLOR_EDIT && static_cast<HWND>(LOWORD(lParam)) == edit) {
+            SetTextColor(static_cast<HDC>(wParam), RGB(255, 0, 0));
+            return static_cast<BOOL>(GetStockObject(WHITE_BRUSH));
+        }
+        return FALSE;
+    };
+    ASSERT_EQ(DialogBox(instance(), "CONTROLS", 0, recordingDialogProc), 1);
+    EXPECT_EQ(colour, "#ff0000");
+}
+
+} // namespace
