@@ -1,0 +1,212 @@
+// Dialogs and message boxes: Enter, Escape and Close, the focus after WM_INITDIALOG, geometry
+// in dialog units, and the boxes' buttons, icons and answers.
+#include "user_test_support.h"
+
+#include "platform/user/introspect.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace user_test;
+namespace introspect = kv::introspect;
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+    void TearDown() override { resetWindows(); }
+};
+
+// Runs a dialog and, from its loop, performs `act`; the dialog ends with the first command's id.
+int commandAfter(const char *templateName, const std::function<void(HWND)> &act) {
+    dialogHandler = [&](HWND dialog, UINT msg, WPARAM wParam, LPARAM) -> BOOL {
+        if (msg == WM_INITDIALOG) {
+            introspect::postAction([dialog, &act] { act(dialog); });
+            return TRUE;
+        }
+        if (msg == WM_COMMAND && LOWORD(wParam) != 101) { // 101 is the edit, which notifies
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        return FALSE;
+    };
+    return DialogBox(instance(), templateName, 0, recordingDialogProc);
+}
+
+TEST_F(DialogsTest, KeysAndCloseSendTheirCommands) {
+    struct Case {
+        const char *name;
+        const char *dialog;
+        std::function<void(HWND)> act;
+        int command;
+    };
+    const std::vector<Case> cases = {
+        {"enter presses the default button", "KEYS", [](HWND d) { introspect::pressKey(d, "enter"); }, 103},
+        {"enter on a focused push button presses it", "KEYS",
+         [](HWND d) {
+             SetFocus(GetDlgItem(d, 102));
+             introspect::pressKey(d, "enter");
+         },
+         102},
+        {"enter without a default button sends IDOK", "PLAIN", [](HWND d) { introspect::pressKey(d, "enter"); }, IDOK},
+        {"escape sends IDCANCEL", "KEYS", [](HWND d) { introspect::pressKey(d, "escape"); }, IDCANCEL},
+        {"close sends IDCANCEL", "PLAIN", [](HWND d) { introspect::systemClose(d); }, IDCANCEL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        received().clear();
+        EXPECT_EQ(commandAfter(c.dialog, c.act), c.command);
+    }
+}
+
+TEST_F(DialogsTest, InitDialogTrueFocusesTheFirstTabStopAndFalseKeepsTheChosenFocus) {
+    HWND focused = 0;
+    HWND expected = 0;
+    for (BOOL answer : {TRUE, FALSE}) {
+        dialogHandler = [&](HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) -> BOOL {
+            if (msg == WM_INITDIALOG) {
+                EXPECT_EQ(lParam, 77);
+                EXPECT_EQ(static_cast<HWND>(wParam), GetDlgItem(dialog, 101));
+                SetFocus(GetDlgItem(dialog, IDCANCEL));
+                expected = answer ? GetDlgItem(dialog, 101) : GetDlgItem(dialog, IDCANCEL);
+                introspect::postAction([dialog, &focused] {
+                    focused = GetFocus();
+                    EndDialog(dialog, 5);
+                });
+                return answer;
+            }
+            return FALSE;
+        };
+        EXPECT_EQ(DialogBoxParam(instance(), "keys", 0, recordingDialogProc, 77), 5);
+        EXPECT_EQ(focused, expected);
+    }
+}
+
+TEST_F(DialogsTest, GeometryFollowsTheDialogFontsUnits) {
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSize(10);
+    QFontMetrics fm(arial);
+    int unitX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) / 52;
+    int unitY = fm.height();
+    auto px = [&](int units) { return (units * unitX + 2) / 4; };
+    auto py = [&](int units) { return (units * unitY + 4) / 8; };
+    RECT edit{}, button{}, client{};
+    dialogHandler = [&](HWND dialog, UINT msg, WPARAM, LPARAM) -> BOOL {
+        if (msg == WM_INITDIALOG) {
+            edit = introspect::geometry(GetDlgItem(dialog, 101));
+            button = introspect::geometry(GetDlgItem(dialog, 103));
+            GetClientRect(dialog, &client);
+            EndDialog(dialog, 1);
+        }
+        return FALSE;
+    };
+    DialogBox(instance(), "KEYS", 0, recordingDialogProc);
+    // Edit at 4,4 60x12; "Go" at 50,20 40x14; dialog 140x40.
+    EXPECT_EQ(edit.left, px(4));
+    EXPECT_EQ(edit.top, py(4));
+    EXPECT_EQ(edit.right - edit.left, px(60));
+    EXPECT_EQ(edit.bottom - edit.top, py(12));
+    EXPECT_EQ(button.left, px(50));
+    EXPECT_EQ(button.top, py(20));
+    EXPECT_EQ(button.bottom - button.top, py(14));
+    EXPECT_EQ(client.right, px(140));
+    EXPECT_EQ(client.bottom, py(40));
+}
+
+TEST_F(DialogsTest, AComboBoxIsOneLineHighClosed) {
+    RECT combo{};
+    dialogHandler = [&](HWND dialog, UINT msg, WPARAM, LPARAM) -> BOOL {
+        if (msg == WM_INITDIALOG) {
+            combo = introspect::geometry(GetDlgItem(dialog, 201));
+            EndDialog(dialog, 1);
+        }
+        return FALSE;
+    };
+    DialogBox(instance(), "CONTROLS", 0, recordingDialogProc);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSize(10);
+    int height = combo.bottom - combo.top;
+    EXPECT_GT(height, QFontMetrics(arial).height());
+    EXPECT_LT(height, 60 * QFontMetrics(arial).height() / 8 / 2); // far below the dropped height
+}
+
+TEST_F(DialogsTest, MissingTemplateFails) {
+    EXPECT_EQ(DialogBox(instance(), "NOSUCH", 0, recordingDialogProc), -1);
+    EXPECT_TRUE(introspect::topLevelWindows().empty());
+}
+
+TEST_F(DialogsTest, MessageBoxShowsItsButtonsAndIconAndAnswers) {
+    struct Case {
+        UINT type;
+        std::vector<std::string> buttons;
+        std::string icon;
+        std::string action; // a button, or "escape" / "close"
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {MB_OK, {"OK"}, "none", "escape", IDOK},
+        {MB_OK | MB_ICONSTOP, {"OK"}, "stop", "close", IDOK},
+        {MB_OKCANCEL | MB_ICONINFORMATION, {"OK", "Cancel"}, "information", "escape", IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, {"Yes", "No"}, "question", "Yes", IDYES},
+        {MB_YESNOCANCEL | MB_ICONEXCLAMATION, {"Yes", "No", "Cancel"}, "exclamation", "close", IDCANCEL},
+        {MB_RETRYCANCEL, {"Retry", "Cancel"}, "none", "Retry", IDRETRY},
+        {MB_ABORTRETRYIGNORE, {"Abort", "Retry", "Ignore"}, "none", "Ignore", IDIGNORE},
+    };
+    HWND owner = createMainWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.icon + " " + c.action);
+        introspect::MessageBoxInfo info;
+        bool ownerEnabled = true;
+        introspect::postAction([&] {
+            for (HWND hwnd : introspect::topLevelWindows()) {
+                if (!introspect::messageBoxInfo(hwnd, info))
+                    continue;
+                ownerEnabled = IsWindowEnabled(owner);
+                EXPECT_EQ(GetParent(hwnd), owner);
+                if (c.action == "escape")
+                    introspect::pressKey(hwnd, "escape");
+                else if (c.action == "close")
+                    introspect::systemClose(hwnd);
+                else
+                    introspect::answerMessageBox(hwnd, c.action);
+            }
+        });
+        EXPECT_EQ(MessageBox(owner, "Line one\nline two", "Caption", c.type), c.result);
+        EXPECT_EQ(info.text, "Line one\nline two");
+        EXPECT_EQ(info.buttons, c.buttons);
+        EXPECT_EQ(info.icon, c.icon);
+        EXPECT_FALSE(ownerEnabled);
+        EXPECT_TRUE(IsWindowEnabled(owner));
+    }
+}
+
+TEST_F(DialogsTest, YesNoBoxIgnoresEscape) {
+    int answers = 0;
+    std::function<void()> act = [&] {
+        for (HWND hwnd : introspect::topLevelWindows()) {
+            if (introspect::kindOf(hwnd) != introspect::WindowKind::MessageBox)
+                continue;
+            if (answers++ == 0) {
+                introspect::pressKey(hwnd, "escape"); // no Cancel button: the box stays
+                introspect::postAction(act);
+            } else {
+                introspect::answerMessageBox(hwnd, "No");
+            }
+        }
+    };
+    introspect::postAction(act);
+    EXPECT_EQ(MessageBox(0, "Replace?", "Save", MB_YESNO), IDNO);
+    EXPECT_EQ(answers, 2);
+}
+
+TEST_F(DialogsTest, MessageBeepIsCounted) {
+    int before = introspect::beepCount();
+    MessageBeep(0);
+    MessageBeep(MB_ICONEXCLAMATION);
+    EXPECT_EQ(introspect::beepCount(), before + 2);
+}
+
+} // namespace
