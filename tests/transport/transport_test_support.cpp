@@ -20,7 +20,10 @@ void ensureApplication()
     static char *argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static QApplication application(argc, argv);
+        // Never destroyed: the windowing layer's own tables outlive every test and hold widgets
+        // that must not meet a destroyed application at exit.
+        static QApplication *application = new QApplication(argc, argv);
+        (void)application;
     }
 }
 
