@@ -60,18 +60,25 @@ protected:
     std::vector<std::string> paintedTexts()
     {
         std::vector<std::string> texts;
-        for (const json &line : probe().act({{"op", "painted"}, {"hwnd", mainWindow_}})["lines"])
+        const json answer = probe().act({{"op", "painted"}, {"hwnd", mainWindow_}});
+        for (const json &line : answer["lines"])
             texts.push_back(line["text"]);
         return texts;
     }
 
     // Polls the main window's painting until a line reads exactly the text.
-    bool waitPainted(const std::string &text)
+    ::testing::AssertionResult waitPainted(const std::string &text)
     {
-        return kvtest::waitUntil([&] {
-            const auto texts = paintedTexts();
-            return std::find(texts.begin(), texts.end(), text) != texts.end();
-        });
+        std::vector<std::string> texts;
+        if (kvtest::waitUntil([&] {
+                texts = paintedTexts();
+                return std::find(texts.begin(), texts.end(), text) != texts.end();
+            }))
+            return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure() << "\"" << text << "\" never painted; last paint:";
+        for (const std::string &line : texts)
+            failure << " [" << line << "]";
+        return failure;
     }
 
     int openDialog()

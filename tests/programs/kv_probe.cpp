@@ -113,8 +113,8 @@ std::string helpPage()
         auto *browser = qobject_cast<QTextBrowser *>(widget);
         if (!browser || !browser->isVisible())
             continue;
-        if (browser->source().isEmpty())
-            return browser->toPlainText().startsWith("Topic not found") ? "not found" : "blank";
+        if (browser->toPlainText().startsWith("Topic not found"))
+            return "not found";
         return browser->source().fileName().toStdString();
     }
     return "none";
