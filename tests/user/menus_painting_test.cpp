@@ -1,0 +1,241 @@
+// Menus (WM_INITMENU before a command, check marks, grayed items), painting with TextOut,
+// topmost windows and the save dialog.
+#include "user_test_support.h"
+
+#include "platform/user/introspect.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace user_test;
+namespace introspect = kv::introspect;
+
+namespace {
+
+constexpr UINT kLog = 104;
+constexpr UINT kExit = 106;
+
+class MenusTest : public ::testing::Test {
+protected:
+    void SetUp() override { main_ = createMainWindow(); }
+    void TearDown() override { resetWindows(); }
+    HWND main_ = 0;
+};
+
+TEST_F(MenusTest, InitMenuComesBeforeTheCommandAndSetsCheckMarks) {
+    ASSERT_NE(GetMenu(main_), 0);
+    EXPECT_EQ(GetMenuItemCount(GetMenu(main_)), 2);
+    HMENU file = GetSubMenu(GetMenu(main_), 0);
+    EXPECT_EQ(GetMenuItemID(file, 0), kLog);
+    EXPECT_EQ(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+
+    received().clear();
+    ASSERT_TRUE(introspect::chooseMenuCommand(main_, kLog));
+    std::vector<UINT> order;
+    for (const Received &r : received())
+        if (r.message == WM_INITMENU || r.message == WM_COMMAND)
+            order.push_back(r.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_INITMENU, WM_COMMAND}));
+    EXPECT_EQ(receivedOf(WM_INITMENU)[0].wParam, GetMenu(main_));
+    EXPECT_EQ(receivedOf(WM_COMMAND)[0].wParam, kLog);
+    EXPECT_EQ(receivedOf(WM_COMMAND)[0].lParam, 0);
+
+    EXPECT_EQ(CheckMenuItem(GetMenu(main_), kLog, MF_CHECKED), MF_UNCHECKED);
+    EXPECT_EQ(GetMenuState(GetMenu(main_), kLog, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    std::vector<introspect::MenuEntry> entries = introspect::openMenu(main_);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].popup, "&File");
+    EXPECT_EQ(entries[0].text, "&Log...");
+    EXPECT_TRUE(entries[0].checked);
+    EXPECT_FALSE(entries[1].checked);
+    EXPECT_EQ(entries[2].popup, "&Help");
+    EXPECT_EQ(CheckMenuItem(GetMenu(main_), kLog, MF_UNCHECKED), MF_CHECKED);
+    EXPECT_EQ(CheckMenuItem(GetMenu(main_), 999, MF_CHECKED), -1);
+}
+
+TEST_F(MenusTest, GrayedItemsAndDisabledWindowsTakeNoCommand) {
+    EnableMenuItem(GetMenu(main_), kExit, MF_GRAYED);
+    EXPECT_FALSE(introspect::chooseMenuCommand(main_, kExit));
+    EnableMenuItem(GetMenu(main_), kExit, MF_ENABLED);
+    EnableWindow(main_, FALSE);
+    EXPECT_FALSE(introspect::chooseMenuCommand(main_, kExit));
+    EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
+}
+
+TEST_F(MenusTest, SystemCloseDestroysAWindowThroughDefWindowProc) {
+    ASSERT_TRUE(introspect::systemClose(main_));
+    EXPECT_FALSE(IsWindow(main_));
+    EXPECT_EQ(receivedOf(WM_CLOSE).size(), 1u);
+    EXPECT_EQ(receivedOf(WM_DESTROY).size(), 1u);
+}
+
+LRESULT paintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    SetBkMode(hdc, TRANSPARENT);
+    SelectObject(hdc, GetStockObject(SYSTEM_FIXED_FONT));
+    TEXTMETRIC tm;
+    GetTextMetrics(hdc, &tm);
+    int line = tm.tmHeight + tm.tmExternalLeading;
+    TextOut(hdc, 0, 0, "TableName   Used", 16);
+    TextOut(hdc, 0, line, "Tasks:         1 ignored", 16);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+TEST_F(MenusTest, PaintingRecordsTheLinesOfTheLastPaint) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = paintingProc;
+    wc.hInstance = instance();
+    wc.hbrBackground = static_cast<HBRUSH>(COLOR_BACKGROUND + 1);
+    wc.lpszClassName = "KV_PAINT";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindow("KV_PAINT", "Paint", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, instance(), nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    ASSERT_TRUE(runUntil([&] { return introspect::paintedLines(hwnd).size() == 2; }));
+    std::vector<introspect::PaintedLine> lines = introspect::paintedLines(hwnd);
+    EXPECT_EQ(lines[0].text, "TableName   Used");
+    EXPECT_EQ(lines[1].text, "Tasks:         1");
+    EXPECT_EQ(lines[0].y, 0);
+    EXPECT_GT(lines[1].y, 0);
+    QTemporaryDir dir;
+    std::string shot = dir.filePath(QStringLiteral("paint.png")).toStdString();
+    EXPECT_TRUE(introspect::screenshot(hwnd, shot));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(shot)));
+    EXPECT_FALSE(introspect::screenshot(0, shot));
+}
+
+TEST_F(MenusTest, TopmostChangesNeitherPlaceNorSize) {
+    MoveWindow(main_, 40, 50, 320, 240, TRUE);
+    RECT before = introspect::geometry(main_);
+    SetWindowPos(main_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(introspect::isTopmost(main_));
+    RECT after = introspect::geometry(main_);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_TRUE(IsWindowVisible(main_));
+    SetWindowPos(main_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_FALSE(introspect::isTopmost(main_));
+}
+
+TEST_F(MenusTest, ChildWindowsFollowMoveWindowOnSize) {
+    HWND results = CreateWindow("Edit", "", WS_CHILD | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 0, 10, 10,
+                                main_, static_cast<HMENU>(1), instance(), nullptr);
+    ASSERT_NE(results, 0);
+    SetWindowText(results, "1.3.6.1=a\r\n1.3.6.2=b\r\n");
+    EXPECT_EQ(SendMessage(results, EM_GETLINECOUNT, 0, 0), 3);
+    char text[64];
+    GetWindowText(results, text, sizeof text);
+    EXPECT_STREQ(text, "1.3.6.1=a\r\n1.3.6.2=b\r\n");
+    EXPECT_TRUE(introspect::isReadOnly(results));
+    EXPECT_FALSE(introspect::typeText(results, "x"));
+    MoveWindow(results, 0, 0, 200, 100, TRUE);
+    RECT r = introspect::geometry(results);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(r.bottom - r.top, 100);
+    received().clear();
+    ASSERT_TRUE(introspect::moveWindow(main_, 10, 10, 400, 300));
+    ASSERT_TRUE(runUntil([] { return !receivedOf(WM_SIZE).empty(); }));
+    RECT client;
+    GetClientRect(main_, &client);
+    EXPECT_EQ(LOWORD(receivedOf(WM_SIZE).back().lParam), client.right);
+    EXPECT_EQ(HIWORD(receivedOf(WM_SIZE).back().lParam), client.bottom);
+}
+
+class SaveDialogTest : public MenusTest {
+protected:
+    void SetUp() override {
+        MenusTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+    }
+    void TearDown() override {
+        QDir::setCurrent(previous_);
+        MenusTest::TearDown();
+    }
+    // Shows the save dialog as the kit fills it and runs `act` from its loop.
+    BOOL save(char (&file)[128], const std::function<void(HWND)> &act) {
+        OPENFILENAME ofn{};
+        ofn.lStructSize = 72;
+        ofn.hwndOwner = main_;
+        ofn.lpstrFilter = "Kovrane Log\0*.log\0";
+        file[0] = '\0';
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrDefExt = "log";
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP;
+        introspect::postAction([&] {
+            for (HWND hwnd : introspect::topLevelWindows())
+                if (introspect::kindOf(hwnd) == introspect::WindowKind::FileDialog)
+                    act(hwnd);
+        });
+        return GetSaveFileName(&ofn);
+    }
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+TEST_F(SaveDialogTest, AddsTheDefaultExtensionToARelativeName) {
+    char file[128];
+    introspect::FileDialogInfo info;
+    ASSERT_TRUE(save(file, [&](HWND dialog) {
+        EXPECT_TRUE(introspect::fileDialogInfo(dialog, info));
+        EXPECT_EQ(GetParent(dialog), main_);
+        EXPECT_NE(GetDlgItem(dialog, 1038), 0); // Help
+        introspect::saveFile(dialog, "walk");
+    }));
+    EXPECT_EQ(QString::fromLatin1(file), QDir(dir_.path()).absoluteFilePath(QStringLiteral("walk.log")));
+    EXPECT_EQ(info.filter, (std::vector<std::string>{"Kovrane Log", "*.log"}));
+    EXPECT_EQ(info.defext, "log");
+    EXPECT_TRUE(info.overwritePrompt);
+}
+
+TEST_F(SaveDialogTest, AnExistingFileIsConfirmedInABoxOwnedByTheDialog) {
+    QFile existing(dir_.filePath(QStringLiteral("old.log")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    int prompts = 0;
+    std::string promptText;
+    std::function<void()> answer = [&] {
+        for (HWND hwnd : introspect::topLevelWindows()) {
+            introspect::MessageBoxInfo box;
+            if (!introspect::messageBoxInfo(hwnd, box))
+                continue;
+            EXPECT_EQ(introspect::kindOf(GetParent(hwnd)), introspect::WindowKind::FileDialog);
+            promptText = box.text;
+            // No the first time: back to the dialog, which asks again; then Yes.
+            introspect::answerMessageBox(hwnd, prompts++ == 0 ? "No" : "Yes");
+            return;
+        }
+    };
+    char file[128];
+    ASSERT_TRUE(save(file, [&](HWND dialog) {
+        introspect::postAction(answer);
+        introspect::saveFile(dialog, "old.log");
+        EXPECT_TRUE(IsWindow(dialog)); // still open after No
+        introspect::postAction(answer);
+        introspect::saveFile(dialog, "old");
+    }));
+    EXPECT_EQ(prompts, 2);
+    EXPECT_NE(promptText.find("old.log"), std::string::npos);
+    EXPECT_EQ(QString::fromLatin1(file), QDir(dir_.path()).absoluteFilePath(QStringLiteral("old.log")));
+}
+
+TEST_F(SaveDialogTest, CancelChoosesNothing) {
+    char file[128];
+    EXPECT_FALSE(save(file, [](HWND dialog) { introspect::cancelFile(dialog); }));
+    EXPECT_STREQ(file, "");
+    EXPECT_TRUE(IsWindowEnabled(main_));
+}
+
+} // namespace
