@@ -78,8 +78,10 @@ void postEvent(SOCKET s, long event)
     if (notifier == nullptr)
         return;
     notifier->setEnabled(false);
-    if (!PostMessage(entry.hwnd, entry.message, s, WSAMAKESELECTREPLY(event, 0)))
-        notifier->setEnabled(true); // queue full: the notifier fires again on a later turn
+    // A full queue is tried again on a later turn; a window that is gone never takes the
+    // notification, so it stays off until the event is enabled again.
+    if (!PostMessage(entry.hwnd, entry.message, s, WSAMAKESELECTREPLY(event, 0)) && IsWindow(entry.hwnd))
+        notifier->setEnabled(true);
 }
 
 std::unique_ptr<QSocketNotifier> makeNotifier(SOCKET s, int fd, QSocketNotifier::Type type, long event)
