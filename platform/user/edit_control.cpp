@@ -75,9 +75,10 @@ std::string programText(const Edit &e) { return toProgram(plainText(e), e.multi 
 
 void setPlainText(const Edit &e, const QString &text) {
     ProgramChange change(e.state);
-    if (e.line)
+    if (e.line) {
         e.line->setText(text);
-    else
+        e.line->setCursorPosition(0); // a set text shows from its start, as on the original
+    } else
         e.multi->setPlainText(text);
     e.state->lastText = text;
 }

@@ -6,10 +6,12 @@
 
 #include "platform/user/controls.h"
 #include "platform/user/dialog_manager.h"
+#include "platform/user/message_queue.h"
 #include "platform/user/window_table.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 
 namespace kv::user {
 
@@ -87,12 +89,20 @@ private:
 
 } // namespace
 
+// Runs while the application is being destroyed, before Qt tears itself down: the widgets
+// and timers the tables hold go first, so nothing of them outlives the application.
+void releaseQtObjects() {
+    forgetAllTimers();
+    deleteAllWidgets();
+}
+
 void installInputEvents() {
-    static InputEvents *filter = nullptr;
+    static QPointer<InputEvents> filter;
     if (filter || !QCoreApplication::instance())
         return;
     filter = new InputEvents(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
+    qAddPostRoutine(releaseQtObjects);
 }
 
 void noteFocus(HWND hwnd) {

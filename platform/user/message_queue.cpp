@@ -3,6 +3,7 @@
 // user input are all served while a program waits for its next message.
 #include "platform/user/message_queue.h"
 
+#include "platform/user/input_events.h"
 #include "platform/user/window_table.h"
 
 #include <QAbstractEventDispatcher>
@@ -137,6 +138,8 @@ void forgetWindowMessages(HWND hwnd) {
     std::erase_if(q.timers, [hwnd](const std::unique_ptr<Timer> &t) { return t->hwnd == hwnd; });
 }
 
+void forgetAllTimers() { queue().timers.clear(); }
+
 int modalDepth() { return queue().modalDepth; }
 
 bool runModalLoop(HWND dialog) {
@@ -255,6 +258,7 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc) {
     }
     Timer *timer = findTimer(hwnd, id);
     if (!timer) {
+        installInputEvents();
         auto fresh = std::make_unique<Timer>();
         fresh->hwnd = hwnd;
         fresh->id = id;

@@ -14,6 +14,9 @@ void postAction(std::function<void()> action);
 // Drops every posted message and timer of a window being destroyed.
 void forgetWindowMessages(HWND hwnd);
 
+// Stops and forgets every timer (the application is going away).
+void forgetAllTimers();
+
 // Modal loops (dialogs, message boxes, file dialogs) currently running.
 int modalDepth();
 // Runs a modal loop until the window's dialog has ended or the window is gone. A WM_QUIT met

@@ -108,6 +108,15 @@ void freeRetired() {
         delete it->widget.data();
 }
 
+void deleteAllWidgets() {
+    freeRetired();
+    for (HWND hwnd : creationOrder()) {
+        Window *w = findWindow(hwnd);
+        if (w && !w->parent && w->widget)
+            delete w->widget.data(); // its children go with it
+    }
+}
+
 std::vector<HWND> allWindows() { return creationOrder(); }
 
 void tagWidget(QWidget *widget, HWND hwnd) { widget->setProperty(kHandleProperty, QVariant::fromValue<uint>(hwnd)); }

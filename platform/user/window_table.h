@@ -84,6 +84,9 @@ Window &addWindow(std::unique_ptr<Window> window);
 void retireWindow(HWND hwnd);
 // Frees retired windows and widgets; called by the outermost message loop only.
 void freeRetired();
+// Deletes every widget, live or retired, without a message to any window: the
+// application is going away.
+void deleteAllWidgets();
 // Live windows in creation order.
 std::vector<HWND> allWindows();
 // The window a widget belongs to (walking up to the nearest widget that carries one).
