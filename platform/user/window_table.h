@@ -53,6 +53,7 @@ struct Window {
     HMENU menu = 0;
     std::vector<HWND> children; // creation order, which is the tab order
     bool topmost = false;
+    QRect frameRect; // the rectangle a top-level window was last given, frame included
     bool shownOnce = false;
 
     // dialogs, message boxes and file dialogs

@@ -60,10 +60,23 @@ void place(Window &w, QRect r) {
         w.widget->setGeometry(r);
         return;
     }
+    // A top-level window's rectangle includes its frame, as on the original; the frame's
+    // size is known once the platform has made the window, so it is applied again then.
+    w.frameRect = r;
+    QSize decoration = w.widget->frameGeometry().size() - w.widget->geometry().size();
+    QSize inner(std::max(0, r.width() - decoration.width()), std::max(0, r.height() - decoration.height()));
     w.widget->move(r.topLeft());
-    w.widget->resize(std::max(0, r.width()), std::max(0, r.height()));
+    w.widget->resize(inner);
     if (auto *frame = dynamic_cast<FrameWidget *>(w.widget.data()))
-        frame->layoutFor(QSize(std::max(0, r.width()), std::max(0, r.height())));
+        frame->layoutFor(inner);
+}
+
+// After the first show the frame is known: the window keeps the rectangle it was given.
+void keepFrameRect(Window &w) {
+    if (w.parent || !w.widget || w.frameRect.isNull() || w.widget->isMinimized() || w.widget->isMaximized())
+        return;
+    if (w.widget->frameGeometry() != w.frameRect)
+        place(w, w.frameRect);
 }
 
 QWidget *parentClientWidget(HWND parent) {
@@ -300,6 +313,8 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     }
     if (activate)
         bringToFront(widget);
+    if (Window *shown = findWindow(hwnd))
+        keepFrameRect(*shown);
     return wasVisible;
 }
 
