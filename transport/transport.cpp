@@ -3,6 +3,7 @@
 #include "transport/helper_messages.h"
 #include "transport/resources.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -24,9 +25,13 @@ TransportSettings readTransportSettings()
     char hostAddress[kHostNameSize] = "";
     GetPrivateProfileString("Transport", "HostAddress", "", hostAddress, sizeof hostAddress, "KV_WSNMP.INI");
     settings.hostAddress = hostAddress;
-    // A port outside 1 to 65535 cannot be a trap port; the standard one is taken instead.
-    const UINT trapPort = GetPrivateProfileInt("Transport", "TrapPort", 162, "KV_WSNMP.INI");
-    settings.trapPort = trapPort == 0 ? 162 : trapPort;
+    // A value that is no port number from 1 to 65535 leaves the standard trap port.
+    char trapPort[16] = "";
+    GetPrivateProfileString("Transport", "TrapPort", "", trapPort, sizeof trapPort, "KV_WSNMP.INI");
+    char *end = nullptr;
+    const long port = std::strtol(trapPort, &end, 10);
+    if (end != trapPort && *end == '\0' && port >= 1 && port <= 65535)
+        settings.trapPort = static_cast<WORD>(port);
     return settings;
 }
 

@@ -299,6 +299,30 @@ TEST_F(HelperWindowTest, AStartThatFailsIsLoggedAndNeverRegisters)
     }
 }
 
+TEST(TransportSettings, AreReadFromTheTransportSectionWithTheStandardTrapPortAsDefault)
+{
+    const HelperDirectories directories;
+    struct Case {
+        std::string section;
+        std::string hostAddress;
+        WORD trapPort;
+    };
+    const Case cases[] = {
+        {"", "", 162},
+        {"[Transport]\r\nHostAddress=127.0.0.1\r\nTrapPort=16162\r\n", "127.0.0.1", 16162},
+        {"[Transport]\r\nTrapPort=70000\r\n", "", 162},
+        {"[Transport]\r\nTrapPort=0\r\n", "", 162},
+        {"[Transport]\r\nTrapPort=16x\r\n", "", 162},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.section);
+        directories.dirs().writeWinFile("KV_WSNMP.INI", c.section);
+        const TransportSettings settings = readTransportSettings();
+        EXPECT_EQ(settings.hostAddress, c.hostAddress);
+        EXPECT_EQ(settings.trapPort, c.trapPort);
+    }
+}
+
 TEST(ReceiveBufferSize, IsWinSocksLargestDatagramUpTo8192)
 {
     struct Case {
