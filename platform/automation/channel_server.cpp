@@ -27,6 +27,8 @@ namespace {
 
 // A request line longer than this is refused and its connection closed.
 constexpr size_t maxLineLength = 1 << 20;
+// A driver that sends requests and never reads the answers is cut off at this much.
+constexpr size_t maxPendingOutput = 16 << 20;
 
 struct Connection {
     int fd = -1;
@@ -100,6 +102,10 @@ void answer(const std::shared_ptr<Connection> &connection, const json &reply)
     // than failing the whole answer.
     connection->output += reply.dump(-1, ' ', false, json::error_handler_t::replace);
     connection->output += '\n';
+    if (connection->output.size() > maxPendingOutput) {
+        closeConnection(connection);
+        return;
+    }
     flush(connection);
 }
 

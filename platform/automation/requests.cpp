@@ -1,5 +1,7 @@
 #include "platform/automation/requests.h"
 
+#include <exception>
+
 namespace kv::automation {
 
 json answerRequestLine(const std::string &line)
@@ -20,6 +22,9 @@ json answerRequestLine(const std::string &line)
         return {{"ok", false}, {"error", "unknown op \"" + name + "\""}};
     } catch (const RequestError &error) {
         return {{"ok", false}, {"error", error.text}};
+    } catch (const std::exception &error) {
+        // Nothing may escape into the event loop that serves the channel.
+        return {{"ok", false}, {"error", std::string("request failed: ") + error.what()}};
     }
 }
 
