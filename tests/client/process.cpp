@@ -126,6 +126,8 @@ void stopProcess(int pid, std::chrono::milliseconds grace)
         ::waitpid(pid, nullptr, WNOHANG);
         return;
     }
+    // A test may have paused it (SIGSTOP); SIGTERM reaches it only once it runs again.
+    ::kill(pid, SIGCONT);
     if (waitProcess(pid, grace))
         return;
     ::kill(pid, SIGKILL);
