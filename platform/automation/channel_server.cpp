@@ -201,9 +201,20 @@ void acceptConnections()
     }
 }
 
+// Whether a program still listens at the address (a live socket is never taken over).
+bool socketIsServed(const sockaddr_un &address)
+{
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool served = ::connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(probe);
+    return served;
+}
+
 // Binds the socket readable and writable by its owner only. The umask covers the moment
 // between bind and chmod; a stale socket (or file) left at the path by an earlier run is
-// replaced.
+// replaced, but not a socket that another program still serves.
 int listenAt(const std::string &path, dev_t &device, ino_t &inode)
 {
     sockaddr_un address{};
@@ -218,6 +229,10 @@ int listenAt(const std::string &path, dev_t &device, ino_t &inode)
     if (::lstat(path.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode)) {
             std::fprintf(stderr, "automation: %s is a directory\n", path.c_str());
+            return -1;
+        }
+        if (S_ISSOCK(existing.st_mode) && socketIsServed(address)) {
+            std::fprintf(stderr, "automation: another program serves %s\n", path.c_str());
             return -1;
         }
         ::unlink(path.c_str());

@@ -507,6 +507,28 @@ TEST(AutomationSocket, AStaleFileAtThePathIsReplaced)
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
 }
 
+TEST(AutomationSocket, ASocketThatAnotherProgramServesIsNotTakenOver)
+{
+    TestDirs dirs;
+    Program first("kv_probe", dirs);
+    struct stat before{};
+    ASSERT_EQ(::stat(first.socketPath().c_str(), &before), 0);
+
+    auto env = kvtest::baseEnvironment(dirs);
+    env["KV_AUTOMATION"] = first.socketPath();
+    const fs::path secondWork = dirs.work() / "second";
+    fs::create_directory(secondWork);
+    const int second = kvtest::startProcess({kvtest::programPath("kv_probe")}, env, secondWork);
+    const bool up = kvtest::waitUntil([&] { return fs::exists(secondWork / "probe.ready"); });
+    kvtest::stopProcess(second);
+    ASSERT_TRUE(up);
+
+    struct stat after{};
+    ASSERT_EQ(::stat(first.socketPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(first.act({{"op", "beeps"}})["count"], 0);
+}
+
 // Inodes of the sockets a process holds open.
 std::set<std::string> socketInodes(int pid)
 {
