@@ -89,6 +89,9 @@ bool FramedSocket::readAvailable()
         const ssize_t count = ::recv(fd_, chunk, sizeof chunk, 0);
         if (count > 0) {
             input_.insert(input_.end(), chunk, chunk + count);
+            // A short read has drained the socket; asking again would only give EAGAIN.
+            if (static_cast<std::size_t>(count) < sizeof chunk)
+                return true;
             continue;
         }
         if (count == 0)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 using namespace winsnmp_test;
 
 namespace {
@@ -128,6 +130,19 @@ TEST_F(TrapReception, FilterOnNotificationPrefix)
     EXPECT_EQ(kvtest::runCommand(trapCommand({"-v2c", "1", "1.3.6.1.6.3.1.1.5.1"})).status, 0);
     pumpFor(800ms);
     EXPECT_EQ(library_->notifications(), before) << "coldStart is not under the enterprise";
+}
+
+TEST_F(TrapReception, RegistrationOutlivesTheHelper)
+{
+    ASSERT_TRUE(trapFromSnmptrap({"-v2c", "1", "1.3.6.1.6.3.1.1.5.1"}));
+    const int first = servingHelperPid(dirs_);
+    kill(first, SIGKILL);
+    ASSERT_TRUE(kvtest::waitUntil([first] { return !processAlive(first); }, 5s));
+    // The broken connection is seen in the message loop: a new helper, traps asked for again.
+    ASSERT_TRUE(pumpUntil([&] { return processAlive(servingHelperPid(dirs_)) && servingHelperPid(dirs_) != first; }));
+    const auto trap = trapFromSnmptrap({"-v2c", "2", "1.3.6.1.6.3.1.1.5.2"});
+    ASSERT_TRUE(trap);
+    expectBinding(*trap, 1, kTrapOid, SNMP_SYNTAX_OID, "1.3.6.1.6.3.1.1.5.2");
 }
 
 TEST(TrapSending, SnmpV1TrapReachesSnmptrapd)

@@ -1,0 +1,186 @@
+// A walk of the agent's 1.3.6.1.2.1 subtree, one get-next outstanding at a time, through the
+// library, the hub and the helper, beside snmpwalk over the same subtree of the same agent in
+// the same run: the time per request of each and their ratio (target: at most 1.2 times
+// snmpwalk's). Each side walks kRuns times; the best run counts.
+#include "common/winsnmp.h"
+
+#include "tests/client/kv_driver.h"
+
+#include <QApplication>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+using namespace kvtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr double kTargetRatio = 1.2;
+constexpr UINT kNotification = WM_USER + 1000;
+int notifications = 0;
+
+LRESULT windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kNotification) {
+        ++notifications;
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Runs the message loop until a notification has come (or 5 s have passed).
+bool waitNotification()
+{
+    const int before = notifications;
+    const auto deadline = Clock::now() + 5s;
+    MSG msg{};
+    while (notifications == before && Clock::now() < deadline) {
+        if (GetMessage(&msg, 0, 0, 0))
+            DispatchMessage(&msg);
+    }
+    return notifications != before;
+}
+
+struct Walk {
+    int requests = 0;
+    double seconds = 0;
+};
+
+// The walk as the walk tool does it: the reply PDU, holding the received binding, is sent
+// again as the next get-next.
+std::optional<Walk> libraryWalk(HSNMP_SESSION session, const std::string &endpoint)
+{
+    const HSNMP_ENTITY agent = SnmpStrToEntity(session, endpoint.c_str());
+    char text[] = "public";
+    smiOCTETS octets{6, reinterpret_cast<smiLPBYTE>(text)};
+    const HSNMP_CONTEXT context = SnmpStrToContext(session, &octets);
+    smiOID root{};
+    SnmpStrToOid("1.3.6.1.2.1", &root);
+    HSNMP_VBL list = SnmpCreateVbl(session, &root, nullptr);
+    HSNMP_PDU pdu = SnmpCreatePdu(session, SNMP_PDU_GETNEXT, 1, 0, 0, list);
+    SnmpFreeVbl(list);
+
+    Walk walk;
+    const auto started = Clock::now();
+    smiINT32 requestId = 1;
+    bool ok = true;
+    while (true) {
+        if (!SnmpSendMsg(session, 0, agent, context, pdu) || !waitNotification()) {
+            ok = false;
+            break;
+        }
+        ++walk.requests;
+        SnmpFreePdu(pdu);
+        if (!SnmpRecvMsg(session, nullptr, nullptr, nullptr, &pdu)) {
+            ok = false;
+            break;
+        }
+        smiINT errorStatus = 0;
+        SnmpGetPduData(pdu, nullptr, nullptr, &errorStatus, nullptr, &list);
+        smiOID name{};
+        smiVALUE value{};
+        const bool read = errorStatus == 0 && SnmpGetVb(list, 1, &name, &value);
+        SnmpFreeVbl(list);
+        if (!read)
+            break; // noSuchName: the end of the agent's MIB
+        smiINT inside = 1;
+        SnmpOidCompare(&name, &root, root.len, &inside);
+        SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
+        SnmpFreeDescriptor(value.syntax, &value.value);
+        if (inside != 0)
+            break;
+        const smiINT type = SNMP_PDU_GETNEXT;
+        ++requestId;
+        SnmpSetPduData(pdu, &type, &requestId, nullptr, nullptr, nullptr);
+    }
+    walk.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    SnmpFreePdu(pdu);
+    SnmpFreeContext(context);
+    SnmpFreeEntity(agent);
+    SnmpFreeDescriptor(SNMP_SYNTAX_OID, &root);
+    if (!ok)
+        return std::nullopt;
+    return walk;
+}
+
+std::optional<Walk> snmpwalk(const std::string &endpoint)
+{
+    const auto started = Clock::now();
+    const CommandResult result = runCommand({"snmpwalk", "-v1", "-c", "public", "-On", endpoint, "1.3.6.1.2.1"}, 120s);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (result.status != 0)
+        return std::nullopt;
+    Walk walk;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(".1.3.6.1.2.1", 0) == 0)
+            ++walk.requests;
+    ++walk.requests; // the get-next that leaves the subtree
+    walk.seconds = seconds;
+    return walk;
+}
+
+double perRequestMicroseconds(const Walk &walk) { return walk.seconds * 1e6 / walk.requests; }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("MIBS", "", 1); // snmpwalk loads no MIB files, as the library needs none
+    TestDirs dirs;
+    Agent agent(dirs);
+    dirs.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" + std::to_string(freeUdpPort()) + "\n");
+    setenv("KV_WINDIR", dirs.windir().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dirs.runtime().c_str(), 1);
+
+    QApplication application(argc, argv);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = windowProc;
+    wc.lpszClassName = "KV_WALK_BENCH";
+    RegisterClass(&wc);
+    const HWND window = CreateWindow("KV_WALK_BENCH", "walk bench", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    if (!SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) || !SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1)) {
+        std::cerr << "SnmpStartup failed: " << SnmpGetLastError(0) << "\n";
+        return 1;
+    }
+    const HSNMP_SESSION session = SnmpOpen(window, kNotification);
+
+    std::optional<Walk> bestLibrary, bestSnmpwalk;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto mine = libraryWalk(session, agent.endpoint());
+        const auto theirs = snmpwalk(agent.endpoint());
+        if (!mine || !theirs) {
+            std::cerr << (mine ? "snmpwalk" : "the library walk") << " failed\n";
+            return 1;
+        }
+        if (!bestLibrary || perRequestMicroseconds(*mine) < perRequestMicroseconds(*bestLibrary))
+            bestLibrary = mine;
+        if (!bestSnmpwalk || perRequestMicroseconds(*theirs) < perRequestMicroseconds(*bestSnmpwalk))
+            bestSnmpwalk = theirs;
+    }
+    SnmpClose(session);
+    SnmpCleanup();
+    DestroyWindow(window);
+
+    const double mineUs = perRequestMicroseconds(*bestLibrary);
+    const double theirsUs = perRequestMicroseconds(*bestSnmpwalk);
+    const double ratio = mineUs / theirsUs;
+    std::cout << "library walk: " << bestLibrary->requests << " requests, " << mineUs << " us per request\n"
+              << "snmpwalk:     " << bestSnmpwalk->requests << " requests, " << theirsUs << " us per request\n"
+              << "ratio: " << ratio << " (target at most " << kTargetRatio << ")\n";
+
+    // The helper would leave after its grace period; the benchmark's directories go now.
+    std::ifstream lock(dirs.runtime() / "kv_wsnmp" / "hub.lock");
+    int helper = -1;
+    if (lock >> helper && helper > 0)
+        kill(helper, SIGTERM);
+    return ratio <= kTargetRatio ? 0 : 2;
+}
