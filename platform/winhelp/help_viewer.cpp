@@ -138,9 +138,11 @@ BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, std::uintptr_t data)
     switch (command) {
     case HELP_CONTENTS:
         page = "contents.html";
+        asked = "contents";
         break;
     case HELP_HELPONHELP:
         page = "usinghelp.html";
+        asked = "using help";
         break;
     case HELP_KEY:
         asked = data ? reinterpret_cast<const char *>(data) : "";

@@ -45,9 +45,11 @@ enum : int {
 
 class AutomationChannel : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { start({}); }
+
+    void start(const std::map<std::string, std::string> &extraEnv)
     {
-        probe_.emplace("kv_probe", dirs_);
+        probe_.emplace("kv_probe", dirs_, extraEnv);
         const auto main = probe_->waitWindowTitled("KV_PROBE");
         ASSERT_TRUE(main) << probe_->windows().dump();
         mainWindow_ = (*main)["hwnd"].get<int>();
@@ -377,6 +379,23 @@ TEST_F(AutomationChannel, HelpOpensTheViewerOnTheAskedPageAndQuitClosesIt)
     choose(IDM_HELP_QUIT);
     EXPECT_TRUE(waitGone((*viewer)["hwnd"].get<int>()));
     EXPECT_TRUE(waitPainted("help none"));
+}
+
+// The help folder comes from KV_SHARE_DIR when it is set: an empty share folder has no pages.
+class AutomationChannelWithEmptyShare : public AutomationChannel {
+protected:
+    void SetUp() override
+    {
+        fs::create_directory(dirs_.root() / "share");
+        start({{"KV_SHARE_DIR", (dirs_.root() / "share").string()}});
+    }
+};
+
+TEST_F(AutomationChannelWithEmptyShare, HelpSaysTheTopicIsMissing)
+{
+    choose(IDM_HELP_CONTENTS);
+    EXPECT_TRUE(probe().waitWindow([](const json &w) { return w["class"] == "KV_HELP"; }));
+    EXPECT_TRUE(waitPainted("help not found"));
 }
 
 struct FailingRequest {
