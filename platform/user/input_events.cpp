@@ -52,7 +52,7 @@ protected:
 private:
     static bool dialogKey(QWidget *widget, QKeyEvent *key) {
         // Keys inside a combo box's open list belong to the list.
-        if (widget->window()->windowFlags() & Qt::Popup)
+        if (widget->window()->windowType() == Qt::Popup)
             return false;
         HWND control = windowOfWidget(widget);
         if (!control)

@@ -3,8 +3,12 @@
 #include "user_test_support.h"
 
 #include "platform/user/introspect.h"
+#include "platform/user/qt_bridge.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QFontMetrics>
 #include <QTimer>
 
@@ -60,6 +64,16 @@ TEST_F(DialogsTest, KeysAndCloseSendTheirCommands) {
         received().clear();
         EXPECT_EQ(commandAfter(c.dialog, c.act), c.command);
     }
+}
+
+TEST_F(DialogsTest, KeysTypedIntoAFieldReachTheDialog) {
+    // The keys as Qt delivers them to the focused field, not through introspection.
+    auto press = [](HWND dialog, int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(kv::user::widgetOf(GetDlgItem(dialog, 101)), &event);
+    };
+    EXPECT_EQ(commandAfter("KEYS", [&](HWND d) { press(d, Qt::Key_Return); }), 103);
+    EXPECT_EQ(commandAfter("KEYS", [&](HWND d) { press(d, Qt::Key_Escape); }), IDCANCEL);
 }
 
 TEST_F(DialogsTest, InitDialogTrueFocusesTheFirstTabStopAndFalseKeepsTheChosenFocus) {

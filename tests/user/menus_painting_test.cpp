@@ -4,8 +4,10 @@
 
 #include "platform/user/introspect.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPalette>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,17 @@ TEST_F(MenusTest, GrayedItemsAndDisabledWindowsTakeNoCommand) {
     EnableWindow(main_, FALSE);
     EXPECT_FALSE(introspect::chooseMenuCommand(main_, kExit));
     EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
+}
+
+TEST_F(MenusTest, APaletteChangeIsASystemColourChange) {
+    QPalette original = QApplication::palette();
+    QPalette changed = original;
+    changed.setColor(QPalette::Base, QColor(1, 2, 3));
+    QApplication::setPalette(changed);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(1, 2, 3));
+    QApplication::setPalette(original);
+    ASSERT_TRUE(runUntil([] { return !receivedOf(WM_SYSCOLORCHANGE).empty(); }));
+    EXPECT_EQ(receivedOf(WM_SYSCOLORCHANGE)[0].hwnd, main_);
 }
 
 TEST_F(MenusTest, SystemCloseDestroysAWindowThroughDefWindowProc) {
