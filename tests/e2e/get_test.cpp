@@ -535,4 +535,52 @@ TEST_F(GetTool, DialogLaysOutTheTemplateAndScreenshotsAreWritten)
         }
 }
 
+TEST_F(GetTool, SecondCopyWorksBesideTheFirst)
+{
+    Agent agent(dirs);
+    start(database(agent.port()));
+    Program second("kv_get", dirs);
+    std::vector<std::pair<Program *, int>> copies;
+    for (Program *copy : {tool.get(), &second}) {
+        auto main = copy->waitWindow([](const json &w) { return w["class"] == "KV_GET" && w["kind"] == "window"; });
+        ASSERT_TRUE(main);
+        copy->act({{"op", "menucommand"}, {"hwnd", (*main)["hwnd"]}, {"id", kMenuOid}});
+        auto dialog = copy->waitWindowTitled("Object Selection");
+        ASSERT_TRUE(dialog);
+        copies.emplace_back(copy, (*dialog)["hwnd"].get<int>());
+    }
+    for (auto [copy, dialog] : copies) {
+        auto rows = *copy->control(dialog, kRowCombo[0]);
+        auto it = std::find(rows["items"].begin(), rows["items"].end(), "sysName");
+        copy->act({{"op", "select"}, {"hwnd", dialog}, {"id", kRowCombo[0]}, {"index", it - rows["items"].begin()}});
+        copy->act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}});
+    }
+    for (auto [copy, dialog] : copies) {
+        ASSERT_TRUE(copy->waitControls(dialog, [](const json &controls) {
+            for (const json &c : controls)
+                if (c["id"] == kRowValue[0])
+                    return c["text"] == Agent::sysName;
+            return false;
+        }));
+    }
+}
+
+TEST_F(GetTool, WinSnmpThatCannotStartIsReportedAndTheToolEnds)
+{
+    // The hub's directory cannot be made below a runtime "directory" that is a plain file.
+    std::filesystem::path notADirectory = dirs.root() / "not-a-directory";
+    std::ofstream(notADirectory) << "";
+    dirs.writeWinFile("KV_WSNMP.INI", database(freeUdpPort()));
+    Program broken("kv_get", dirs, {{"XDG_RUNTIME_DIR", notADirectory.string()}});
+    auto box = broken.waitMessageBox(15s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "WinSNMP error in KV_GET calling SnmpStartup");
+    bool mainShown = false;
+    for (const json &w : broken.windows())
+        mainShown |= w["class"] == "KV_GET" && w["kind"] == "window" && w["visible"] == true;
+    EXPECT_TRUE(mainShown);
+    broken.act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    EXPECT_EQ(broken.waitExit(10s), 0);
+}
+
 } // namespace
