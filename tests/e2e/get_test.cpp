@@ -583,4 +583,18 @@ TEST_F(GetTool, WinSnmpThatCannotStartIsReportedAndTheToolEnds)
     EXPECT_EQ(broken.waitExit(10s), 0);
 }
 
+TEST_F(GetTool, AboutAndHelpCommandsOpenTheKitsBoxAndHelp)
+{
+    start(database(freeUdpPort()));
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", 100}});
+    auto about = tool->waitWindow([](const json &w) { return w["kind"] == "dialog" && w["title"] == "KV_GET"; });
+    ASSERT_TRUE(about);
+    EXPECT_EQ((*about)["owner"], mainWindow);
+    tool->act({{"op", "click"}, {"hwnd", (*about)["hwnd"]}, {"id", 1}});
+
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", 103}});
+    auto help = tool->waitWindow([](const json &w) { return w["class"] == "KV_HELP" && w["visible"] == true; });
+    ASSERT_TRUE(help);
+}
+
 } // namespace
