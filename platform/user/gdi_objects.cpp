@@ -23,7 +23,7 @@ struct GdiObject {
 };
 
 std::map<HANDLE, GdiObject> &objects() {
-    static std::map<HANDLE, GdiObject> table;
+    static auto &table = *new std::map<HANDLE, GdiObject>;
     return table;
 }
 
@@ -33,7 +33,7 @@ std::map<int, HGDIOBJ> &stockHandles() {
 }
 
 std::map<HDC, std::unique_ptr<DeviceContext>> &deviceContexts() {
-    static std::map<HDC, std::unique_ptr<DeviceContext>> table;
+    static auto &table = *new std::map<HDC, std::unique_ptr<DeviceContext>>;
     return table;
 }
 

@@ -31,7 +31,7 @@ struct Menu {
 };
 
 std::map<HMENU, Menu> &menus() {
-    static std::map<HMENU, Menu> table;
+    static auto &table = *new std::map<HMENU, Menu>;
     return table;
 }
 

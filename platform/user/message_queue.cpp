@@ -41,7 +41,7 @@ struct Queue {
 };
 
 Queue &queue() {
-    static Queue q;
+    static auto &q = *new Queue;
     return q;
 }
 

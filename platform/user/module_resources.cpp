@@ -37,7 +37,7 @@ const Module *findModule(HINSTANCE instance) {
 }
 
 std::map<HICON, QIcon> &icons() {
-    static std::map<HICON, QIcon> table;
+    static auto &table = *new std::map<HICON, QIcon>;
     return table;
 }
 

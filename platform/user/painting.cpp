@@ -18,7 +18,7 @@ namespace {
 
 // Painters opened by BeginPaint, by DC.
 std::map<HDC, std::unique_ptr<QPainter>> &painters() {
-    static std::map<HDC, std::unique_ptr<QPainter>> table;
+    static auto &table = *new std::map<HDC, std::unique_ptr<QPainter>>;
     return table;
 }
 

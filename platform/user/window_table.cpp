@@ -14,7 +14,7 @@ constexpr HANDLE kFirstHandle = 0x0040;
 constexpr HANDLE kLastHandle = 0xFFEF;
 
 std::set<HANDLE> &usedHandles() {
-    static std::set<HANDLE> used;
+    static auto &used = *new std::set<HANDLE>;
     return used;
 }
 
@@ -24,13 +24,13 @@ HANDLE &nextHandle() {
 }
 
 std::map<HWND, std::unique_ptr<Window>> &table() {
-    static std::map<HWND, std::unique_ptr<Window>> windows;
+    static auto &windows = *new std::map<HWND, std::unique_ptr<Window>>;
     return windows;
 }
 
 // Creation order of live windows (handles may wrap, so the map's order is not it).
 std::vector<HWND> &creationOrder() {
-    static std::vector<HWND> order;
+    static auto &order = *new std::vector<HWND>;
     return order;
 }
 
@@ -40,7 +40,7 @@ struct Retired {
 };
 
 std::vector<Retired> &retired() {
-    static std::vector<Retired> list;
+    static auto &list = *new std::vector<Retired>;
     return list;
 }
 

@@ -70,6 +70,10 @@ struct Window {
     std::unique_ptr<kv::introspect::FileDialogInfo> fileDialog;
 };
 
+// The tables of the layer are never destroyed: Qt objects they hold are released while
+// the application goes (see installInputEvents), and an application that is never
+// destroyed must not meet destroyed tables at exit either.
+//
 // 16-bit handles for every kind of object (windows, menus, DCs, GDI objects, icons), one
 // space so that a number never means two things. 0 and the small numbers that stand for
 // system colours (COLOR_x + 1) and HWND_BOTTOM are never given out, nor the HWND_TOPMOST

@@ -81,8 +81,11 @@ void FrameWidget::closeEvent(QCloseEvent *event) {
 void FrameWidget::resizeEvent(QResizeEvent *event) { layoutFor(event->size()); }
 
 void FrameWidget::moveEvent(QMoveEvent *) {
-    if (findWindow(hwnd_))
-        SendMessage(hwnd_, WM_MOVE, 0, 0);
+    // WM_MOVE gives the client area's origin in screen coordinates.
+    if (findWindow(hwnd_) && client_) {
+        QPoint origin = client_->mapToGlobal(QPoint(0, 0));
+        SendMessage(hwnd_, WM_MOVE, 0, MAKELPARAM(origin.x(), origin.y()));
+    }
 }
 
 void FrameWidget::changeEvent(QEvent *event) {
