@@ -49,7 +49,9 @@ void ensureApplication()
     static char *argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static QApplication application(argc, argv);
+        // Left to the end of the process: destroyed among the other statics it would reach
+        // the windowing layer's tables after they are gone.
+        new QApplication(argc, argv);
     }
 }
 
