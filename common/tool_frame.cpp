@@ -150,6 +150,8 @@ BOOL InitInstance(HINSTANCE instance, int showCmd)
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int showCmd)
 {
+    // Every process has its own class table, so previous is always 0 and every copy registers
+    // its class and the 3-D controls for itself.
     if (previous == 0 && !InitApplication(instance))
         return 0;
     if (!InitInstance(instance, showCmd))

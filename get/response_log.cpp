@@ -21,9 +21,12 @@ void writeLine(const char *line, int length)
 
 WORD SetResponseLog(BOOL enable, HWND owner)
 {
-    gGet.logOn = enable != 0;
+    // Writing stops at once. When the log goes on, the flag is set only once the new file
+    // exists, so a reply handled while the file dialog is open goes to no file rather than to
+    // the previous one, and a cancelled choice leaves the log off.
+    gGet.logOn = false;
     if (!enable)
-        return 0; // writing stops; the file stays open until a new one replaces it
+        return 0; // the file stays open until a new one replaces it
 
     static const char filter[] = "Kovrane Log\0*.log\0";
     char fileName[kFileNameSize] = {};
@@ -51,6 +54,7 @@ WORD SetResponseLog(BOOL enable, HWND owner)
         _lclose(gGet.logFile);
     gGet.logFile = file;
     writeLine(kLogHeader, static_cast<int>(sizeof kLogHeader - 1));
+    gGet.logOn = true;
     return 1;
 }
 
