@@ -231,6 +231,7 @@ BOOL GetSaveFileName(OPENFILENAME *ofn) {
         g_lastError = CDERR_INITIALIZATION;
         return FALSE;
     }
+    HWND previousFocus = GetFocus();
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     BaseUnits base = baseUnits(font);
     QPoint position = ownerOrigin(ofn->hwndOwner) + QPoint(dialogToPixelsX(20, base), dialogToPixelsY(20, base));
@@ -287,7 +288,7 @@ BOOL GetSaveFileName(OPENFILENAME *ofn) {
     }
     fillFileList(dialog, state);
     SetFocus(GetDlgItem(dialog, kNameEdit));
-    int result = runDialog(dialog, ofn->hwndOwner);
+    int result = runDialog(dialog, ofn->hwndOwner, previousFocus);
     openDialogs().erase(dialog);
     return result == 1 ? TRUE : FALSE;
 }

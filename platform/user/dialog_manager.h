@@ -38,8 +38,8 @@ HWND createDialogWindow(kv::introspect::WindowKind kind, HWND owner, const std::
 // Where a dialog at (x, y) pixels relative to its owner's client area lies on the screen.
 QPoint ownerOrigin(HWND owner);
 // Runs a dialog modally over its owner (disabled meanwhile), then destroys it and gives its
-// result; the focus goes back where it was.
-int runDialog(HWND dialog, HWND owner);
+// result; the focus goes back to `previousFocus` (the focus before the dialog was made).
+int runDialog(HWND dialog, HWND owner, HWND previousFocus);
 HWND firstTabStop(HWND dialog);
 
 } // namespace kv::user

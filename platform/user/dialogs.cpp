@@ -159,12 +159,11 @@ HWND firstTabStop(HWND dialog) {
     return 0;
 }
 
-int runDialog(HWND dialog, HWND owner) {
+int runDialog(HWND dialog, HWND owner, HWND previousFocus) {
     HWND ownerTop = topLevelOf(owner);
     bool disabledOwner = ownerTop && IsWindowEnabled(ownerTop);
     if (disabledOwner)
         EnableWindow(ownerTop, FALSE);
-    HWND savedFocus = GetFocus();
     Window *d = findWindow(dialog);
     if (d && !d->dialogEnded)
         ShowWindow(dialog, SW_SHOW);
@@ -175,8 +174,8 @@ int runDialog(HWND dialog, HWND owner) {
     if (disabledOwner && findWindow(ownerTop))
         EnableWindow(ownerTop, TRUE);
     DestroyWindow(dialog);
-    if (findWindow(savedFocus))
-        SetFocus(savedFocus);
+    if (findWindow(previousFocus) && IsWindowEnabled(topLevelOf(previousFocus)))
+        SetFocus(previousFocus);
     else if (findWindow(ownerTop))
         SetActiveWindow(ownerTop);
     return result;
@@ -194,6 +193,7 @@ int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC 
     const KvDialogTemplate *t = findDialogTemplate(instance, templateName);
     if (!t || (owner && !findWindow(owner)))
         return -1;
+    HWND previousFocus = GetFocus();
     QFont font = dialogFont(t->fontName, t->pointSize);
     BaseUnits base = baseUnits(font);
     QPoint origin = (t->style & DS_ABSALIGN) ? QPoint(0, 0) : ownerOrigin(owner);
@@ -224,7 +224,7 @@ int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC 
         for (HWND child : std::vector<HWND>(d->children))
             if (Window *c = findWindow(child); c && c->control == ControlKind::Edit)
                 applyControlColors(child, CTLCOLOR_EDIT);
-    return runDialog(dialog, owner);
+    return runDialog(dialog, owner, previousFocus);
 }
 
 void EndDialog(HWND dialog, int result) {

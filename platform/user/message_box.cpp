@@ -84,6 +84,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         return 0;
     if (owner && !findWindow(owner))
         owner = 0;
+    HWND previousFocus = GetFocus();
     std::string body = text ? text : "";
     std::string title = caption ? caption : "Error";
     std::vector<ButtonSpec> buttons = buttonsFor(type);
@@ -155,7 +156,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
             }
     }
     SetFocus(defaultButton);
-    int result = runDialog(box, owner);
+    int result = runDialog(box, owner, previousFocus);
     for (HWND other : disabled)
         if (findWindow(other))
             EnableWindow(other, TRUE);

@@ -197,6 +197,34 @@ TEST_F(DialogsTest, MessageBoxShowsItsButtonsAndIconAndAnswers) {
     }
 }
 
+TEST_F(DialogsTest, FocusComesBackAfterABoxOverADialog) {
+    HWND focusAfter = 0;
+    HWND edit = 0;
+    bool dialogEnabledUnderBox = true;
+    dialogHandler = [&](HWND dialog, UINT msg, WPARAM, LPARAM) -> BOOL {
+        if (msg != WM_INITDIALOG)
+            return FALSE;
+        introspect::postAction([&, dialog] {
+            edit = GetDlgItem(dialog, 101);
+            SetFocus(edit);
+            introspect::postAction([&, dialog] {
+                for (HWND hwnd : introspect::topLevelWindows())
+                    if (introspect::kindOf(hwnd) == introspect::WindowKind::MessageBox) {
+                        dialogEnabledUnderBox = IsWindowEnabled(dialog);
+                        introspect::answerMessageBox(hwnd, "OK");
+                    }
+            });
+            MessageBox(dialog, "Value out of range", "Set", MB_OK | MB_ICONEXCLAMATION);
+            focusAfter = GetFocus();
+            EndDialog(dialog, 1);
+        });
+        return TRUE;
+    };
+    EXPECT_EQ(DialogBox(instance(), "KEYS", 0, recordingDialogProc), 1);
+    EXPECT_FALSE(dialogEnabledUnderBox);
+    EXPECT_EQ(focusAfter, edit);
+}
+
 TEST_F(DialogsTest, YesNoBoxIgnoresEscape) {
     int answers = 0;
     std::function<void()> act = [&] {
