@@ -134,6 +134,7 @@ HINSTANCE KvRegisterModule(LPCSTR name, const KvModuleResources &resources) {
         return 0;
     for (Module &m : modules()) {
         if (strcasecmp(m.name.c_str(), name) == 0) {
+            // The module's tables as last registered serve from now on; the handle stays.
             m.resources = resources;
             return m.instance;
         }
