@@ -4,7 +4,7 @@
 // the answer.
 #include "platform/automation/request_fields.h"
 #include "platform/automation/requests.h"
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 
 #include <algorithm>
 #include <functional>
@@ -19,9 +19,9 @@ std::string controlName(HWND control)
     return "control " + std::to_string(controlId(control));
 }
 
-void requireKind(HWND hwnd, introspect::WindowKind kind, const char *what)
+void requireKind(HWND hwnd, inspect::WindowKind kind, const char *what)
 {
-    if (introspect::kindOf(hwnd) != kind)
+    if (inspect::kindOf(hwnd) != kind)
         throw RequestError{"window " + std::to_string(hwnd) + " is not " + what};
 }
 
@@ -42,7 +42,7 @@ std::function<void()> menuCommand(const json &request)
         GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) == static_cast<UINT>(-1))
         throw RequestError{"the menu of window " + std::to_string(hwnd) + " has no item " +
                            std::to_string(id)};
-    return [hwnd, id] { introspect::chooseMenuCommand(hwnd, static_cast<UINT>(id)); };
+    return [hwnd, id] { inspect::chooseMenuCommand(hwnd, static_cast<UINT>(id)); };
 }
 
 std::function<void()> click(const json &request)
@@ -52,7 +52,7 @@ std::function<void()> click(const json &request)
         (static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x0F) == BS_GROUPBOX)
         throw RequestError{controlName(control) + " is not a button"};
     requireEnabled(control);
-    return [control] { introspect::clickButton(control); };
+    return [control] { inspect::clickButton(control); };
 }
 
 std::function<void()> select(const json &request)
@@ -63,12 +63,12 @@ std::function<void()> select(const json &request)
         throw RequestError{controlName(control) + " is not a combo box or list box"};
     requireEnabled(control);
     const int index = intField(request, "index");
-    const auto count = static_cast<int>(introspect::listItems(control).size());
+    const auto count = static_cast<int>(inspect::listItems(control).size());
     if (index < 0 || index >= count)
         throw RequestError{controlName(control) + " has no entry " + std::to_string(index) + " (it holds " +
                            std::to_string(count) + ")"};
     const bool doubleClick = optionalBoolField(request, "double", false);
-    return [control, index, doubleClick] { introspect::selectListItem(control, index, doubleClick); };
+    return [control, index, doubleClick] { inspect::selectListItem(control, index, doubleClick); };
 }
 
 std::function<void()> type(const json &request)
@@ -78,12 +78,12 @@ std::function<void()> type(const json &request)
     if (kind != "Edit" && kind != "ComboBox")
         throw RequestError{controlName(control) + " is not an edit field or combo box"};
     requireEnabled(control);
-    if (kind == "Edit" && introspect::isReadOnly(control))
+    if (kind == "Edit" && inspect::isReadOnly(control))
         throw RequestError{controlName(control) + " is read-only"};
     if (kind == "ComboBox" && (static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x03) == CBS_DROPDOWNLIST)
         throw RequestError{controlName(control) + " is a drop-down list without an edit field"};
     std::string text = stringField(request, "text");
-    return [control, text = std::move(text)] { introspect::typeText(control, text); };
+    return [control, text = std::move(text)] { inspect::typeText(control, text); };
 }
 
 std::function<void()> focus(const json &request)
@@ -96,46 +96,46 @@ std::function<void()> focus(const json &request)
 std::function<void()> key(const json &request)
 {
     const HWND dialog = topLevelField(request);
-    requireKind(dialog, introspect::WindowKind::Dialog, "a dialog");
+    requireKind(dialog, inspect::WindowKind::Dialog, "a dialog");
     std::string name = stringField(request, "key");
     if (name != "enter" && name != "escape")
         throw RequestError{"unknown key \"" + name + "\" (enter or escape)"};
-    return [dialog, name = std::move(name)] { introspect::pressKey(dialog, name); };
+    return [dialog, name = std::move(name)] { inspect::pressKey(dialog, name); };
 }
 
 std::function<void()> answer(const json &request)
 {
     const HWND box = topLevelField(request);
-    requireKind(box, introspect::WindowKind::MessageBox, "a message box");
+    requireKind(box, inspect::WindowKind::MessageBox, "a message box");
     std::string button = stringField(request, "button");
-    introspect::MessageBoxInfo info;
-    introspect::messageBoxInfo(box, info);
+    inspect::MessageBoxInfo info;
+    inspect::messageBoxInfo(box, info);
     if (std::find(info.buttons.begin(), info.buttons.end(), button) == info.buttons.end())
         throw RequestError{"message box " + std::to_string(box) + " has no button \"" + button + "\""};
-    return [box, button = std::move(button)] { introspect::answerMessageBox(box, button); };
+    return [box, button = std::move(button)] { inspect::answerMessageBox(box, button); };
 }
 
 std::function<void()> saveFile(const json &request)
 {
     const HWND dialog = topLevelField(request);
-    requireKind(dialog, introspect::WindowKind::FileDialog, "a file dialog");
+    requireKind(dialog, inspect::WindowKind::FileDialog, "a file dialog");
     std::string path = stringField(request, "path");
     if (path.empty())
         throw RequestError{"field \"path\" is empty"};
-    return [dialog, path = std::move(path)] { introspect::saveFile(dialog, path); };
+    return [dialog, path = std::move(path)] { inspect::saveFile(dialog, path); };
 }
 
 std::function<void()> cancelFile(const json &request)
 {
     const HWND dialog = topLevelField(request);
-    requireKind(dialog, introspect::WindowKind::FileDialog, "a file dialog");
-    return [dialog] { introspect::cancelFile(dialog); };
+    requireKind(dialog, inspect::WindowKind::FileDialog, "a file dialog");
+    return [dialog] { inspect::cancelFile(dialog); };
 }
 
 std::function<void()> close(const json &request)
 {
     const HWND hwnd = topLevelField(request);
-    return [hwnd] { introspect::systemClose(hwnd); };
+    return [hwnd] { inspect::systemClose(hwnd); };
 }
 
 std::function<void()> move(const json &request)
@@ -147,7 +147,7 @@ std::function<void()> move(const json &request)
     const int h = intField(request, "h");
     if (w <= 0 || h <= 0)
         throw RequestError{"width and height must be positive"};
-    return [hwnd, x, y, w, h] { introspect::moveWindow(hwnd, x, y, w, h); };
+    return [hwnd, x, y, w, h] { inspect::moveWindow(hwnd, x, y, w, h); };
 }
 
 using ActionBuilder = std::function<void()> (*)(const json &);
@@ -170,7 +170,7 @@ bool answerActingRequest(const std::string &op, const json &request)
 {
     for (const ActingRequest &acting : actingRequests) {
         if (op == acting.op) {
-            introspect::postAction(acting.build(request));
+            inspect::postAction(acting.build(request));
             return true;
         }
     }

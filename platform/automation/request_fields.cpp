@@ -1,6 +1,6 @@
 #include "platform/automation/request_fields.h"
 
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 
 #include <algorithm>
 #include <array>
@@ -60,7 +60,7 @@ HWND windowField(const json &request)
 HWND topLevelField(const json &request)
 {
     const HWND hwnd = windowField(request);
-    const auto windows = introspect::topLevelWindows();
+    const auto windows = inspect::topLevelWindows();
     if (std::find(windows.begin(), windows.end(), hwnd) == windows.end())
         throw RequestError{"window " + std::to_string(hwnd) + " is not a top-level window"};
     return hwnd;
@@ -69,7 +69,7 @@ HWND topLevelField(const json &request)
 HWND controlField(const json &request, HWND parent)
 {
     const int id = intField(request, "id");
-    for (HWND child : introspect::children(parent)) {
+    for (HWND child : inspect::children(parent)) {
         if (controlId(child) == id)
             return child;
     }

@@ -2,7 +2,7 @@
 // windows, controls, menus, painting and beeps. Each answers from the state as it is now.
 #include "platform/automation/request_fields.h"
 #include "platform/automation/requests.h"
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 
 #include <string>
 
@@ -26,20 +26,20 @@ std::string className(HWND hwnd)
     return name;
 }
 
-const char *kindName(introspect::WindowKind kind)
+const char *kindName(inspect::WindowKind kind)
 {
     switch (kind) {
-    case introspect::WindowKind::Dialog: return "dialog";
-    case introspect::WindowKind::MessageBox: return "msgbox";
-    case introspect::WindowKind::FileDialog: return "filedialog";
-    case introspect::WindowKind::Window: break;
+    case inspect::WindowKind::Dialog: return "dialog";
+    case inspect::WindowKind::MessageBox: return "msgbox";
+    case inspect::WindowKind::FileDialog: return "filedialog";
+    case inspect::WindowKind::Window: break;
     }
     return "window";
 }
 
 json describeWindow(HWND hwnd)
 {
-    const introspect::WindowKind kind = introspect::kindOf(hwnd);
+    const inspect::WindowKind kind = inspect::kindOf(hwnd);
     json window = {{"hwnd", hwnd},
                    {"class", className(hwnd)},
                    {"title", windowText(hwnd)},
@@ -47,14 +47,14 @@ json describeWindow(HWND hwnd)
                    {"visible", IsWindowVisible(hwnd) != 0},
                    {"enabled", IsWindowEnabled(hwnd) != 0},
                    {"owner", GetWindow(hwnd, GW_OWNER)}};
-    if (introspect::MessageBoxInfo box; kind == introspect::WindowKind::MessageBox &&
-                                        introspect::messageBoxInfo(hwnd, box)) {
+    if (inspect::MessageBoxInfo box; kind == inspect::WindowKind::MessageBox &&
+                                        inspect::messageBoxInfo(hwnd, box)) {
         window["text"] = box.text;
         window["buttons"] = box.buttons;
         window["icon"] = box.icon;
     }
-    if (introspect::FileDialogInfo dialog; kind == introspect::WindowKind::FileDialog &&
-                                           introspect::fileDialogInfo(hwnd, dialog)) {
+    if (inspect::FileDialogInfo dialog; kind == inspect::WindowKind::FileDialog &&
+                                           inspect::fileDialogInfo(hwnd, dialog)) {
         window["filter"] = dialog.filter;
         window["defext"] = dialog.defext;
         window["overwriteprompt"] = dialog.overwritePrompt;
@@ -79,7 +79,7 @@ bool isCheckable(DWORD buttonStyle)
 
 void addGeometry(json &target, HWND hwnd)
 {
-    const RECT rect = introspect::geometry(hwnd);
+    const RECT rect = inspect::geometry(hwnd);
     target["x"] = rect.left;
     target["y"] = rect.top;
     target["w"] = rect.right - rect.left;
@@ -98,18 +98,18 @@ json describeControl(HWND control)
                       // A combo box's edit field may be a window of its own.
                       {"focus", focus != 0 && (focus == control || GetParent(focus) == control)}};
     if (kind == "ComboBox" || kind == "ListBox") {
-        described["items"] = introspect::listItems(control);
-        described["sel"] = introspect::listSelection(control);
+        described["items"] = inspect::listItems(control);
+        described["sel"] = inspect::listSelection(control);
     } else if (kind == "Button") {
         const DWORD buttonStyle = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x0F;
         if (isCheckable(buttonStyle))
             described["checked"] = SendMessage(control, BM_GETCHECK, 0, 0) != 0;
         else if (buttonStyle == BS_PUSHBUTTON || buttonStyle == BS_DEFPUSHBUTTON)
-            described["pushed"] = introspect::isPushed(control);
+            described["pushed"] = inspect::isPushed(control);
     } else if (kind == "Edit") {
-        described["readonly"] = introspect::isReadOnly(control);
+        described["readonly"] = inspect::isReadOnly(control);
     }
-    if (const std::string color = introspect::textColor(control); !color.empty())
+    if (const std::string color = inspect::textColor(control); !color.empty())
         described["textcolor"] = color;
     addGeometry(described, control);
     return described;
@@ -118,7 +118,7 @@ json describeControl(HWND control)
 json windowsAnswer()
 {
     json windows = json::array();
-    for (HWND hwnd : introspect::topLevelWindows())
+    for (HWND hwnd : inspect::topLevelWindows())
         windows.push_back(describeWindow(hwnd));
     return windows;
 }
@@ -127,7 +127,7 @@ json controlsAnswer(const json &request)
 {
     const HWND hwnd = windowField(request);
     json controls = json::array();
-    for (HWND control : introspect::children(hwnd))
+    for (HWND control : inspect::children(hwnd))
         controls.push_back(describeControl(control));
     return controls;
 }
@@ -138,7 +138,7 @@ json menuAnswer(const json &request)
     if (GetMenu(hwnd) == 0)
         throw RequestError{"window " + std::to_string(hwnd) + " has no menu"};
     json items = json::array();
-    for (const introspect::MenuEntry &entry : introspect::openMenu(hwnd)) {
+    for (const inspect::MenuEntry &entry : inspect::openMenu(hwnd)) {
         items.push_back({{"popup", entry.popup},
                          {"text", entry.text},
                          {"id", entry.id},
@@ -152,7 +152,7 @@ json paintedAnswer(const json &request)
 {
     const HWND hwnd = windowField(request);
     json lines = json::array();
-    for (const introspect::PaintedLine &line : introspect::paintedLines(hwnd))
+    for (const inspect::PaintedLine &line : inspect::paintedLines(hwnd))
         lines.push_back({{"x", line.x}, {"y", line.y}, {"text", line.text}});
     return lines;
 }
@@ -163,7 +163,7 @@ void screenshotAnswer(const json &request)
     const std::string path = stringField(request, "path");
     if (path.empty())
         throw RequestError{"field \"path\" is empty"};
-    if (!introspect::screenshot(hwnd, path))
+    if (!inspect::screenshot(hwnd, path))
         throw RequestError{"cannot write a screenshot of window " + std::to_string(hwnd) + " to " + path};
 }
 
@@ -180,13 +180,13 @@ bool answerStateRequest(const std::string &op, const json &request, json &answer
     } else if (op == "geometry") {
         const HWND hwnd = windowField(request);
         addGeometry(answer, hwnd);
-        answer["topmost"] = introspect::isTopmost(hwnd);
+        answer["topmost"] = inspect::isTopmost(hwnd);
     } else if (op == "painted") {
         answer["lines"] = paintedAnswer(request);
     } else if (op == "screenshot") {
         screenshotAnswer(request);
     } else if (op == "beeps") {
-        answer["count"] = introspect::beepCount();
+        answer["count"] = inspect::beepCount();
     } else {
         return false;
     }

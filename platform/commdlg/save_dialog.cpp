@@ -237,7 +237,7 @@ BOOL GetSaveFileName(OPENFILENAME *ofn) {
     QPoint position = ownerOrigin(ofn->hwndOwner) + QPoint(dialogToPixelsX(20, base), dialogToPixelsY(20, base));
     QSize size(dialogToPixelsX(266, base), dialogToPixelsY(136, base));
     std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : "Save As";
-    HWND dialog = createDialogWindow(kv::introspect::WindowKind::FileDialog, ofn->hwndOwner, title,
+    HWND dialog = createDialogWindow(kv::inspect::WindowKind::FileDialog, ofn->hwndOwner, title,
                                      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, position, size, font,
                                      saveDialogProc, 0);
     if (!dialog) {
@@ -254,7 +254,7 @@ BOOL GetSaveFileName(OPENFILENAME *ofn) {
         state.descriptions.push_back(filter[i]);
         state.patterns.push_back(toQt(filter[i + 1]).split(QLatin1Char(';')));
     }
-    auto info = std::make_unique<kv::introspect::FileDialogInfo>();
+    auto info = std::make_unique<kv::inspect::FileDialogInfo>();
     info->filter = filter;
     info->defext = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
     info->overwritePrompt = (ofn->Flags & OFN_OVERWRITEPROMPT) != 0;
@@ -295,7 +295,7 @@ BOOL GetSaveFileName(OPENFILENAME *ofn) {
 
 DWORD CommDlgExtendedError() { return g_lastError; }
 
-namespace kv::introspect {
+namespace kv::inspect {
 
 bool saveFile(HWND fileDialog, const std::string &path) {
     if (kindOf(fileDialog) != WindowKind::FileDialog)
@@ -311,4 +311,4 @@ bool cancelFile(HWND fileDialog) {
     return clickButton(GetDlgItem(fileDialog, IDCANCEL));
 }
 
-} // namespace kv::introspect
+} // namespace kv::inspect

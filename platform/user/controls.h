@@ -36,7 +36,7 @@ int sortedPosition(const std::vector<std::string> &items, const std::string &ite
 int findItem(const std::vector<std::string> &items, int after, const std::string &text, bool exact);
 
 // The Win16 behaviour of the built-in controls, shared by Qt's input signals and by the
-// introspection calls that act as a user.
+// inspection calls that act as a user.
 namespace edit {
 bool userTypes(HWND control, const std::string &text);
 bool isReadOnly(HWND control);

@@ -33,7 +33,7 @@ int dialogToPixelsY(int units, const BaseUnits &base);
 // Makes a hidden dialog window of the given kind: client area of `size` at `position` (screen
 // pixels), caption and font, messages going to `proc` through the dialog manager's window
 // procedure.
-HWND createDialogWindow(kv::introspect::WindowKind kind, HWND owner, const std::string &caption, DWORD style,
+HWND createDialogWindow(kv::inspect::WindowKind kind, HWND owner, const std::string &caption, DWORD style,
                         QPoint position, QSize size, const QFont &font, DLGPROC proc, HINSTANCE instance);
 // Where a dialog at (x, y) pixels relative to its owner's client area lies on the screen.
 QPoint ownerOrigin(HWND owner);

@@ -48,7 +48,7 @@ LRESULT dialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-bool isDialogKind(kv::introspect::WindowKind kind) { return kind != kv::introspect::WindowKind::Window; }
+bool isDialogKind(kv::inspect::WindowKind kind) { return kind != kv::inspect::WindowKind::Window; }
 
 int mulDiv(int value, int numerator, int denominator) {
     long long product = static_cast<long long>(value) * numerator;
@@ -129,7 +129,7 @@ QPoint ownerOrigin(HWND owner) {
     return screen ? screen->availableGeometry().topLeft() : QPoint(0, 0);
 }
 
-HWND createDialogWindow(kv::introspect::WindowKind kind, HWND owner, const std::string &caption, DWORD style,
+HWND createDialogWindow(kv::inspect::WindowKind kind, HWND owner, const std::string &caption, DWORD style,
                         QPoint position, QSize size, const QFont &font, DLGPROC proc, HINSTANCE instance) {
     registerSystemClass(kDialogClass, dialogWindowProc);
     DWORD windowStyle = (style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
@@ -199,7 +199,7 @@ int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC 
     QPoint origin = (t->style & DS_ABSALIGN) ? QPoint(0, 0) : ownerOrigin(owner);
     QPoint position = origin + QPoint(dialogToPixelsX(t->x, base), dialogToPixelsY(t->y, base));
     QSize size(dialogToPixelsX(t->cx, base), dialogToPixelsY(t->cy, base));
-    HWND dialog = createDialogWindow(kv::introspect::WindowKind::Dialog, owner, t->caption ? t->caption : "", t->style,
+    HWND dialog = createDialogWindow(kv::inspect::WindowKind::Dialog, owner, t->caption ? t->caption : "", t->style,
                                      position, size, font, proc, instance);
     if (!dialog)
         return -1;

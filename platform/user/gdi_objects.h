@@ -1,7 +1,7 @@
 // Internal to the windowing layer: GDI objects (brushes, fonts), device contexts and colours.
 #pragma once
 
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 #include "platform/windows.h"
 
 #include <QColor>
@@ -36,7 +36,7 @@ struct DeviceContext {
     HFONT font = 0;
     HBRUSH brush = 0;
     bool recordsLines = false;
-    std::vector<kv::introspect::PaintedLine> lines;
+    std::vector<kv::inspect::PaintedLine> lines;
 };
 
 HDC createDeviceContext(HWND hwnd, QPainter *painter);

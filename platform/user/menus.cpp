@@ -102,7 +102,7 @@ void fillMenu(HWND hwnd, HMENU bar, HMENU menu, QMenu *qmenu) {
     }
 }
 
-void collectEntries(HMENU menu, const std::string &popupText, std::vector<kv::introspect::MenuEntry> &out) {
+void collectEntries(HMENU menu, const std::string &popupText, std::vector<kv::inspect::MenuEntry> &out) {
     Menu *m = findMenu(menu);
     if (!m)
         return;
@@ -180,13 +180,13 @@ void destroyMenu(HMENU menu) {
         destroyMenu(popup);
 }
 
-std::vector<kv::introspect::MenuEntry> openMenuBar(HWND hwnd) {
+std::vector<kv::inspect::MenuEntry> openMenuBar(HWND hwnd) {
     Window *w = findWindow(hwnd);
     if (!w || !w->menu)
         return {};
     HMENU menu = w->menu;
     SendMessage(hwnd, WM_INITMENU, menu, 0);
-    std::vector<kv::introspect::MenuEntry> entries;
+    std::vector<kv::inspect::MenuEntry> entries;
     collectEntries(menu, std::string(), entries);
     return entries;
 }

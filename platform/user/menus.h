@@ -1,7 +1,7 @@
 // Internal to the windowing layer: menus, their Qt menu bars and the menu commands.
 #pragma once
 
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 #include "platform/windows.h"
 
 class QMenuBar;
@@ -13,7 +13,7 @@ QMenuBar *buildMenuBar(HWND hwnd, HMENU menu, QWidget *parent);
 void attachMenuBar(HWND hwnd, HMENU menu);
 void destroyMenu(HMENU menu);
 // WM_INITMENU to the window, then its command items as they stand.
-std::vector<kv::introspect::MenuEntry> openMenuBar(HWND hwnd);
+std::vector<kv::inspect::MenuEntry> openMenuBar(HWND hwnd);
 bool chooseMenuCommand(HWND hwnd, UINT id);
 
 } // namespace kv::user

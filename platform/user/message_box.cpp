@@ -20,7 +20,7 @@ namespace {
 struct ButtonSpec {
     int id;
     const char *label; // as the window shows it
-    const char *name;  // as introspection names it
+    const char *name;  // as inspection names it
 };
 
 std::vector<ButtonSpec> buttonsFor(UINT type) {
@@ -109,13 +109,13 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     int height = margin + contentHeight + margin + buttonHeight + margin;
     QPoint position = screen.center() - QPoint(width / 2, height / 2);
 
-    HWND box = createDialogWindow(kv::introspect::WindowKind::MessageBox, owner, title,
+    HWND box = createDialogWindow(kv::inspect::WindowKind::MessageBox, owner, title,
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, position, QSize(width, height), font,
                                   messageBoxProc, 0);
     if (!box)
         return 0;
     Window *w = findWindow(box);
-    auto info = std::make_unique<kv::introspect::MessageBoxInfo>();
+    auto info = std::make_unique<kv::inspect::MessageBoxInfo>();
     info->text = body;
     info->icon = iconName(type);
     for (const ButtonSpec &b : buttons)

@@ -1,6 +1,6 @@
 // Painting: WM_PAINT comes from Qt's paint event (see ClientWidget); BeginPaint wraps a
 // QPainter on the widget being painted, TextOut draws with the DC's font and records each
-// line, and EndPaint keeps the lines of that complete paint for introspection.
+// line, and EndPaint keeps the lines of that complete paint for inspection.
 #include "platform/user/gdi_objects.h"
 #include "platform/user/window_table.h"
 #include "platform/user/window_widgets.h"

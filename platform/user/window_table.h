@@ -1,8 +1,8 @@
 // Internal to the windowing layer: the table of windows and classes behind the 16-bit
-// handles, and the per-window state the USER calls, the controls and introspection share.
+// handles, and the per-window state the USER calls, the controls and inspection share.
 #pragma once
 
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 #include "platform/windows.h"
 
 #include <QPointer>
@@ -42,7 +42,7 @@ struct Window {
     bool alive = true;
     bool destroying = false;
     std::string text; // title or text of a window that is not a control
-    kv::introspect::WindowKind kind = kv::introspect::WindowKind::Window;
+    kv::inspect::WindowKind kind = kv::inspect::WindowKind::Window;
     ControlKind control = ControlKind::None;
     HBRUSH background = 0;
     HICON icon = 0;
@@ -63,11 +63,11 @@ struct Window {
     HFONT font = 0;
 
     std::string textColor; // "#rrggbb" that WM_CTLCOLOR last set, empty when never set
-    std::vector<kv::introspect::PaintedLine> paintedLines;
+    std::vector<kv::inspect::PaintedLine> paintedLines;
 
     std::unique_ptr<ControlState> state;
-    std::unique_ptr<kv::introspect::MessageBoxInfo> messageBox;
-    std::unique_ptr<kv::introspect::FileDialogInfo> fileDialog;
+    std::unique_ptr<kv::inspect::MessageBoxInfo> messageBox;
+    std::unique_ptr<kv::inspect::FileDialogInfo> fileDialog;
 };
 
 // The tables of the layer are never destroyed: Qt objects they hold are released while

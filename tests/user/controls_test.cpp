@@ -3,14 +3,14 @@
 // automatic and plain check boxes, edit fields, and WM_CTLCOLOR text colours.
 #include "user_test_support.h"
 
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 using namespace user_test;
-namespace introspect = kv::introspect;
+namespace inspect = kv::inspect;
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr int kPlainCheck = 206;
 void withControls(const std::function<void(HWND)> &check) {
     dialogHandler = [&](HWND dialog, UINT msg, WPARAM, LPARAM) -> BOOL {
         if (msg == WM_INITDIALOG) {
-            introspect::postAction([dialog, &check] {
+            inspect::postAction([dialog, &check] {
                 check(dialog);
                 EndDialog(dialog, 1);
             });
@@ -67,7 +67,7 @@ TEST_F(ControlsTest, SortedListsPlaceItemsWithoutRegardToCase) {
             EXPECT_EQ(add(dialog, c.id, c.addMessage, "SysDescr"), 1);
             EXPECT_EQ(add(dialog, c.id, c.addMessage, "zeta"), 3);
             EXPECT_EQ(add(dialog, c.id, c.addMessage, "Alpha"), 0);
-            EXPECT_EQ(introspect::listItems(GetDlgItem(dialog, c.id)),
+            EXPECT_EQ(inspect::listItems(GetDlgItem(dialog, c.id)),
                       (std::vector<std::string>{"Alpha", "ifInOctets", "SysDescr", "sysName", "zeta"}));
             char text[32];
             SendDlgItemMessage(dialog, c.id, c.textMessage, 2, reinterpret_cast<LPARAM>(text));
@@ -105,9 +105,9 @@ TEST_F(ControlsTest, TypingIntoADropDownComboClearsItsSelection) {
         add(dialog, kDropDown, CB_ADDSTRING, "sysName");
         SendMessage(combo, CB_SETCURSEL, 1, 0);
         received().clear();
-        ASSERT_TRUE(introspect::typeText(combo, "1.3.6.1.2.1.1.5.0"));
+        ASSERT_TRUE(inspect::typeText(combo, "1.3.6.1.2.1.1.5.0"));
         EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), CB_ERR);
-        EXPECT_EQ(introspect::listSelection(combo), -1);
+        EXPECT_EQ(inspect::listSelection(combo), -1);
         char text[64];
         GetDlgItemText(dialog, kDropDown, text, sizeof text);
         EXPECT_STREQ(text, "1.3.6.1.2.1.1.5.0");
@@ -117,14 +117,14 @@ TEST_F(ControlsTest, TypingIntoADropDownComboClearsItsSelection) {
         EXPECT_EQ(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
 
         received().clear();
-        ASSERT_TRUE(introspect::selectListItem(combo, 0, false));
+        ASSERT_TRUE(inspect::selectListItem(combo, 0, false));
         EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
         GetDlgItemText(dialog, kDropDown, text, sizeof text);
         EXPECT_STREQ(text, "sysDescr");
         codes = notificationsFrom(combo);
         EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
         // A drop-down list has no edit field to type into.
-        EXPECT_FALSE(introspect::typeText(GetDlgItem(dialog, kDropList), "x"));
+        EXPECT_FALSE(inspect::typeText(GetDlgItem(dialog, kDropList), "x"));
     });
 }
 
@@ -133,11 +133,11 @@ TEST_F(ControlsTest, AutomaticCheckBoxesToggleAndPlainOnesWaitForTheProgram) {
         HWND automatic = GetDlgItem(dialog, kAutoCheck);
         HWND plain = GetDlgItem(dialog, kPlainCheck);
         received().clear();
-        ASSERT_TRUE(introspect::clickButton(automatic));
+        ASSERT_TRUE(inspect::clickButton(automatic));
         EXPECT_EQ(IsDlgButtonChecked(dialog, kAutoCheck), BST_CHECKED);
-        ASSERT_TRUE(introspect::clickButton(automatic));
+        ASSERT_TRUE(inspect::clickButton(automatic));
         EXPECT_EQ(IsDlgButtonChecked(dialog, kAutoCheck), BST_UNCHECKED);
-        ASSERT_TRUE(introspect::clickButton(plain));
+        ASSERT_TRUE(inspect::clickButton(plain));
         EXPECT_EQ(IsDlgButtonChecked(dialog, kPlainCheck), BST_UNCHECKED);
         EXPECT_EQ(notificationsFrom(automatic), (std::vector<WORD>{BN_CLICKED, BN_CLICKED}));
         EXPECT_EQ(notificationsFrom(plain), (std::vector<WORD>{BN_CLICKED}));
@@ -146,11 +146,11 @@ TEST_F(ControlsTest, AutomaticCheckBoxesToggleAndPlainOnesWaitForTheProgram) {
 
         HWND ok = GetDlgItem(dialog, IDOK);
         SendMessage(ok, BM_SETSTATE, TRUE, 0);
-        EXPECT_TRUE(introspect::isPushed(ok));
+        EXPECT_TRUE(inspect::isPushed(ok));
         SendMessage(ok, BM_SETSTATE, FALSE, 0);
-        EXPECT_FALSE(introspect::isPushed(ok));
+        EXPECT_FALSE(inspect::isPushed(ok));
         EnableWindow(automatic, FALSE);
-        EXPECT_FALSE(introspect::clickButton(automatic));
+        EXPECT_FALSE(inspect::clickButton(automatic));
     });
 }
 
@@ -175,7 +175,7 @@ TEST_F(ControlsTest, EditFieldsClearSelectionAndTellTheirFocus) {
 
         SendMessage(edit, EM_LIMITTEXT, 4, 0);
         received().clear();
-        ASSERT_TRUE(introspect::typeText(edit, "123456"));
+        ASSERT_TRUE(inspect::typeText(edit, "123456"));
         GetDlgItemText(dialog, kEdit, text, sizeof text);
         EXPECT_STREQ(text, "1234");
         std::vector<WORD> codes = notificationsFrom(edit);
@@ -200,9 +200,9 @@ TEST_F(ControlsTest, CtlColorSetsTheTextColourOfAnEdit) {
     dialogHandler = [&](HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) -> BOOL {
         if (msg == WM_INITDIALOG) {
             edit = GetDlgItem(dialog, kEdit);
-            introspect::postAction([dialog, &colour] {
+            inspect::postAction([dialog, &colour] {
                 SetDlgItemText(dialog, kEdit, "red");
-                colour = introspect::textColor(GetDlgItem(dialog, kEdit));
+                colour = inspect::textColor(GetDlgItem(dialog, kEdit));
                 EndDialog(dialog, 1);
             });
             return TRUE;

@@ -2,7 +2,7 @@
 // in dialog units, and the boxes' buttons, icons and answers.
 #include "user_test_support.h"
 
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 #include "platform/user/qt_bridge.h"
 
 #include <QApplication>
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace user_test;
-namespace introspect = kv::introspect;
+namespace inspect = kv::inspect;
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
 int commandAfter(const char *templateName, const std::function<void(HWND)> &act) {
     dialogHandler = [&](HWND dialog, UINT msg, WPARAM wParam, LPARAM) -> BOOL {
         if (msg == WM_INITDIALOG) {
-            introspect::postAction([dialog, &act] { act(dialog); });
+            inspect::postAction([dialog, &act] { act(dialog); });
             return TRUE;
         }
         if (msg == WM_COMMAND && LOWORD(wParam) != 101) { // 101 is the edit, which notifies
@@ -48,16 +48,16 @@ TEST_F(DialogsTest, KeysAndCloseSendTheirCommands) {
         int command;
     };
     const std::vector<Case> cases = {
-        {"enter presses the default button", "KEYS", [](HWND d) { introspect::pressKey(d, "enter"); }, 103},
+        {"enter presses the default button", "KEYS", [](HWND d) { inspect::pressKey(d, "enter"); }, 103},
         {"enter on a focused push button presses it", "KEYS",
          [](HWND d) {
              SetFocus(GetDlgItem(d, 102));
-             introspect::pressKey(d, "enter");
+             inspect::pressKey(d, "enter");
          },
          102},
-        {"enter without a default button sends IDOK", "PLAIN", [](HWND d) { introspect::pressKey(d, "enter"); }, IDOK},
-        {"escape sends IDCANCEL", "KEYS", [](HWND d) { introspect::pressKey(d, "escape"); }, IDCANCEL},
-        {"close sends IDCANCEL", "PLAIN", [](HWND d) { introspect::systemClose(d); }, IDCANCEL},
+        {"enter without a default button sends IDOK", "PLAIN", [](HWND d) { inspect::pressKey(d, "enter"); }, IDOK},
+        {"escape sends IDCANCEL", "KEYS", [](HWND d) { inspect::pressKey(d, "escape"); }, IDCANCEL},
+        {"close sends IDCANCEL", "PLAIN", [](HWND d) { inspect::systemClose(d); }, IDCANCEL},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +67,7 @@ TEST_F(DialogsTest, KeysAndCloseSendTheirCommands) {
 }
 
 TEST_F(DialogsTest, KeysTypedIntoAFieldReachTheDialog) {
-    // The keys as Qt delivers them to the focused field, not through introspection.
+    // The keys as Qt delivers them to the focused field, not through inspection.
     auto press = [](HWND dialog, int key) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(kv::user::widgetOf(GetDlgItem(dialog, 101)), &event);
@@ -86,7 +86,7 @@ TEST_F(DialogsTest, InitDialogTrueFocusesTheFirstTabStopAndFalseKeepsTheChosenFo
                 EXPECT_EQ(static_cast<HWND>(wParam), GetDlgItem(dialog, 101));
                 SetFocus(GetDlgItem(dialog, IDCANCEL));
                 expected = answer ? GetDlgItem(dialog, 101) : GetDlgItem(dialog, IDCANCEL);
-                introspect::postAction([dialog, &focused] {
+                inspect::postAction([dialog, &focused] {
                     focused = GetFocus();
                     EndDialog(dialog, 5);
                 });
@@ -110,8 +110,8 @@ TEST_F(DialogsTest, GeometryFollowsTheDialogFontsUnits) {
     RECT edit{}, button{}, client{};
     dialogHandler = [&](HWND dialog, UINT msg, WPARAM, LPARAM) -> BOOL {
         if (msg == WM_INITDIALOG) {
-            edit = introspect::geometry(GetDlgItem(dialog, 101));
-            button = introspect::geometry(GetDlgItem(dialog, 103));
+            edit = inspect::geometry(GetDlgItem(dialog, 101));
+            button = inspect::geometry(GetDlgItem(dialog, 103));
             GetClientRect(dialog, &client);
             EndDialog(dialog, 1);
         }
@@ -134,7 +134,7 @@ TEST_F(DialogsTest, AComboBoxIsOneLineHighClosed) {
     RECT combo{};
     dialogHandler = [&](HWND dialog, UINT msg, WPARAM, LPARAM) -> BOOL {
         if (msg == WM_INITDIALOG) {
-            combo = introspect::geometry(GetDlgItem(dialog, 201));
+            combo = inspect::geometry(GetDlgItem(dialog, 201));
             EndDialog(dialog, 1);
         }
         return FALSE;
@@ -149,7 +149,7 @@ TEST_F(DialogsTest, AComboBoxIsOneLineHighClosed) {
 
 TEST_F(DialogsTest, MissingTemplateFails) {
     EXPECT_EQ(DialogBox(instance(), "NOSUCH", 0, recordingDialogProc), -1);
-    EXPECT_TRUE(introspect::topLevelWindows().empty());
+    EXPECT_TRUE(inspect::topLevelWindows().empty());
 }
 
 TEST_F(DialogsTest, MessageBoxShowsItsButtonsAndIconAndAnswers) {
@@ -172,20 +172,20 @@ TEST_F(DialogsTest, MessageBoxShowsItsButtonsAndIconAndAnswers) {
     HWND owner = createMainWindow();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.icon + " " + c.action);
-        introspect::MessageBoxInfo info;
+        inspect::MessageBoxInfo info;
         bool ownerEnabled = true;
-        introspect::postAction([&] {
-            for (HWND hwnd : introspect::topLevelWindows()) {
-                if (!introspect::messageBoxInfo(hwnd, info))
+        inspect::postAction([&] {
+            for (HWND hwnd : inspect::topLevelWindows()) {
+                if (!inspect::messageBoxInfo(hwnd, info))
                     continue;
                 ownerEnabled = IsWindowEnabled(owner);
                 EXPECT_EQ(GetParent(hwnd), owner);
                 if (c.action == "escape")
-                    introspect::pressKey(hwnd, "escape");
+                    inspect::pressKey(hwnd, "escape");
                 else if (c.action == "close")
-                    introspect::systemClose(hwnd);
+                    inspect::systemClose(hwnd);
                 else
-                    introspect::answerMessageBox(hwnd, c.action);
+                    inspect::answerMessageBox(hwnd, c.action);
             }
         });
         EXPECT_EQ(MessageBox(owner, "Line one\nline two", "Caption", c.type), c.result);
@@ -204,14 +204,14 @@ TEST_F(DialogsTest, FocusComesBackAfterABoxOverADialog) {
     dialogHandler = [&](HWND dialog, UINT msg, WPARAM, LPARAM) -> BOOL {
         if (msg != WM_INITDIALOG)
             return FALSE;
-        introspect::postAction([&, dialog] {
+        inspect::postAction([&, dialog] {
             edit = GetDlgItem(dialog, 101);
             SetFocus(edit);
-            introspect::postAction([&, dialog] {
-                for (HWND hwnd : introspect::topLevelWindows())
-                    if (introspect::kindOf(hwnd) == introspect::WindowKind::MessageBox) {
+            inspect::postAction([&, dialog] {
+                for (HWND hwnd : inspect::topLevelWindows())
+                    if (inspect::kindOf(hwnd) == inspect::WindowKind::MessageBox) {
                         dialogEnabledUnderBox = IsWindowEnabled(dialog);
-                        introspect::answerMessageBox(hwnd, "OK");
+                        inspect::answerMessageBox(hwnd, "OK");
                     }
             });
             MessageBox(dialog, "Value out of range", "Set", MB_OK | MB_ICONEXCLAMATION);
@@ -228,27 +228,27 @@ TEST_F(DialogsTest, FocusComesBackAfterABoxOverADialog) {
 TEST_F(DialogsTest, YesNoBoxIgnoresEscape) {
     int answers = 0;
     std::function<void()> act = [&] {
-        for (HWND hwnd : introspect::topLevelWindows()) {
-            if (introspect::kindOf(hwnd) != introspect::WindowKind::MessageBox)
+        for (HWND hwnd : inspect::topLevelWindows()) {
+            if (inspect::kindOf(hwnd) != inspect::WindowKind::MessageBox)
                 continue;
             if (answers++ == 0) {
-                introspect::pressKey(hwnd, "escape"); // no Cancel button: the box stays
-                introspect::postAction(act);
+                inspect::pressKey(hwnd, "escape"); // no Cancel button: the box stays
+                inspect::postAction(act);
             } else {
-                introspect::answerMessageBox(hwnd, "No");
+                inspect::answerMessageBox(hwnd, "No");
             }
         }
     };
-    introspect::postAction(act);
+    inspect::postAction(act);
     EXPECT_EQ(MessageBox(0, "Replace?", "Save", MB_YESNO), IDNO);
     EXPECT_EQ(answers, 2);
 }
 
 TEST_F(DialogsTest, MessageBeepIsCounted) {
-    int before = introspect::beepCount();
+    int before = inspect::beepCount();
     MessageBeep(0);
     MessageBeep(MB_ICONEXCLAMATION);
-    EXPECT_EQ(introspect::beepCount(), before + 2);
+    EXPECT_EQ(inspect::beepCount(), before + 2);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // topmost windows and the save dialog.
 #include "user_test_support.h"
 
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace user_test;
-namespace introspect = kv::introspect;
+namespace inspect = kv::inspect;
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST_F(MenusTest, InitMenuComesBeforeTheCommandAndSetsCheckMarks) {
     EXPECT_EQ(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
 
     received().clear();
-    ASSERT_TRUE(introspect::chooseMenuCommand(main_, kLog));
+    ASSERT_TRUE(inspect::chooseMenuCommand(main_, kLog));
     std::vector<UINT> order;
     for (const Received &r : received())
         if (r.message == WM_INITMENU || r.message == WM_COMMAND)
@@ -47,7 +47,7 @@ TEST_F(MenusTest, InitMenuComesBeforeTheCommandAndSetsCheckMarks) {
 
     EXPECT_EQ(CheckMenuItem(GetMenu(main_), kLog, MF_CHECKED), MF_UNCHECKED);
     EXPECT_EQ(GetMenuState(GetMenu(main_), kLog, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
-    std::vector<introspect::MenuEntry> entries = introspect::openMenu(main_);
+    std::vector<inspect::MenuEntry> entries = inspect::openMenu(main_);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].popup, "&File");
     EXPECT_EQ(entries[0].text, "&Log...");
@@ -60,10 +60,10 @@ TEST_F(MenusTest, InitMenuComesBeforeTheCommandAndSetsCheckMarks) {
 
 TEST_F(MenusTest, GrayedItemsAndDisabledWindowsTakeNoCommand) {
     EnableMenuItem(GetMenu(main_), kExit, MF_GRAYED);
-    EXPECT_FALSE(introspect::chooseMenuCommand(main_, kExit));
+    EXPECT_FALSE(inspect::chooseMenuCommand(main_, kExit));
     EnableMenuItem(GetMenu(main_), kExit, MF_ENABLED);
     EnableWindow(main_, FALSE);
-    EXPECT_FALSE(introspect::chooseMenuCommand(main_, kExit));
+    EXPECT_FALSE(inspect::chooseMenuCommand(main_, kExit));
     EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
 }
 
@@ -79,7 +79,7 @@ TEST_F(MenusTest, APaletteChangeIsASystemColourChange) {
 }
 
 TEST_F(MenusTest, SystemCloseDestroysAWindowThroughDefWindowProc) {
-    ASSERT_TRUE(introspect::systemClose(main_));
+    ASSERT_TRUE(inspect::systemClose(main_));
     EXPECT_FALSE(IsWindow(main_));
     EXPECT_EQ(receivedOf(WM_CLOSE).size(), 1u);
     EXPECT_EQ(receivedOf(WM_DESTROY).size(), 1u);
@@ -112,32 +112,32 @@ TEST_F(MenusTest, PaintingRecordsTheLinesOfTheLastPaint) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     InvalidateRect(hwnd, nullptr, TRUE);
     UpdateWindow(hwnd);
-    ASSERT_TRUE(runUntil([&] { return introspect::paintedLines(hwnd).size() == 2; }));
-    std::vector<introspect::PaintedLine> lines = introspect::paintedLines(hwnd);
+    ASSERT_TRUE(runUntil([&] { return inspect::paintedLines(hwnd).size() == 2; }));
+    std::vector<inspect::PaintedLine> lines = inspect::paintedLines(hwnd);
     EXPECT_EQ(lines[0].text, "TableName   Used");
     EXPECT_EQ(lines[1].text, "Tasks:         1");
     EXPECT_EQ(lines[0].y, 0);
     EXPECT_GT(lines[1].y, 0);
     QTemporaryDir dir;
     std::string shot = dir.filePath(QStringLiteral("paint.png")).toStdString();
-    EXPECT_TRUE(introspect::screenshot(hwnd, shot));
+    EXPECT_TRUE(inspect::screenshot(hwnd, shot));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(shot)));
-    EXPECT_FALSE(introspect::screenshot(0, shot));
+    EXPECT_FALSE(inspect::screenshot(0, shot));
 }
 
 TEST_F(MenusTest, TopmostChangesNeitherPlaceNorSize) {
     MoveWindow(main_, 40, 50, 320, 240, TRUE);
-    RECT before = introspect::geometry(main_);
+    RECT before = inspect::geometry(main_);
     SetWindowPos(main_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_TRUE(introspect::isTopmost(main_));
-    RECT after = introspect::geometry(main_);
+    EXPECT_TRUE(inspect::isTopmost(main_));
+    RECT after = inspect::geometry(main_);
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);
     EXPECT_EQ(after.right, before.right);
     EXPECT_EQ(after.bottom, before.bottom);
     EXPECT_TRUE(IsWindowVisible(main_));
     SetWindowPos(main_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_FALSE(introspect::isTopmost(main_));
+    EXPECT_FALSE(inspect::isTopmost(main_));
 }
 
 TEST_F(MenusTest, ChildWindowsFollowMoveWindowOnSize) {
@@ -149,14 +149,14 @@ TEST_F(MenusTest, ChildWindowsFollowMoveWindowOnSize) {
     char text[64];
     GetWindowText(results, text, sizeof text);
     EXPECT_STREQ(text, "1.3.6.1=a\r\n1.3.6.2=b\r\n");
-    EXPECT_TRUE(introspect::isReadOnly(results));
-    EXPECT_FALSE(introspect::typeText(results, "x"));
+    EXPECT_TRUE(inspect::isReadOnly(results));
+    EXPECT_FALSE(inspect::typeText(results, "x"));
     MoveWindow(results, 0, 0, 200, 100, TRUE);
-    RECT r = introspect::geometry(results);
+    RECT r = inspect::geometry(results);
     EXPECT_EQ(r.right - r.left, 200);
     EXPECT_EQ(r.bottom - r.top, 100);
     received().clear();
-    ASSERT_TRUE(introspect::moveWindow(main_, 10, 10, 400, 300));
+    ASSERT_TRUE(inspect::moveWindow(main_, 10, 10, 400, 300));
     ASSERT_TRUE(runUntil([] { return !receivedOf(WM_SIZE).empty(); }));
     RECT client;
     GetClientRect(main_, &client);
@@ -187,9 +187,9 @@ protected:
         ofn.nMaxFile = sizeof file;
         ofn.lpstrDefExt = "log";
         ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP;
-        introspect::postAction([&] {
-            for (HWND hwnd : introspect::topLevelWindows())
-                if (introspect::kindOf(hwnd) == introspect::WindowKind::FileDialog)
+        inspect::postAction([&] {
+            for (HWND hwnd : inspect::topLevelWindows())
+                if (inspect::kindOf(hwnd) == inspect::WindowKind::FileDialog)
                     act(hwnd);
         });
         return GetSaveFileName(&ofn);
@@ -200,12 +200,12 @@ protected:
 
 TEST_F(SaveDialogTest, AddsTheDefaultExtensionToARelativeName) {
     char file[128];
-    introspect::FileDialogInfo info;
+    inspect::FileDialogInfo info;
     ASSERT_TRUE(save(file, [&](HWND dialog) {
-        EXPECT_TRUE(introspect::fileDialogInfo(dialog, info));
+        EXPECT_TRUE(inspect::fileDialogInfo(dialog, info));
         EXPECT_EQ(GetParent(dialog), main_);
         EXPECT_NE(GetDlgItem(dialog, 1038), 0); // Help
-        introspect::saveFile(dialog, "walk");
+        inspect::saveFile(dialog, "walk");
     }));
     EXPECT_EQ(QString::fromLatin1(file), QDir(dir_.path()).absoluteFilePath(QStringLiteral("walk.log")));
     EXPECT_EQ(info.filter, (std::vector<std::string>{"Kovrane Log", "*.log"}));
@@ -220,24 +220,24 @@ TEST_F(SaveDialogTest, AnExistingFileIsConfirmedInABoxOwnedByTheDialog) {
     int prompts = 0;
     std::string promptText;
     std::function<void()> answer = [&] {
-        for (HWND hwnd : introspect::topLevelWindows()) {
-            introspect::MessageBoxInfo box;
-            if (!introspect::messageBoxInfo(hwnd, box))
+        for (HWND hwnd : inspect::topLevelWindows()) {
+            inspect::MessageBoxInfo box;
+            if (!inspect::messageBoxInfo(hwnd, box))
                 continue;
-            EXPECT_EQ(introspect::kindOf(GetParent(hwnd)), introspect::WindowKind::FileDialog);
+            EXPECT_EQ(inspect::kindOf(GetParent(hwnd)), inspect::WindowKind::FileDialog);
             promptText = box.text;
             // No the first time: back to the dialog, which asks again; then Yes.
-            introspect::answerMessageBox(hwnd, prompts++ == 0 ? "No" : "Yes");
+            inspect::answerMessageBox(hwnd, prompts++ == 0 ? "No" : "Yes");
             return;
         }
     };
     char file[128];
     ASSERT_TRUE(save(file, [&](HWND dialog) {
-        introspect::postAction(answer);
-        introspect::saveFile(dialog, "old.log");
+        inspect::postAction(answer);
+        inspect::saveFile(dialog, "old.log");
         EXPECT_TRUE(IsWindow(dialog)); // still open after No
-        introspect::postAction(answer);
-        introspect::saveFile(dialog, "old");
+        inspect::postAction(answer);
+        inspect::saveFile(dialog, "old");
     }));
     EXPECT_EQ(prompts, 2);
     EXPECT_NE(promptText.find("old.log"), std::string::npos);
@@ -246,7 +246,7 @@ TEST_F(SaveDialogTest, AnExistingFileIsConfirmedInABoxOwnedByTheDialog) {
 
 TEST_F(SaveDialogTest, CancelChoosesNothing) {
     char file[128];
-    EXPECT_FALSE(save(file, [](HWND dialog) { introspect::cancelFile(dialog); }));
+    EXPECT_FALSE(save(file, [](HWND dialog) { inspect::cancelFile(dialog); }));
     EXPECT_STREQ(file, "");
     EXPECT_TRUE(IsWindowEnabled(main_));
 }

@@ -2,7 +2,7 @@
 // procedures while a dialog or a message box runs its loop, WM_QUIT through nested loops.
 #include "user_test_support.h"
 
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -129,14 +129,14 @@ TEST_F(MessageQueueTest, NotificationsAndTimersReachTheMainWindowWhileAMessageBo
     PostMessage(main_, kNotify, 1, 0);
     SetTimer(main_, 1, 10, nullptr);
     std::function<void()> answerWhenDone = [&] {
-        for (HWND hwnd : kv::introspect::topLevelWindows())
-            if (kv::introspect::kindOf(hwnd) == kv::introspect::WindowKind::MessageBox && !receivedOf(kNotify).empty() &&
-                !receivedOf(WM_TIMER).empty() && kv::introspect::answerMessageBox(hwnd, "No"))
+        for (HWND hwnd : kv::inspect::topLevelWindows())
+            if (kv::inspect::kindOf(hwnd) == kv::inspect::WindowKind::MessageBox && !receivedOf(kNotify).empty() &&
+                !receivedOf(WM_TIMER).empty() && kv::inspect::answerMessageBox(hwnd, "No"))
                 return;
         // Tried again a little later: an action always waiting would keep WM_TIMER out.
-        QTimer::singleShot(5, [&] { kv::introspect::postAction(answerWhenDone); });
+        QTimer::singleShot(5, [&] { kv::inspect::postAction(answerWhenDone); });
     };
-    kv::introspect::postAction(answerWhenDone);
+    kv::inspect::postAction(answerWhenDone);
     EXPECT_EQ(MessageBox(main_, "Go on?", "Question", MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(receivedOf(kNotify).size(), 1u);
     EXPECT_FALSE(receivedOf(WM_TIMER).empty());

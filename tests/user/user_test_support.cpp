@@ -1,6 +1,6 @@
 #include "user_test_support.h"
 
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -149,7 +149,7 @@ bool runUntil(const std::function<bool()> &condition, int timeoutMs) {
 }
 
 void resetWindows() {
-    for (HWND hwnd : kv::introspect::topLevelWindows())
+    for (HWND hwnd : kv::inspect::topLevelWindows())
         DestroyWindow(hwnd);
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kv::introspect {
+namespace kv::inspect {
 
 enum class WindowKind { Window, Dialog, MessageBox, FileDialog };
 
@@ -84,4 +84,4 @@ bool moveWindow(HWND hwnd, int x, int y, int w, int h);
 bool saveFile(HWND fileDialog, const std::string &path);
 bool cancelFile(HWND fileDialog);
 
-} // namespace kv::introspect
+} // namespace kv::inspect

@@ -1,6 +1,6 @@
 // What the automation channel reads of the windows, and the user-like actions it performs.
 // Every reading is safe at any time: an unknown handle answers false or empty.
-#include "platform/user/introspect.h"
+#include "platform/user/inspection.h"
 
 #include "platform/user/controls.h"
 #include "platform/user/dialog_manager.h"
@@ -9,7 +9,7 @@
 
 #include <QPixmap>
 
-namespace kv::introspect {
+namespace kv::inspect {
 
 using namespace kv::user;
 
@@ -195,4 +195,4 @@ bool moveWindow(HWND hwnd, int x, int y, int w, int h) {
     return true;
 }
 
-} // namespace kv::introspect
+} // namespace kv::inspect
