@@ -21,7 +21,10 @@ std::vector<std::string> splitMibFields(std::string_view value)
 
 std::string mibObjectIdentifier(std::string_view value)
 {
-    return std::string(value.substr(0, value.find(',')));
+    const std::size_t start = value.find_first_not_of(',');
+    if (start == std::string_view::npos)
+        return {};
+    return std::string(value.substr(start, value.find(',', start) - start));
 }
 
 MibVariableEntry MibVariableEntry::parse(std::string_view value)

@@ -14,8 +14,8 @@ namespace kv::database {
 // so no field is ever empty (in "a,,rw" the second field is "rw").
 std::vector<std::string> splitMibFields(std::string_view value);
 
-// What the get, poll and walk tools use: the text before the first comma, or the whole value
-// when it has none.
+// What the get, poll and walk tools request: the first field (leading commas skipped, ending at
+// the next comma or the end of the value); empty when the value holds no field at all.
 std::string mibObjectIdentifier(std::string_view value);
 
 // The entry as the set tool reads it. Absent fields are empty.

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -67,11 +66,8 @@ bool variableOidText(LPCSTR variableName, std::string &oidText)
     char entry[kv::database::kMibVariableSize];
     GetPrivateProfileString(kv::database::kMibVariables, variableName, kv::database::kDefaultGetVariable, entry,
                             sizeof entry, kv::database::kFileName);
-    std::vector<std::string> fields = kv::database::splitMibFields(entry);
-    if (fields.empty())
-        return false;
-    oidText = fields.front();
-    return true;
+    oidText = kv::database::mibObjectIdentifier(entry);
+    return !oidText.empty();
 }
 
 bool armTimerPiece()

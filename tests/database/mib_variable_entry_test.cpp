@@ -24,7 +24,7 @@ TEST(MibVariableEntryTest, FieldsTypeAndAccess)
         {"1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.1.0", "", "", SNMP_SYNTAX_NULL, false},
         {"1.3.6.1.2.1.1.1.0,ds,r", "1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.1.0", "ds", "r", SNMP_SYNTAX_OCTETS, false},
         {"1.3.6.1.2.1.1.1.0,ds", "1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.1.0", "ds", "", SNMP_SYNTAX_OCTETS, false},
-        {",,1.3.6.1.4.1.9,Int,rW,extra", "", "1.3.6.1.4.1.9", "Int", "rW", SNMP_SYNTAX_INT, true},
+        {",,1.3.6.1.4.1.9,Int,rW,extra", "1.3.6.1.4.1.9", "1.3.6.1.4.1.9", "Int", "rW", SNMP_SYNTAX_INT, true},
         {"1.3.6.1.2.1.1.2.0,oid,rw", "1.3.6.1.2.1.1.2.0", "1.3.6.1.2.1.1.2.0", "oid", "rw", SNMP_SYNTAX_OID, true},
         {"1.3.6.1.2.1.2.2.1.10.1,c32,ro", "1.3.6.1.2.1.2.2.1.10.1", "1.3.6.1.2.1.2.2.1.10.1", "c32", "ro",
          SNMP_SYNTAX_CNTR32, false},
