@@ -2,8 +2,6 @@
 
 #include "transport/resources.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,53 +10,6 @@
 #include <sstream>
 
 namespace transport_test {
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_transport";
-    static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // Never destroyed: the windowing layer's own tables outlive every test and hold widgets
-        // that must not meet a destroyed application at exit.
-        static QApplication *application = new QApplication(argc, argv);
-        (void)application;
-    }
-}
-
-namespace {
-
-void dispatchWaiting()
-{
-    MSG msg{};
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT)
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
-} // namespace
-
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        dispatchWaiting();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
-void pumpFor(std::chrono::milliseconds duration)
-{
-    pumpUntil([] { return false; }, duration);
-}
 
 HINSTANCE helperModule()
 {

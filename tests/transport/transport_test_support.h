@@ -1,10 +1,10 @@
-// What the transport tests share: the Qt application, a message pump, a working directory of
-// their own, the helper's module and the reading of KV_WSOCK.LOG.
+// What the transport tests share beside the message pump: a working directory of their own, the helper's module and the reading of KV_WSOCK.LOG.
 #pragma once
 
 #include "platform/windows.h"
 
 #include "tests/client/kv_driver.h"
+#include "tests/client/message_pump.h"
 
 #include <chrono>
 #include <filesystem>
@@ -16,14 +16,9 @@ namespace transport_test {
 
 using namespace std::chrono_literals;
 
-// The one QApplication of the test program (offscreen), made on first use.
-void ensureApplication();
-
-// Runs the message loop (Qt events, then every queued message) until the condition holds or
-// the time is up; whether it held.
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 5s);
-// Runs the message loop for a while, for checks that something does not happen.
-void pumpFor(std::chrono::milliseconds duration);
+using kvtest::ensureApplication;
+using kvtest::pumpFor;
+using kvtest::pumpUntil;
 
 // The helper's resources registered as module KV_WSOCK.
 HINSTANCE helperModule();

@@ -1,7 +1,5 @@
 #include "tests/winsnmp/library_session.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,49 +27,8 @@ LRESULT notificationWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-void dispatchWaiting()
-{
-    MSG msg{};
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT)
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
 
 } // namespace
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_winsnmp";
-    static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // Left to the end of the process: destroyed among the other statics it would reach
-        // the windowing layer's tables after they are gone.
-        new QApplication(argc, argv);
-    }
-}
-
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        dispatchWaiting();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
-void pumpFor(std::chrono::milliseconds duration)
-{
-    pumpUntil([] { return false; }, duration);
-}
 
 int servingHelperPid(const kvtest::TestDirs &dirs)
 {

@@ -6,6 +6,7 @@
 #include "common/winsnmp.h"
 
 #include "tests/client/kv_driver.h"
+#include "tests/client/message_pump.h"
 
 #include <chrono>
 #include <functional>
@@ -19,9 +20,9 @@ using namespace std::chrono_literals;
 
 constexpr UINT kNotification = WM_USER + 100;
 
-void ensureApplication();
-bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 5s);
-void pumpFor(std::chrono::milliseconds duration);
+using kvtest::ensureApplication;
+using kvtest::pumpFor;
+using kvtest::pumpUntil;
 
 // The process id the serving helper wrote into the hub's lock file; -1 when there is none.
 int servingHelperPid(const kvtest::TestDirs &dirs);
