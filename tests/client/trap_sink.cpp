@@ -54,7 +54,8 @@ TrapSink::TrapSink(const TestDirs &dirs)
                     exited = true;
                     return true;
                 }
-                return log().find("NET-SNMP version") != std::string::npos && udpPortBound(port_);
+                // snmptrapd writes its start-up line to the log once it is ready for traps.
+                return !log().empty() && udpPortBound(port_);
             },
             10s);
         if (up && !exited)
