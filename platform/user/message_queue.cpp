@@ -1,12 +1,14 @@
 // The message queue: posted messages, window timers and WM_QUIT, served on Qt's event loop.
 // GetMessage waits inside QCoreApplication::processEvents, so sockets, paint requests and
-// user input are all served while a program waits for its next message.
+// user input are all served while a program waits for its next message. Everything runs on the
+// one thread, so posting never wakes the event loop: a message is posted from a window
+// procedure or a Qt handler, every one of which returns to GetMessage, and GetMessage looks at
+// the queue before it waits again. (A wake would cost the loop an extra turn per message.)
 #include "platform/user/message_queue.h"
 
 #include "platform/user/input_events.h"
 #include "platform/user/window_table.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -43,11 +45,6 @@ struct Queue {
 Queue &queue() {
     static auto &q = *new Queue;
     return q;
-}
-
-void wake() {
-    if (auto *dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
 }
 
 bool matches(const MSG &m, HWND hwnd, UINT filterMin, UINT filterMax) {
@@ -129,7 +126,6 @@ void postAction(std::function<void()> action) {
     LPARAM key = q.nextAction++;
     q.actions.emplace(key, std::move(action));
     q.posted.push_back(makeMessage(0, KV_WM_ACTION, 0, key));
-    wake();
 }
 
 void forgetWindowMessages(HWND hwnd) {
@@ -220,7 +216,6 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd != 0 && !findWindow(hwnd))
         return FALSE;
     queue().posted.push_back(makeMessage(hwnd, message, wParam, lParam));
-    wake();
     return TRUE;
 }
 
@@ -235,7 +230,6 @@ void PostQuitMessage(int exitCode) {
     Queue &q = queue();
     q.quitPosted = true;
     q.quitCode = exitCode;
-    wake();
 }
 
 BOOL SetMessageQueue(int size) { return size > 0 ? TRUE : FALSE; }

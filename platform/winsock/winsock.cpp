@@ -1,9 +1,9 @@
 // The WinSock 1.1 calls over the BSD layer of posix_socket.h. Sockets live in a table keyed by
 // their handle (the descriptor's number); a handle not in the table is WSAENOTSOCK, so a call
 // never reaches a descriptor that this layer did not open. Asynchronous notification uses one
-// Qt socket notifier per event: it is switched off when it posts its message and switched on
-// again by the call that re-enables the event (recvfrom for FD_READ, a send that would block
-// for FD_WRITE), so each waiting condition gives one message per turn.
+// Qt socket notifier per event: the event is switched off when it posts its message and switched
+// on again by the call that re-enables it (recvfrom for FD_READ, a send that would block for
+// FD_WRITE), so each waiting condition gives one message per turn.
 #include "platform/winsock/winsock.h"
 #include "platform/winsock/posix_socket.h"
 
@@ -25,13 +25,22 @@ namespace {
 constexpr WORD kVersion11 = 0x0101; // minor version in the high byte, major in the low byte
 constexpr unsigned short kMaxUdpDatagram = 65467;
 
+// One event's notification. `armed` is whether the event may post its message. The Qt notifier
+// is switched off only when it fires while the event is off (the program has not taken the
+// condition away), as every switch of a notifier costs the event loop a wake-up; in the usual
+// turn the program reads the datagram before the loop waits again, and the notifier stays on.
+struct EventWatch {
+    std::unique_ptr<QSocketNotifier> notifier;
+    bool armed = true;
+};
+
 struct SocketEntry {
     int fd = -1;
     HWND hwnd = 0;
     UINT message = 0;
     long events = 0;
-    std::unique_ptr<QSocketNotifier> readNotifier;
-    std::unique_ptr<QSocketNotifier> writeNotifier;
+    EventWatch read;
+    EventWatch write;
 };
 
 int startupCount = 0;
@@ -63,8 +72,8 @@ SocketEntry *entryOf(SOCKET s)
 // never close a socket, so no notifier is deleted while it is emitting.
 void stopNotification(SocketEntry &entry)
 {
-    entry.readNotifier.reset();
-    entry.writeNotifier.reset();
+    entry.read = EventWatch{};
+    entry.write = EventWatch{};
     entry.events = 0;
 }
 
@@ -74,27 +83,34 @@ void postEvent(SOCKET s, long event)
     if (found == sockets.end())
         return;
     SocketEntry &entry = found->second;
-    QSocketNotifier *notifier = event == FD_READ ? entry.readNotifier.get() : entry.writeNotifier.get();
-    if (notifier == nullptr)
+    EventWatch &watch = event == FD_READ ? entry.read : entry.write;
+    if (!watch.notifier)
         return;
-    notifier->setEnabled(false);
+    if (!watch.armed) {
+        watch.notifier->setEnabled(false);
+        return;
+    }
+    watch.armed = false;
     // A full queue is tried again on a later turn; a window that is gone never takes the
     // notification, so it stays off until the event is enabled again.
     if (!PostMessage(entry.hwnd, entry.message, s, WSAMAKESELECTREPLY(event, 0)) && IsWindow(entry.hwnd))
-        notifier->setEnabled(true);
+        watch.armed = true;
 }
 
-std::unique_ptr<QSocketNotifier> makeNotifier(SOCKET s, int fd, QSocketNotifier::Type type, long event)
+EventWatch makeWatch(SOCKET s, int fd, QSocketNotifier::Type type, long event)
 {
-    auto notifier = std::make_unique<QSocketNotifier>(fd, type);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [s, event] { postEvent(s, event); });
-    return notifier;
+    EventWatch watch;
+    watch.notifier = std::make_unique<QSocketNotifier>(fd, type);
+    QObject::connect(watch.notifier.get(), &QSocketNotifier::activated, [s, event] { postEvent(s, event); });
+    return watch;
 }
 
-void rearm(const std::unique_ptr<QSocketNotifier> &notifier)
+void rearm(EventWatch &watch)
 {
-    if (notifier)
-        notifier->setEnabled(true);
+    if (!watch.notifier)
+        return;
+    watch.armed = true;
+    watch.notifier->setEnabled(true);
 }
 
 bool readIpv4(const sockaddr *name, int nameLength, std::uint32_t &address, std::uint16_t &port)
@@ -267,7 +283,7 @@ int sendto(SOCKET s, const char *buffer, int length, int flags, const sockaddr *
     if (sent < 0) {
         const int code = posix::wsaErrorOfErrno(error);
         if (code == WSAEWOULDBLOCK)
-            rearm(entry->writeNotifier); // FD_WRITE again once the socket can take data
+            rearm(entry->write); // FD_WRITE again once the socket can take data
         return fail(code);
     }
     return static_cast<int>(sent);
@@ -279,7 +295,7 @@ int recvfrom(SOCKET s, char *buffer, int length, int flags, sockaddr *from, int 
     if (entry == nullptr)
         return SOCKET_ERROR;
     // Whatever the outcome, FD_READ is enabled again: it is posted anew while datagrams wait.
-    rearm(entry->readNotifier);
+    rearm(entry->read);
     if ((flags & ~MSG_PEEK) != 0)
         return fail(WSAEOPNOTSUPP);
     if (length < 0 || (buffer == nullptr && length > 0))
@@ -406,9 +422,9 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events)
     entry->message = message;
     entry->events = events;
     if (events & FD_READ)
-        entry->readNotifier = makeNotifier(s, entry->fd, QSocketNotifier::Read, FD_READ);
+        entry->read = makeWatch(s, entry->fd, QSocketNotifier::Read, FD_READ);
     if (events & FD_WRITE)
-        entry->writeNotifier = makeNotifier(s, entry->fd, QSocketNotifier::Write, FD_WRITE);
+        entry->write = makeWatch(s, entry->fd, QSocketNotifier::Write, FD_WRITE);
     return 0;
 }
 
