@@ -12,6 +12,7 @@
 #include "platform/winsnmp/ber.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 namespace kv::snmp {
@@ -110,6 +111,8 @@ DecodeError decodeOid(Bytes contents, std::vector<std::uint32_t> &out) {
     if (contents.empty())
         return DecodeError::BadValue;
     out.clear();
+    // Every sub-identifier takes at least one byte, and the first byte holds two of them.
+    out.reserve(std::min(contents.size() + 1, kMaxOidLength));
     std::uint64_t accumulated = 0;
     bool inSubIdentifier = false;
     for (std::uint8_t byte : contents) {
@@ -326,29 +329,44 @@ DecodeError decodeMessage(Bytes data, Message &message) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Encoding. Each element is written as its contents first, then framed; a failure anywhere
-// makes the whole encode fail.
+// Encoding, into one buffer. A constructed element's contents are written first; its tag and
+// length then go in front of them, once their size is known. A failure anywhere makes the whole
+// encode fail.
 
 using Buffer = std::vector<std::uint8_t>;
 
-void appendLength(Buffer &out, std::size_t length) {
+// Room for a tag and the longest length form.
+using Header = std::array<std::uint8_t, 2 + sizeof(std::size_t)>;
+
+std::size_t writeHeader(Header &header, std::uint8_t tag, std::size_t length) {
+    std::size_t size = 0;
+    header[size++] = tag;
     if (length < 0x80) {
-        out.push_back(static_cast<std::uint8_t>(length));
-        return;
+        header[size++] = static_cast<std::uint8_t>(length);
+        return size;
     }
     std::uint8_t octets[sizeof(std::size_t)];
     std::size_t count = 0;
     for (; length != 0; length >>= 8)
         octets[count++] = static_cast<std::uint8_t>(length & 0xFF);
-    out.push_back(static_cast<std::uint8_t>(0x80 | count));
+    header[size++] = static_cast<std::uint8_t>(0x80 | count);
     while (count > 0)
-        out.push_back(octets[--count]);
+        header[size++] = octets[--count];
+    return size;
 }
 
-void appendElement(Buffer &out, std::uint8_t tag, const Buffer &contents) {
-    out.push_back(tag);
-    appendLength(out, contents.size());
+void appendElement(Buffer &out, std::uint8_t tag, std::span<const std::uint8_t> contents) {
+    Header header;
+    const std::size_t size = writeHeader(header, tag, contents.size());
+    out.insert(out.end(), header.begin(), header.begin() + size);
     out.insert(out.end(), contents.begin(), contents.end());
+}
+
+// Frames everything written since `start` as the contents of one element.
+void closeElement(Buffer &out, std::size_t start, std::uint8_t tag) {
+    Header header;
+    const std::size_t size = writeHeader(header, tag, out.size() - start);
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), header.begin(), header.begin() + size);
 }
 
 void appendInteger(Buffer &out, std::uint8_t tag, std::int32_t value) {
@@ -397,11 +415,11 @@ void appendBase128(Buffer &out, std::uint64_t value) {
 bool appendOid(Buffer &out, const std::vector<std::uint32_t> &oid) {
     if (oid.size() < 2 || oid.size() > kMaxOidLength || oid[0] > 2 || (oid[0] < 2 && oid[1] >= 40))
         return false;
-    Buffer contents;
-    appendBase128(contents, std::uint64_t{oid[0]} * 40 + oid[1]);
+    const std::size_t start = out.size();
+    appendBase128(out, std::uint64_t{oid[0]} * 40 + oid[1]);
     for (std::size_t i = 2; i < oid.size(); ++i)
-        appendBase128(contents, oid[i]);
-    appendElement(out, syntax::ObjectIdentifier, contents);
+        appendBase128(out, oid[i]);
+    closeElement(out, start, syntax::ObjectIdentifier);
     return true;
 }
 
@@ -459,52 +477,54 @@ bool appendValue(Buffer &out, const Value &value, Version version) {
 }
 
 bool appendBindings(Buffer &out, const std::vector<VarBind> &bindings, Version version) {
-    Buffer list;
-    Buffer binding;
+    const std::size_t list = out.size();
     for (const VarBind &varBind : bindings) {
-        binding.clear();
-        if (!appendOid(binding, varBind.name) || !appendValue(binding, varBind.value, version))
+        const std::size_t binding = out.size();
+        if (!appendOid(out, varBind.name) || !appendValue(out, varBind.value, version))
             return false;
-        appendElement(list, kSequence, binding);
+        closeElement(out, binding, kSequence);
     }
-    appendElement(out, kSequence, list);
+    closeElement(out, list, kSequence);
     return true;
 }
 
 bool appendPdu(Buffer &out, const Pdu &pdu, Version version) {
-    Buffer contents;
+    const std::size_t start = out.size();
     if (isRequestShaped(pdu.type, version)) {
-        appendInteger(contents, syntax::Integer, pdu.requestId);
-        appendInteger(contents, syntax::Integer, pdu.errorStatus);
-        appendInteger(contents, syntax::Integer, pdu.errorIndex);
+        appendInteger(out, syntax::Integer, pdu.requestId);
+        appendInteger(out, syntax::Integer, pdu.errorStatus);
+        appendInteger(out, syntax::Integer, pdu.errorIndex);
     } else if (pdu.type == pdu_type::V1Trap && version == Version::V1) {
-        if (!appendOid(contents, pdu.enterprise))
+        if (!appendOid(out, pdu.enterprise))
             return false;
-        appendElement(contents, syntax::IpAddress, Buffer(pdu.agentAddress, pdu.agentAddress + 4));
-        appendInteger(contents, syntax::Integer, pdu.genericTrap);
-        appendInteger(contents, syntax::Integer, pdu.specificTrap);
-        appendUnsigned(contents, syntax::TimeTicks, pdu.timeStamp);
+        appendElement(out, syntax::IpAddress, pdu.agentAddress);
+        appendInteger(out, syntax::Integer, pdu.genericTrap);
+        appendInteger(out, syntax::Integer, pdu.specificTrap);
+        appendUnsigned(out, syntax::TimeTicks, pdu.timeStamp);
     } else {
         return false;
     }
-    if (!appendBindings(contents, pdu.bindings, version))
+    if (!appendBindings(out, pdu.bindings, version))
         return false;
-    appendElement(out, pdu.type, contents);
+    closeElement(out, start, pdu.type);
     return true;
 }
+
+// Enough for a message's fixed parts and a few bindings, so that most encodes allocate once.
+constexpr std::size_t kTypicalMessageSize = 256;
 
 } // namespace
 
 std::vector<std::uint8_t> encode(const Message &message) {
     if (message.version != Version::V1 && message.version != Version::V2c)
         return {};
-    Buffer contents;
-    appendInteger(contents, syntax::Integer, static_cast<std::int32_t>(message.version));
-    appendElement(contents, syntax::OctetString, message.community);
-    if (!appendPdu(contents, message.pdu, message.version))
-        return {};
     Buffer out;
-    appendElement(out, kSequence, contents);
+    out.reserve(kTypicalMessageSize + message.community.size());
+    appendInteger(out, syntax::Integer, static_cast<std::int32_t>(message.version));
+    appendElement(out, syntax::OctetString, message.community);
+    if (!appendPdu(out, message.pdu, message.version))
+        return {};
+    closeElement(out, 0, kSequence);
     return out;
 }
 

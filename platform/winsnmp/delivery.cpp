@@ -37,21 +37,21 @@ void queueArrival(HSNMP_SESSION session, Arrival arrival)
 
 void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender)
 {
-    const auto decoded = snmp::decode(data, size);
+    auto decoded = snmp::decode(data, size);
     if (!decoded.message || decoded.message->pdu.type == SNMP_PDU_V1TRAP || decoded.message->pdu.type == SNMP_PDU_TRAP) {
         ++dropped;
         return;
     }
-    const snmp::Message &message = *decoded.message;
+    snmp::Message &message = *decoded.message;
     auto request = PendingRequests::instance().take(message.pdu.requestId, sender);
     if (!request || !Library::instance().sessions.find(request->session)) {
         ++dropped; // unasked for, from elsewhere, or a duplicate of an answered request
         return;
     }
     Arrival arrival;
-    arrival.source = request->target;
-    arrival.context.community = message.community;
-    arrival.pdu = message.pdu;
+    arrival.source = std::move(request->target);
+    arrival.context.community = std::move(message.community);
+    arrival.pdu = std::move(message.pdu);
     arrival.pdu.requestId = request->applicationId;
     queueArrival(request->session, std::move(arrival));
 }

@@ -66,7 +66,9 @@ void PendingRequests::add(std::int32_t wireId, Request request)
     entry.request = std::move(request);
     schedule(entry);
     usage_.set(entries_.size());
-    if (!timer_ || !timer_->isActive() || entries_.size() == 1)
+    // A timer that fires no later than the new entry is due stays as it is: onTimer acts only on
+    // what is due and sets it again for the earliest entry left.
+    if (!timer_ || !timer_->isActive())
         armTimer();
     else if (timer_->remainingTime() > std::chrono::duration_cast<std::chrono::milliseconds>(entry.due - Clock::now()).count())
         armTimer();
