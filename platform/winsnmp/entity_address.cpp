@@ -69,17 +69,24 @@ std::optional<std::string> resolveHost(const std::string &host)
 
 bool isDottedAddress(const std::string &text)
 {
+    // Four parts of one to three digits, each at most 255. Checked by hand, as the hub checks
+    // the address of every datagram it passes on.
     int parts = 0;
-    std::size_t start = 0;
-    while (true) {
-        const auto dot = text.find('.', start);
-        const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (part.size() > 3 || !parseNumber<unsigned>(part, 0, 255))
+    std::size_t digits = 0;
+    unsigned value = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '.') {
+            if (digits == 0 || value > 255)
+                return false;
+            ++parts;
+            digits = 0;
+            value = 0;
+            continue;
+        }
+        const char c = text[i];
+        if (c < '0' || c > '9' || ++digits > 3)
             return false;
-        ++parts;
-        if (dot == std::string::npos)
-            break;
-        start = dot + 1;
+        value = value * 10 + static_cast<unsigned>(c - '0');
     }
     return parts == 4;
 }

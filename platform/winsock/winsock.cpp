@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -376,10 +377,18 @@ std::uint32_t inet_addr(const char *text)
 
 char *inet_ntoa(in_addr address)
 {
+    // Written digit by digit rather than through printf, as the helper names the sender of every
+    // datagram it receives with it.
     static char text[16];
     unsigned char bytes[4];
     std::memcpy(bytes, &address.s_addr, 4);
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+    char *end = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            *end++ = '.';
+        end = std::to_chars(end, text + sizeof text - 1, bytes[i]).ptr;
+    }
+    *end = '\0';
     return text;
 }
 

@@ -171,6 +171,8 @@ TEST_F(WinSockTest, AddressTextConversions)
         else
             EXPECT_EQ(address, INADDR_NONE);
     }
+    EXPECT_STREQ(inet_ntoa(in_addr{0}), "0.0.0.0");
+    EXPECT_STREQ(inet_ntoa(in_addr{0xFFFFFFFFu}), "255.255.255.255");
     const std::uint16_t port = htons(0x1234);
     unsigned char bytes[2];
     std::memcpy(bytes, &port, 2);

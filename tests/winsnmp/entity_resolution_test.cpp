@@ -60,6 +60,20 @@ TEST(EntityAddress, UntranslatedForms)
         EXPECT_FALSE(parseAddressText(text, Version::V1)) << text;
 }
 
+TEST(EntityAddress, DottedAddressCheck)
+{
+    struct Case {
+        const char *text;
+        bool dotted;
+    };
+    for (const Case c : {Case{"0.0.0.0", true}, Case{"255.255.255.255", true}, Case{"127.0.0.1", true},
+                         Case{"010.1.1.1", true}, Case{"1.2.3.256", false}, Case{"1.2.3.1000", false},
+                         Case{"1.2.3.0010", false}, Case{"1..2.3", false}, Case{".1.2.3", false},
+                         Case{"1.2.3.", false}, Case{"1.2.3", false}, Case{"1.2.3.4.5", false},
+                         Case{"1.2.3.-4", false}, Case{"1.2.3.4 ", false}, Case{"a.b.c.d", false}, Case{"", false}})
+        EXPECT_EQ(isDottedAddress(c.text), c.dotted) << c.text;
+}
+
 class DatabaseResolution : public ::testing::Test {
 protected:
     void SetUp() override
