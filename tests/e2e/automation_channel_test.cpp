@@ -1,6 +1,7 @@
 // The automation channel itself, driven against kv_probe: what the state requests show, what
 // the acting requests do, their errors, serving inside modal loops, and the socket's life.
 #include "tests/client/kv_driver.h"
+#include "tests/programs/kv_probe_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +22,10 @@ using kvtest::TestDirs;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-enum : int {
-    IDM_DIALOG = 101,
-    IDM_MESSAGE = 102,
-    IDM_SAVE = 103,
-    IDM_FLAG = 201,
-    IDM_GRAYED = 202,
-    IDM_HELP_CONTENTS = 301,
-    IDM_HELP_KEY = 302,
-    IDM_HELP_MISSING = 303,
-    IDM_HELP_QUIT = 304,
-    IDC_COMBO = 401,
-    IDC_EDIT = 402,
-    IDC_LOG = 403,
-    IDC_LIST = 404,
-    IDC_ECHO = 405,
-    IDC_BEEP = 406,
-    IDC_ASK = 407,
-    IDC_DISABLED = 408,
-    IDOK = 1,
-    IDCANCEL = 2,
-};
+using namespace kv_probe;
+// The dialog's push buttons, ids 1 and 2 as on every dialog.
+constexpr int kOkButton = 1;
+constexpr int kCancelButton = 2;
 
 class AutomationChannel : public ::testing::Test {
 protected:
@@ -179,8 +163,8 @@ TEST_F(AutomationChannel, ControlsListTheDialogsChildrenWithTheFieldsThatApply)
     EXPECT_EQ(byId[IDC_ECHO]["readonly"], true);
     EXPECT_EQ(byId[IDC_LOG]["checked"], false);
     EXPECT_FALSE(byId[IDC_LOG].contains("pushed"));
-    EXPECT_EQ(byId[IDOK]["pushed"], false);
-    EXPECT_FALSE(byId[IDOK].contains("checked"));
+    EXPECT_EQ(byId[kOkButton]["pushed"], false);
+    EXPECT_FALSE(byId[kOkButton].contains("checked"));
     EXPECT_EQ(byId[IDC_DISABLED]["enabled"], false);
     for (const auto &[id, c] : byId) {
         EXPECT_EQ(c["visible"], true) << id;
@@ -238,7 +222,7 @@ TEST_F(AutomationChannel, EscapeAndCloseCancelTheDialog)
     for (const json &cancel : {json({{"op", "key"}, {"key", "escape"}}), json({{"op", "close"}})}) {
         // OK first, so that the status line shows what the next cancel does.
         int dialog = openDialog();
-        probe().act({{"op", "click"}, {"hwnd", dialog}, {"id", IDOK}});
+        probe().act({{"op", "click"}, {"hwnd", dialog}, {"id", kOkButton}});
         ASSERT_TRUE(waitPainted("dialog ok edit= combo= log=0"));
         ASSERT_TRUE(waitGone(dialog));
 
@@ -421,7 +405,7 @@ TEST_F(AutomationChannel, RequestsThatCannotBeServedAnswerAnError)
          [](int, int d) { return json({{"op", "click"}, {"hwnd", d}, {"id", IDC_DISABLED}}); }},
         {"select past the end",
          [](int, int d) { return json({{"op", "select"}, {"hwnd", d}, {"id", IDC_COMBO}, {"index", 3}}); }},
-        {"select a button", [](int, int d) { return json({{"op", "select"}, {"hwnd", d}, {"id", IDOK}, {"index", 0}}); }},
+        {"select a button", [](int, int d) { return json({{"op", "select"}, {"hwnd", d}, {"id", kOkButton}, {"index", 0}}); }},
         {"type into a read-only field",
          [](int, int d) { return json({{"op", "type"}, {"hwnd", d}, {"id", IDC_ECHO}, {"text", "x"}}); }},
         {"type without text", [](int, int d) { return json({{"op", "type"}, {"hwnd", d}, {"id", IDC_EDIT}}); }},

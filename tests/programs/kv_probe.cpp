@@ -4,6 +4,7 @@
 // tests read back with "painted".
 #include "platform/user/program.h"
 #include "platform/windows.h"
+#include "tests/programs/kv_probe_ids.h"
 
 #include <QApplication>
 #include <QTextBrowser>
@@ -13,29 +14,7 @@
 
 namespace {
 
-enum : UINT {
-    IDM_DIALOG = 101,
-    IDM_MESSAGE = 102,
-    IDM_SAVE = 103,
-    IDM_EXIT = 109,
-    IDM_FLAG = 201,
-    IDM_GRAYED = 202,
-    IDM_HELP_CONTENTS = 301,
-    IDM_HELP_KEY = 302,
-    IDM_HELP_MISSING = 303,
-    IDM_HELP_QUIT = 304,
-};
-
-enum : int {
-    IDC_COMBO = 401,
-    IDC_EDIT = 402,
-    IDC_LOG = 403,
-    IDC_LIST = 404,
-    IDC_ECHO = 405,
-    IDC_BEEP = 406,
-    IDC_ASK = 407,
-    IDC_DISABLED = 408,
-};
+using namespace kv_probe;
 
 const KvMenuItem menuItems[] = {
     {"&File", 0, true, false},
