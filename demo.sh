@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens kv_get on a demo
-# local database that names it. Without a display the same get runs offscreen through the
-# automation channel, the values are printed and a screenshot of the dialog is written.
+# Builds the kit and opens one of its programs on a demo local database (./demo.sh [program],
+# kv_get when none is named):
+#   kv_get    starts a demo agent (snmpd on a free loopback port) and opens kv_get on it.
+#   kv_alert  starts a demo trap receiver (snmptrapd on a free loopback port, printing every
+#             trap to this terminal) and opens kv_alert with that receiver as its manager.
+# Without a display the program runs offscreen through the automation channel: what it did is
+# printed and a screenshot of its dialog is written.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
+
+program=${1:-kv_get}
+case "$program" in
+  kv_get|kv_alert) ;;
+  *) echo "demo.sh: no demo for '$program' (try kv_get or kv_alert)" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh
 cmake --preset default
@@ -17,6 +27,61 @@ windir="$demo_dir/windir"
 agent_dir="$demo_dir/agent"
 mkdir -p "$demo_dir" "$windir" "$agent_dir"
 chmod 700 "$demo_dir"
+
+no_display() { [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; }
+
+# The kv_alert demo: snmptrapd on 127.0.0.1 prints each trap that arrives, and the demo
+# database names it as the manager.
+if [ "$program" = kv_alert ]; then
+  receiver_dir="$demo_dir/receiver"
+  mkdir -p "$receiver_dir/state"
+  snmptrapd_bin=$(command -v snmptrapd || echo /usr/sbin/snmptrapd)
+  receiver_pid=""
+  stop_receiver() {
+    if [ -n "$receiver_pid" ] && kill -0 "$receiver_pid" 2>/dev/null; then
+      kill "$receiver_pid" 2>/dev/null || true
+      wait "$receiver_pid" 2>/dev/null || true
+    fi
+  }
+  trap stop_receiver EXIT
+  # snmptrapd ends at once when its port is taken, as snmpd does.
+  port=""
+  for _ in $(seq 1 20); do
+    candidate=$((20000 + RANDOM % 30000))
+    printf '%s\n' "disableAuthorization yes" "snmpTrapdAddr udp:127.0.0.1:$candidate" \
+      'format1 Trap from agent %a: community %u, enterprise %N, generic %w, specific %q, time stamp %T\n  bindings: %v\n' \
+      > "$receiver_dir/snmptrapd.conf"
+    SNMP_PERSISTENT_DIR="$receiver_dir/state" MIBS="" \
+      "$snmptrapd_bin" -f -C -c "$receiver_dir/snmptrapd.conf" -Lo -n -On \
+      -p "$receiver_dir/snmptrapd.pid" &
+    receiver_pid=$!
+    sleep 0.5
+    if kill -0 "$receiver_pid" 2>/dev/null; then
+      port=$candidate
+      break
+    fi
+    wait "$receiver_pid" 2>/dev/null || true
+    receiver_pid=""
+  done
+  if [ -z "$port" ]; then
+    echo "demo.sh: the demo trap receiver could not start" >&2
+    exit 1
+  fi
+  echo "Demo trap receiver: snmptrapd on 127.0.0.1:$port; the traps it receives appear below."
+
+  umask 077
+  sed "s/^MgrIpAddress=.*/MgrIpAddress=127.0.0.1:$port/" share/demo/KV_WSNMP.INI > "$windir/KV_WSNMP.INI"
+  echo "Demo Windows directory: $windir"
+  if no_display; then
+    echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
+    "$bin/kv_alert_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_alert-dialog.png"
+    sleep 1 # the receiver prints what it got
+  else
+    echo "Opening kv_alert: choose File > Build..., pick an alarm and press Send."
+    (cd "$windir" && KV_WINDIR="$windir" "$bin/kv_alert")
+  fi
+  exit 0
+fi
 
 snmpd_bin=$(command -v snmpd || echo /usr/sbin/snmpd)
 agent_pid=""
@@ -59,7 +124,7 @@ sed "s/^demo-agent=127\.0\.0\.1,16161,/demo-agent=127.0.0.1,$port,/" share/demo/
   > "$windir/KV_WSNMP.INI"
 echo "Demo Windows directory: $windir"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if no_display; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
   "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png"
 else

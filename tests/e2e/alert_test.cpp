@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
@@ -84,6 +85,15 @@ std::vector<int> helpersServing(const TestDirs &dirs)
     }
     closedir(proc);
     return pids;
+}
+
+// Whether the process has ended: gone, or a zombie (whose files are closed). A process being
+// killed drops its memory, and with it what helpersServing reads, before it closes its files.
+bool processEnded(int pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto state = stat.rfind(')');
+    return stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0);
 }
 
 class AlertTool : public ::testing::Test {
@@ -376,7 +386,8 @@ TEST_F(AlertTool, EachFailureThatKeepsTheTrapFromGoingOutShowsItsBox)
         {{{kManagerAddress, "127.0.0.1:0"}}, "SnmpStrToEntity - Dst", "SNMPAPI_FAILURE = 6"},
         {{{kManagerAddress, manager}, {kAgentAddress, "10.1.2"}}, "KVWSNMPSTRTOIPADDR", "SNMPAPI_FAILURE = 99"},
         {{{kAgentAddress, "10.1.2.3:162"}}, "KVWSNMPSTRTOIPADDR", "SNMPAPI_FAILURE = 99"},
-        {{{kAgentAddress, ""}, {kEnterprise, "enterprises.999"}}, "SnmpStrToOid", "SNMPAPI_FAILURE = 9"},
+        {{{kAgentAddress, ""}, {kCommunity, ""}}, "SnmpStrToContext", "SNMPAPI_FAILURE = 3"},
+        {{{kCommunity, "qorvin"}, {kEnterprise, "enterprises.999"}}, "SnmpStrToOid", "SNMPAPI_FAILURE = 9"},
         {{{kEnterprise, "1"}}, "KVWSNMPSETV1TRAPPDUDATA", "SNMPAPI_FAILURE = 9"},
     };
     int dialog = openBuild();
@@ -411,9 +422,11 @@ TEST_F(AlertTool, SendThatTheLibraryCannotHandOverIsReportedAndTheNextOneGoes)
     const auto hubDirectory = dirs.runtime() / "kv_wsnmp";
     std::filesystem::permissions(hubDirectory, std::filesystem::perms::group_read | std::filesystem::perms::group_exec,
                                  std::filesystem::perm_options::add);
-    for (int pid : helpersServing(dirs))
+    const std::vector<int> helpers = helpersServing(dirs);
+    ASSERT_FALSE(helpers.empty());
+    for (int pid : helpers)
         kill(pid, SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return helpersServing(dirs).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(helpers.begin(), helpers.end(), processEnded); }));
 
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSend}});
     auto box = waitBox("SnmpSendMsg", 40s);
