@@ -240,10 +240,11 @@ int Transport::readDatagram(bool fromTrapSocket)
     char sender[kSenderTextSize];
     std::strncpy(sender, inet_ntoa(from.sin_addr), sizeof sender - 1);
     sender[sizeof sender - 1] = '\0';
+    const UINT port = ntohs(from.sin_port);
     if (!fromTrapSocket)
-        library_.responseReceived(buffer_, static_cast<smiUINT32>(count), sender);
+        library_.responseReceived(buffer_, static_cast<smiUINT32>(count), sender, port);
     else if (trapPortOpen_)
-        library_.trapReceived(buffer_, static_cast<smiUINT32>(count), sender);
+        library_.trapReceived(buffer_, static_cast<smiUINT32>(count), sender, port);
     return count;
 }
 

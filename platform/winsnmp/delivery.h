@@ -5,6 +5,7 @@
 // dropped and counted.
 #pragma once
 
+#include "platform/winsnmp/hub_protocol.h"
 #include "platform/winsnmp/library.h"
 
 #include <cstdint>
@@ -13,7 +14,13 @@
 
 namespace kv::winsnmp {
 
-void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender);
+// A frame from the hub: a Response or Trap frame is delivered, anything else is left alone.
+// Takes any bytes in the frame's body.
+void deliverFrame(const hub::Frame &frame);
+
+// A reply counts only when it comes from the address and port its request went to; a trap's
+// port plays no part in what a session is shown.
+void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port);
 void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender);
 
 // Queues the arrival on the session and posts the session's notification.

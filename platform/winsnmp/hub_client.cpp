@@ -127,18 +127,7 @@ void HubClient::onConnectionLost()
 
 void HubClient::onFrame(const hub::Frame &frame)
 {
-    switch (frame.type) {
-    case hub::FrameType::Response:
-        if (const auto view = hub::parseDatagramBody(frame.body, false))
-            deliverResponse(view->data, view->size, view->address);
-        break;
-    case hub::FrameType::Trap:
-        if (const auto view = hub::parseDatagramBody(frame.body, false))
-            deliverTrap(view->data, view->size, view->address);
-        break;
-    default:
-        break; // a Status that came after its query gave up, or a frame type not known here
-    }
+    deliverFrame(frame);
 }
 
 bool HubClient::sendDatagram(const std::string &address, std::uint16_t port, const std::vector<std::uint8_t> &datagram)

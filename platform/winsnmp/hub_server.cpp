@@ -3,6 +3,7 @@
 #include "platform/winsnmp/entity_address.h"
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
+#include "platform/winsnmp/random_source.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -113,13 +114,20 @@ bool HubServer::start(const HelperMessages &helper)
 
 std::uint32_t HubServer::freeSlot()
 {
-    // Round robin, so that a slot (and its request ids) is reused as late as possible.
-    for (std::uint32_t step = 1; step <= kMaxSlots; ++step) {
-        const std::uint32_t slot = (lastSlot_ + step - 1) % kMaxSlots + 1;
-        if (!clients_.count(slot)) {
-            lastSlot_ = slot;
+    // Drawn at random, so that the range of a client's request ids cannot be guessed from the
+    // order in which programs connected. Should a few draws all meet clients, the slots are
+    // searched from a random place.
+    constexpr int kDraws = 8;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        const std::uint32_t slot = randomBelow(kMaxSlots) + 1;
+        if (!clients_.count(slot))
             return slot;
-        }
+    }
+    const std::uint32_t start = randomBelow(kMaxSlots);
+    for (std::uint32_t step = 0; step < kMaxSlots; ++step) {
+        const std::uint32_t slot = (start + step) % kMaxSlots + 1;
+        if (!clients_.count(slot))
+            return slot;
     }
     return 0;
 }
@@ -178,7 +186,7 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
 
 void HubServer::forwardDatagram(std::uint32_t, const hub::Frame &frame)
 {
-    const auto view = hub::parseDatagramBody(frame.body, true);
+    const auto view = hub::parseDatagramBody(frame.body);
     if (!view || !isDottedAddress(view->address) || view->port == 0 || view->size == 0 ||
         view->size > kMaxHelperDatagram) {
         ++dropped_;
@@ -208,7 +216,7 @@ bool HubServer::sendComplete(const KvSendRequest *request)
     return true;
 }
 
-void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, const char *sender)
+void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
     const auto requestId = (data && sender && isDottedAddress(sender)) ? snmp::peekRequestId(data, size) : std::nullopt;
     const auto client = requestId && *requestId > 0 ? clients_.find(static_cast<std::uint32_t>(*requestId) >> kIdRangeBits)
@@ -217,16 +225,16 @@ void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, con
         ++dropped_;
         return;
     }
-    client->second.socket->send(hub::FrameType::Response, hub::datagramBody(sender, std::nullopt, data, size));
+    client->second.socket->send(hub::FrameType::Response, hub::datagramBody(sender, port, data, size));
 }
 
-void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const char *sender)
+void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
     if (!data || !sender || !isDottedAddress(sender) || !isTrapMessage(data, size)) {
         ++dropped_;
         return;
     }
-    const auto body = hub::datagramBody(sender, std::nullopt, data, size);
+    const auto body = hub::datagramBody(sender, port, data, size);
     for (auto &[slot, client] : clients_)
         if (client.trapInterest)
             client.socket->send(hub::FrameType::Trap, body);

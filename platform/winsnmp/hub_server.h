@@ -2,7 +2,7 @@
 // every other copy of the user's programs over the hub socket. It hands their datagrams to the
 // helper (send-request message with a KvSendRequest record, kept until the helper calls
 // KVWSNMPSENDCOMPLETE), routes each reply to the client whose request-id range holds the
-// reply's request id, hands every trap to every client with a trap registration, opens the
+// reply's request id (a client's range lies at a random slot), hands every trap to every client with a trap registration, opens the
 // trap port for the first such client and closes it after the last, and asks the helper to
 // shut down a grace period after its last client has gone.
 #pragma once
@@ -46,8 +46,8 @@ public:
     void helperClosing();
 
     bool sendComplete(const KvSendRequest *request);
-    void responseReceived(const std::uint8_t *data, std::size_t size, const char *sender);
-    void trapReceived(const std::uint8_t *data, std::size_t size, const char *sender);
+    void responseReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port);
+    void trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port);
 
     KvWSnmpStatus status();
     std::uint64_t droppedDatagrams() const { return dropped_; }
@@ -82,7 +82,6 @@ private:
     std::unique_ptr<QSocketNotifier> listenNotifier_;
     std::unique_ptr<QTimer> graceTimer_;
     std::map<std::uint32_t, Client> clients_; // by slot
-    std::uint32_t lastSlot_ = 0;
     bool trapPortOpen_ = false;
     std::list<Outgoing> outgoing_;
     std::uint64_t dropped_ = 0;

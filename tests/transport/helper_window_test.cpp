@@ -23,6 +23,7 @@ namespace {
 struct Delivery {
     std::string bytes;
     std::string sender;
+    UINT port = 0;
     bool operator==(const Delivery &) const = default;
 };
 
@@ -41,13 +42,13 @@ public:
         std::memset(datagram->ptr, '#', datagram->len);
         std::memset(request->address, 0, sizeof request->address);
     }
-    void responseReceived(const void *data, smiUINT32 count, LPCSTR sender) override
+    void responseReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
     {
-        responses.push_back({std::string(static_cast<const char *>(data), count), sender});
+        responses.push_back({std::string(static_cast<const char *>(data), count), sender, port});
     }
-    void trapReceived(const void *data, smiUINT32 count, LPCSTR sender) override
+    void trapReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
     {
-        traps.push_back({std::string(static_cast<const char *>(data), count), sender});
+        traps.push_back({std::string(static_cast<const char *>(data), count), sender, port});
     }
     void helperClosing() override { ++closings; }
 
@@ -186,9 +187,10 @@ TEST_F(HelperWindowTest, RepliesGoToTheLibraryAndAnOversizeOneIsLoggedAndSkipped
 {
     ASSERT_TRUE(startHelper());
     sendTo(requestPort(), std::string(9000, 'x'));
-    sendTo(requestPort(), "reply");
+    const transport_test::UdpPeer agent;
+    agent.sendTo(requestPort(), "reply");
     ASSERT_TRUE(pumpUntil([&] { return !library.responses.empty(); }));
-    EXPECT_EQ(library.responses, (std::vector<Delivery>{{"reply", "127.0.0.1"}}));
+    EXPECT_EQ(library.responses, (std::vector<Delivery>{{"reply", "127.0.0.1", agent.port()}}));
     EXPECT_EQ(directories.logEntries(),
               (std::vector<std::string>{"RecvFrom Failed(10040)", "[10040 - WSAEMSGSIZE] Message too long(10040)"}));
 }
@@ -202,9 +204,10 @@ TEST_F(HelperWindowTest, TrapsReachTheLibraryOnlyWhileTheTrapPortIsOpen)
     pumpFor(50ms);
     EXPECT_FALSE(directories.logExists()) << "a second open would have failed to bind the port again";
 
-    sendTo(trapPort, "trap one");
+    const transport_test::UdpPeer source;
+    source.sendTo(trapPort, "trap one");
     ASSERT_TRUE(pumpUntil([&] { return !library.traps.empty(); }));
-    EXPECT_EQ(library.traps, (std::vector<Delivery>{{"trap one", "127.0.0.1"}}));
+    EXPECT_EQ(library.traps, (std::vector<Delivery>{{"trap one", "127.0.0.1", source.port()}}));
     EXPECT_TRUE(library.responses.empty());
 
     PostMessage(hwnd, WM_CLOSE_TRAP_PORT, 0, 0);
