@@ -17,12 +17,13 @@ struct QueuedDatagram {
     std::vector<std::uint8_t> data; // the helper's own copy of the datagram
     char address[16];               // destination, dotted decimal, NUL-terminated
     WORD port;                      // destination UDP port, host byte order
+    bool fromTrapSocket;            // the answer to an inform leaves from the trap socket
 };
 
 class SendQueue {
 public:
     // Sends one datagram: the byte count, or SOCKET_ERROR with WSAGetLastError() set.
-    using Sender = std::function<int(const std::uint8_t *data, int length, const sockaddr_in &to)>;
+    using Sender = std::function<int(const std::uint8_t *data, int length, const sockaddr_in &to, bool fromTrapSocket)>;
     // Asks for another turn of the message loop on which the next entry is sent.
     using NextTurn = std::function<void()>;
 
@@ -30,7 +31,7 @@ public:
 
     // Copies the datagram and its destination to the tail (at most 15 address characters are
     // taken). False when the copy cannot be made: the datagram is then dropped.
-    bool append(const void *bytes, WORD length, const char *address, WORD port);
+    bool append(const void *bytes, WORD length, const char *address, WORD port, bool fromTrapSocket = false);
 
     // After an append: sends the head now when the socket is writable, else leaves it pending.
     void sendWhenWritable();

@@ -46,9 +46,9 @@ Transport::Transport(const HelperLog &log, HelperLibrary &library, TransportSett
     : log_(log), library_(library), settings_(std::move(settings)),
       queue_(
           log,
-          [this](const std::uint8_t *data, int length, const sockaddr_in &to) {
-              return sendto(requestSocket_, reinterpret_cast<const char *>(data), length, 0,
-                            reinterpret_cast<const sockaddr *>(&to), sizeof to);
+          [this](const std::uint8_t *data, int length, const sockaddr_in &to, bool fromTrapSocket) {
+              return sendto(fromTrapSocket ? trapSocket_ : requestSocket_, reinterpret_cast<const char *>(data),
+                            length, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
           },
           [this] {
               PostMessage(helper_, WM_REQUEST_SOCKET_EVENT, requestSocket_, WSAMAKESELECTREPLY(FD_WRITE, 0));
@@ -192,7 +192,8 @@ void Transport::takeSendRequest(KvSendRequest *request)
         if (datagram->len > kLargestDatagram)
             log_.write(IDS_SENDTO_FAILED, WSAEMSGSIZE);
         else
-            queued = queue_.append(datagram->ptr, static_cast<WORD>(datagram->len), request->address, request->port);
+            queued = queue_.append(datagram->ptr, static_cast<WORD>(datagram->len), request->address, request->port,
+                                   request->fromTrapPort != 0);
     }
     library_.sendComplete(request);
     if (queued)

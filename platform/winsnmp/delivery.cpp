@@ -105,8 +105,9 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
     std::optional<snmp::Pdu> trap;
     if (message.pdu.type == SNMP_PDU_V1TRAP && message.version == snmp::Version::V1)
         trap = toV2Trap(message.pdu);
-    else if (message.pdu.type == SNMP_PDU_TRAP && message.version == snmp::Version::V2c)
-        trap = message.pdu;
+    else if ((message.pdu.type == SNMP_PDU_TRAP || message.pdu.type == SNMP_PDU_INFORM) &&
+             message.version == snmp::Version::V2c)
+        trap = message.pdu; // an inform keeps its type; the hub has answered it already
     if (!trap || !isWellFormedV2Trap(*trap)) {
         ++dropped;
         return;

@@ -1,6 +1,6 @@
 // Datagrams from the hub into sessions. A reply goes to the session whose pending request it
 // answers, with the application's request id restored; a trap (an SNMPv1 one in SNMPv2 form)
-// goes to every session with a matching registration. Each PDU queued for a session posts its
+// or an inform goes to every session with a matching registration. Each PDU queued for a session posts its
 // notification message once. Whatever is malformed, unasked for or matches no session is
 // dropped and counted.
 #pragma once

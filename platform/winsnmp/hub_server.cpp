@@ -4,6 +4,7 @@
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
 #include "platform/winsnmp/random_source.h"
+#include "platform/winsnmp/trap_conversion.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -44,10 +45,31 @@ void addStatus(KvWSnmpStatus &total, const KvWSnmpStatus &part)
     addSaturated(total.traps, part.traps);
 }
 
-bool isTrapMessage(const std::uint8_t *data, std::size_t size)
+// What the trap port takes: an SNMPv1 trap, an SNMPv2 trap or an inform (the decoder has
+// already refused each in the version that cannot carry it). An inform must have the SNMPv2
+// trap's first two bindings, as it is answered here and delivered as a trap.
+std::optional<snmp::Message> decodeNotification(const std::uint8_t *data, std::size_t size)
 {
-    const auto decoded = snmp::decode(data, size);
-    return decoded.message && (decoded.message->pdu.type == SNMP_PDU_V1TRAP || decoded.message->pdu.type == SNMP_PDU_TRAP);
+    auto decoded = snmp::decode(data, size);
+    if (!decoded.message)
+        return std::nullopt;
+    const std::uint8_t type = decoded.message->pdu.type;
+    if (type == SNMP_PDU_V1TRAP || type == SNMP_PDU_TRAP)
+        return decoded.message;
+    if (type == SNMP_PDU_INFORM && isWellFormedV2Trap(decoded.message->pdu))
+        return decoded.message;
+    return std::nullopt;
+}
+
+// The response that tells an inform's sender it has arrived: the same request id and
+// bindings, no error.
+std::vector<std::uint8_t> informAcknowledgement(const snmp::Message &inform)
+{
+    snmp::Message response = inform;
+    response.pdu.type = SNMP_PDU_RESPONSE;
+    response.pdu.errorStatus = 0;
+    response.pdu.errorIndex = 0;
+    return snmp::encode(response);
 }
 
 } // namespace
@@ -192,14 +214,21 @@ void HubServer::forwardDatagram(std::uint32_t, const hub::Frame &frame)
         ++dropped_;
         return;
     }
+    postToHelper(view->address, view->port, std::vector<std::uint8_t>(view->data, view->data + view->size), false);
+}
+
+void HubServer::postToHelper(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes,
+                             bool fromTrapPort)
+{
     Outgoing &record = outgoing_.emplace_back();
-    record.bytes.assign(view->data, view->data + view->size);
+    record.bytes = std::move(bytes);
     record.octets.len = static_cast<smiUINT32>(record.bytes.size());
     record.octets.ptr = record.bytes.data();
     record.message.datagram = &record.octets;
     record.request.message = &record.message;
-    std::strncpy(record.request.address, view->address.c_str(), sizeof record.request.address - 1);
-    record.request.port = view->port;
+    std::strncpy(record.request.address, address.c_str(), sizeof record.request.address - 1);
+    record.request.port = port;
+    record.request.fromTrapPort = fromTrapPort ? 1 : 0;
     if (!PostMessage(helper_.window, helper_.sendRequest, 0, reinterpret_cast<LPARAM>(&record.request))) {
         outgoing_.pop_back();
         ++dropped_;
@@ -230,9 +259,18 @@ void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, con
 
 void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
-    if (!data || !sender || !isDottedAddress(sender) || !isTrapMessage(data, size)) {
+    const auto notification =
+        data && sender && isDottedAddress(sender) ? decodeNotification(data, size) : std::nullopt;
+    if (!notification) {
         ++dropped_;
         return;
+    }
+    // An inform is answered from the trap socket, to where it came from, so that its sender
+    // stops sending it again; then it goes to the clients as a trap does.
+    if (notification->pdu.type == SNMP_PDU_INFORM && port != 0) {
+        auto acknowledgement = informAcknowledgement(*notification);
+        if (!acknowledgement.empty() && acknowledgement.size() <= kMaxHelperDatagram)
+            postToHelper(sender, port, std::move(acknowledgement), true);
     }
     const auto body = hub::datagramBody(sender, port, data, size);
     for (auto &[slot, client] : clients_)

@@ -2,9 +2,10 @@
 // every other copy of the user's programs over the hub socket. It hands their datagrams to the
 // helper (send-request message with a KvSendRequest record, kept until the helper calls
 // KVWSNMPSENDCOMPLETE), routes each reply to the client whose request-id range holds the
-// reply's request id (a client's range lies at a random slot), hands every trap to every client with a trap registration, opens the
-// trap port for the first such client and closes it after the last, and asks the helper to
-// shut down a grace period after its last client has gone.
+// reply's request id (a client's range lies at a random slot), answers every inform that
+// reaches the trap port and hands it, as every trap, to every client with a trap registration,
+// opens the trap port for the first such client and closes it after the last, and asks the
+// helper to shut down a grace period after its last client has gone.
 #pragma once
 
 #include "common/winsnmp.h"
@@ -70,6 +71,9 @@ private:
     void onFrame(std::uint32_t slot, const hub::Frame &frame);
     void onClientClosed(std::uint32_t slot);
     void forwardDatagram(std::uint32_t slot, const hub::Frame &frame);
+    // Hands a datagram to the helper to send (from the trap socket, or the request socket).
+    void postToHelper(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes,
+                      bool fromTrapPort);
     void updateTrapPort();
     void onGraceExpired();
     void stopServing();

@@ -232,6 +232,29 @@ TEST_F(HelperWindowTest, TrapsReachTheLibraryOnlyWhileTheTrapPortIsOpen)
     EXPECT_EQ(library.traps.back().bytes, "trap three");
 }
 
+TEST_F(HelperWindowTest, AnInformsAnswerLeavesFromTheTrapSocket)
+{
+    ASSERT_TRUE(startHelper());
+    PostMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return transport->trapPortOpen(); }));
+    const transport_test::UdpPeer sender;
+    LibraryRequest answer("answer", "127.0.0.1", sender.port());
+    answer.record.fromTrapPort = 1;
+    LibraryRequest request("request", "127.0.0.1", sender.port());
+    PostMessage(hwnd, WM_SEND_REQUEST, 0, reinterpret_cast<LPARAM>(&answer.record));
+    PostMessage(hwnd, WM_SEND_REQUEST, 0, reinterpret_cast<LPARAM>(&request.record));
+    std::vector<transport_test::UdpPeer::Datagram> received;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto &datagram : sender.receiveWaitingWithSender())
+            received.push_back(std::move(datagram));
+        return received.size() >= 2;
+    }));
+    EXPECT_EQ(received[0].payload, "answer");
+    EXPECT_EQ(received[0].senderPort, trapPort);
+    EXPECT_EQ(received[1].payload, "request");
+    EXPECT_EQ(received[1].senderPort, requestPort());
+}
+
 TEST_F(HelperWindowTest, ABusyTrapPortIsLoggedAndTheHelperGoesOn)
 {
     const transport_test::UdpPeer holder(trapPort);

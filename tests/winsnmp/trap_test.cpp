@@ -98,6 +98,32 @@ TEST_F(TrapReception, SnmpV2cTrapAsItCame)
     expectBinding(*trap, 2, "1.3.6.1.4.1.999.2", SNMP_SYNTAX_INT, "7");
 }
 
+TEST_F(TrapReception, InformIsAnsweredOnceAndDeliveredAsItCame)
+{
+    ASSERT_TRUE(trapFromSnmptrap({"-v2c", "1", "1.3.6.1.6.3.1.1.5.1"})) << "the trap port is open";
+    const int before = library_->notifications();
+    // Unanswered, snmpinform would send three times, two seconds apart, and fail.
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = kvtest::runCommand({"snmpinform", "-Ln", "-v2c", "-c", "public", "-t", "2", "-r", "2",
+                                            "127.0.0.1:" + std::to_string(trapPort_), "4242", "1.3.6.1.4.1.999.0.5",
+                                            "1.3.6.1.4.1.999.2", "i", "7"});
+    EXPECT_EQ(result.status, 0) << "the inform was acknowledged";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms) << "on its first sending";
+    ASSERT_TRUE(library_->waitNotifications(before + 1));
+    pumpFor(300ms);
+    EXPECT_EQ(library_->notifications(), before + 1) << "sent once, delivered once";
+    const auto inform = receive(library_->session());
+    ASSERT_TRUE(inform);
+    EXPECT_EQ(inform->type, SNMP_PDU_INFORM);
+    EXPECT_NE(inform->requestId, 0) << "the inform's own request id";
+    EXPECT_EQ(inform->source, "127.0.0.1");
+    EXPECT_EQ(inform->community, "public");
+    ASSERT_EQ(inform->bindings.size(), 3u);
+    expectBinding(*inform, 0, kUpTime, SNMP_SYNTAX_TIMETICKS, "4242");
+    expectBinding(*inform, 1, kTrapOid, SNMP_SYNTAX_OID, "1.3.6.1.4.1.999.0.5");
+    expectBinding(*inform, 2, "1.3.6.1.4.1.999.2", SNMP_SYNTAX_INT, "7");
+}
+
 TEST_F(TrapReception, RegistrationOffStopsDelivery)
 {
     ASSERT_TRUE(trapFromSnmptrap({"-v2c", "1", "1.3.6.1.6.3.1.1.5.1"}));
