@@ -8,7 +8,7 @@
 
 namespace kv::wsock {
 
-SendQueue::SendQueue(const HelperLog &log, Sender sender, NextTurn nextTurn)
+SendQueue::SendQueue(HelperLog &log, Sender sender, NextTurn nextTurn)
     : log_(log), sender_(std::move(sender)), nextTurn_(std::move(nextTurn))
 {
 }

@@ -27,7 +27,7 @@ public:
     // Asks for another turn of the message loop on which the next entry is sent.
     using NextTurn = std::function<void()>;
 
-    SendQueue(const HelperLog &log, Sender sender, NextTurn nextTurn);
+    SendQueue(HelperLog &log, Sender sender, NextTurn nextTurn);
 
     // Copies the datagram and its destination to the tail (at most 15 address characters are
     // taken). False when the copy cannot be made: the datagram is then dropped.
@@ -52,7 +52,7 @@ private:
     // Removes the head (if any) and schedules the next entry, or clears the pending flag.
     void dropHead();
 
-    const HelperLog &log_;
+    HelperLog &log_;
     Sender sender_;
     NextTurn nextTurn_;
     std::deque<QueuedDatagram> entries_;

@@ -137,12 +137,12 @@ bool HubClient::sendDatagram(const std::string &address, std::uint16_t port, con
     return socket_->send(hub::FrameType::Send, hub::datagramBody(address, port, datagram.data(), datagram.size()));
 }
 
-bool HubClient::announceTrapInterest()
+bool HubClient::announceTrapInterest(bool newRegistration)
 {
     if (!ensureConnected())
         return false;
     const bool wanted = Library::instance().registrationCount() > 0;
-    if (wanted == trapInterestSent_)
+    if (wanted == trapInterestSent_ && !(wanted && newRegistration))
         return true;
     const std::uint8_t on = wanted ? 1 : 0;
     if (!socket_->send(hub::FrameType::TrapInterest, &on, 1))

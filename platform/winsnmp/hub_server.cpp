@@ -189,7 +189,7 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     case hub::FrameType::TrapInterest:
         if (frame.body.size() == 1) {
             client.trapInterest = frame.body[0] != 0;
-            updateTrapPort();
+            updateTrapPort(client.trapInterest);
         }
         break;
     case hub::FrameType::Usage:
@@ -278,9 +278,16 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
             client.socket->send(hub::FrameType::Trap, body);
 }
 
-void HubServer::updateTrapPort()
+void HubServer::updateTrapPort(bool newRegistration)
 {
     const bool wanted = std::any_of(clients_.begin(), clients_.end(), [](const auto &entry) { return entry.second.trapInterest; });
+    // The helper takes an open request for a port that is open as nothing, and one for a port
+    // it could not bind before as the next try.
+    if (wanted && newRegistration) {
+        trapPortOpen_ = true;
+        PostMessage(helper_.window, helper_.openTrapPort, 0, 0);
+        return;
+    }
     if (wanted == trapPortOpen_)
         return;
     trapPortOpen_ = wanted;

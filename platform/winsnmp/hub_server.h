@@ -74,7 +74,9 @@ private:
     // Hands a datagram to the helper to send (from the trap socket, or the request socket).
     void postToHelper(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes,
                       bool fromTrapPort);
-    void updateTrapPort();
+    // Opens the trap port for the first registration and closes it after the last; asks for
+    // it again at every new registration, in case it could not be opened before.
+    void updateTrapPort(bool newRegistration = false);
     void onGraceExpired();
     void stopServing();
     std::uint32_t freeSlot();
