@@ -70,26 +70,15 @@ void ReadAlertDefaults()
     readDefault(db::kMgrIpAddress, "", gAlert.managerAddress, kManagerAddressSize);
 }
 
+// The dialog opens from "&Build..." (runAlertCommand), never on a chosen field, and nothing
+// is ever received on the session: those fields are left out.
 const ToolFrame kAlertFrame = {
     .toolName = kAlertToolName,
-    .windowTitle = nullptr,
     .icon = MAKEINTRESOURCE(IDI_ALERT),
     .notifyMessage = kAlertNotifyMessage,
     .aboutCommand = IDM_ABOUT,
     .helpCommand = IDM_HELP,
     .exitCommand = IDM_EXIT,
-    // The dialog opens from "&Build..." (runAlertCommand), never on a chosen field.
-    .addressCommand = 0,
-    .stringCommand = 0,
-    .oidCommand = 0,
-    .dialogTemplate = nullptr,
-    .dialogProc = nullptr,
     .startWinSnmp = startAlertWinSnmp,
-    // Nothing is received on the session.
-    .onNotify = nullptr,
-    .onTimer = nullptr,
-    .onInitMenu = nullptr,
     .onCommand = runAlertCommand,
-    .onMessage = nullptr,
-    .beforeShutdown = nullptr,
 };
