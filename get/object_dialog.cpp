@@ -88,7 +88,7 @@ void clearValueFields(HWND dialog)
 
 BOOL pressGet(HWND dialog)
 {
-    if (gGet.replyTimerRunning)
+    if (gGet.replyTimer.running())
         return FALSE; // a request is outstanding
     takeChoices(dialog);
     if (gGet.chosenRowCount == 0) {
