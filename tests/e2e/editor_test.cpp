@@ -389,6 +389,32 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
     }
 }
 
+// A section with more entries than a list holds: the box over the dialog, captioned with the
+// program's name, says how many were left out; the list holds the first 65,535 of the file.
+TEST_F(Editor, ASectionLargerThanAListSaysHowManyWereLeftOut)
+{
+    std::ostringstream ini;
+    ini << "[Enterprises]\n";
+    for (int i = 70000; i > 0; --i)
+        ini << i << "=enterprise " << i << "\n";
+    start(ini.str());
+    editor->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuEnterprises}});
+    const json box = waitBox();
+    EXPECT_EQ(box["title"], "KV_WSNMP");
+    EXPECT_EQ(box["text"], "The section \"Enterprises\" has 70000 entries; a list holds at most 65535.\n"
+                           "4465 entries were left out.");
+    auto dialog = editor->waitWindow([](const json &w) { return w["kind"] == "dialog" && w["title"] == "Enterprises"; });
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(box["owner"], (*dialog)["hwnd"]);
+    answer(box, "OK");
+    ASSERT_TRUE(onlyDialogLeft("Enterprises"));
+    const json items = list((*dialog)["hwnd"])["items"];
+    ASSERT_EQ(items.size(), 65535u);
+    EXPECT_EQ(items.front(), "10000") << "sorted as text, from the first 65,535 of the file";
+    EXPECT_EQ(std::count(items.begin(), items.end(), "4466"), 1);
+    EXPECT_EQ(std::count(items.begin(), items.end(), "4465"), 0) << "past the first 65,535 of the file";
+}
+
 // While the editor rewrites one entry 200 times, a reader through the profile layer in this
 // process always finds every section and every line whole.
 TEST_F(Editor, AReaderNeverSeesAMissingSectionOrACutLine)
