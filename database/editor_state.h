@@ -32,8 +32,9 @@ struct EditorState {
     // The Edit command that opens the dialog picks its section.
     UINT lastCommand = 0;
     int section = 0;
-    // List position of each section when its dialog last closed through OK, Delete, Update or
-    // a double click (-1: nothing selected).
+    // List position of each section (-1: nothing selected): taken at every selection change
+    // and when the dialog closes through OK, Delete, Update or a double click; Cancel leaves it.
+    // A position, not a name, so after a change the same place may show a neighbouring entry.
     LONG listPosition[kSectionCount] = {0, 0, 0, 0};
     // The entry the dialog works on.
     char entryName[kEntryTextSize] = {};
