@@ -340,6 +340,7 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
         std::string name;
         int button;
         const char *change;
+        std::string value = "127.0.0.1,1";
     };
     const Case cases[] = {
         {.what = "read-only file, update", .readOnly = true, .name = "Router-A", .button = kUpdate, .change = "UPDATE FILE"},
@@ -347,6 +348,9 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
         {.what = "a name that would open a section", .readOnly = false, .name = "[Evil]", .button = kUpdate, .change = "UPDATE FILE"},
         {.what = "a name that would be a comment", .readOnly = false, .name = ";note", .button = kUpdate, .change = "UPDATE FILE"},
         {.what = "a name with a blank before it", .readOnly = false, .name = " padded", .button = kUpdate, .change = "UPDATE FILE"},
+        {.what = "a name with '='", .readOnly = false, .name = "a=b", .button = kUpdate, .change = "UPDATE FILE"},
+        {.what = "a value with a line break", .readOnly = false, .name = "router-x", .button = kUpdate,
+         .change = "UPDATE FILE", .value = "one\r\n[Evil]\r\nb=two"},
     };
     start();
     for (const Case &c : cases) {
@@ -360,7 +364,7 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
 
         dialog = openSection(kMenuEntities);
         if (c.button == kUpdate) {
-            update(dialog, c.name, "127.0.0.1,1", "Yes");
+            update(dialog, c.name, c.value, "Yes");
         } else {
             select(dialog, c.name);
             click(dialog, kDelete);
