@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Builds the kit and opens one of its programs on a demo local database (./demo.sh [program],
-# kv_get when none is named):
-#   kv_get    starts a demo agent (snmpd on a free loopback port) and opens kv_get on it.
-#   kv_alert  starts a demo trap receiver (snmptrapd on a free loopback port, printing every
-#             trap to this terminal) and opens kv_alert with that receiver as its manager.
-# Without a display the program runs offscreen through the automation channel: what it did is
-# printed and a screenshot of its dialog is written.
+# Builds the kit and opens a program of the kit (kv_get unless another is named:
+# ./demo.sh kv_state) on a demo local database:
+#   kv_get, kv_state, kv_wsnmp  with a demo agent (snmpd on a free loopback port) that the
+#                               database names;
+#   kv_alert                    with a demo trap receiver (snmptrapd on a free loopback port,
+#                               printing every trap to this terminal) as the manager.
+# Without a display the program's demo runs offscreen through the automation channel, what
+# it shows is printed and a screenshot of its window or dialog is written.
+#
+# Usage: ./demo.sh [kv_get|kv_state|kv_wsnmp|kv_alert]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
 program=${1:-kv_get}
 case "$program" in
-  kv_get|kv_alert) ;;
-  *) echo "demo.sh: no demo for '$program' (try kv_get or kv_alert)" >&2; exit 2 ;;
+  kv_get|kv_state|kv_wsnmp|kv_alert) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_state, kv_wsnmp or kv_alert" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -74,7 +77,7 @@ if [ "$program" = kv_alert ]; then
   echo "Demo Windows directory: $windir"
   if no_display; then
     echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
-    "$bin/kv_alert_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_alert-dialog.png"
+    "$bin/kv_alert_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_alert.png"
     sleep 1 # the receiver prints what it got
   else
     echo "Opening kv_alert: choose File > Build..., pick an alarm and press Send."
@@ -126,8 +129,15 @@ echo "Demo Windows directory: $windir"
 
 if no_display; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
-  "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png"
+  case "$program" in
+    kv_get) "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png" ;;
+    *) "$bin/${program}_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/$program.png" ;;
+  esac
 else
-  echo "Opening kv_get: choose Agent > Address..., pick rows and press Get."
-  (cd "$windir" && KV_WINDIR="$windir" "$bin/kv_get")
+  case "$program" in
+    kv_get) echo "Opening kv_get: choose Agent > Address..., pick rows and press Get." ;;
+    kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
+    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;
+  esac
+  (cd "$windir" && KV_WINDIR="$windir" "$bin/$program")
 fi
