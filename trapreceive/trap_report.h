@@ -21,7 +21,7 @@ constexpr std::size_t kRule = 65;
 constexpr std::size_t kRequest = 44;
 constexpr std::size_t kField = 78;
 constexpr std::size_t kEnterpriseRest = 77;
-constexpr std::size_t kAdditionalHeadings = 44 + 42 + 27 + 29;
+constexpr std::size_t kAdditionalHeadings = 44 + 44 + 27 + 29;
 constexpr std::size_t kBinding = 78;
 // A value of 254 characters takes its first line and four continuation lines, 56 each.
 constexpr std::size_t kBindingLines = (kBindingValueSize - 1 + 55) / 56;
