@@ -3,7 +3,7 @@
 #include "trapreceive/trap_decoding.h"
 
 #include "common/value_text.h"
-#include "database/local_database.h"
+#include "trapreceive/enterprise_names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,9 +112,7 @@ void classifyTrap(const smiVALUE &value, TrapRecord &record)
         copyText(record.trapName, "enterpriseSpecific");
         if (subIdentifier(oid, kEnterprisePosition, number)) {
             wsprintf(record.enterpriseNumber, "%lu", static_cast<unsigned long>(number));
-            GetPrivateProfileString(kv::database::kEnterprises, record.enterpriseNumber,
-                                    kv::database::kDefaultEnterpriseName, record.enterpriseName,
-                                    kEnterpriseNameSize, kv::database::kFileName);
+            ReadEnterpriseName(record.enterpriseNumber, record.enterpriseName, kEnterpriseNameSize);
         }
         return;
     }

@@ -156,6 +156,22 @@ TEST_F(TrapDecoding, TrapIdentifierGivesTheTrapNameAndEnterprise)
     }
 }
 
+TEST_F(TrapDecoding, EnterpriseNamesFollowChangesToTheDatabase)
+{
+    TrapInput input = TrapInput::trap({1, 3, 6, 1, 4, 1, 999, 0, 5});
+    EXPECT_STREQ(decode(input).enterpriseName, "Kovrane demo");
+    dirs.writeWinFile("KV_WSNMP.INI", "[Enterprises]\n999=Renamed enterprise\n");
+    EXPECT_STREQ(decode(input).enterpriseName, "Renamed enterprise");
+    // Replaced by another file, as the profile writes do it.
+    WritePrivateProfileString("Enterprises", "999", "Written", "KV_WSNMP.INI");
+    EXPECT_STREQ(decode(input).enterpriseName, "Written");
+    std::filesystem::remove(dirs.windir() / "KV_WSNMP.INI");
+    EXPECT_STREQ(decode(input).enterpriseName, "0");
+    // Another spelling of the name is the same database.
+    dirs.writeWinFile("kv_wsnmp.ini", "[Enterprises]\n999=Lower case\n");
+    EXPECT_STREQ(decode(input).enterpriseName, "Lower case");
+}
+
 TEST_F(TrapDecoding, TrapIdentifierTextIsCutToItsFieldAndAValueOfAnotherSyntaxShowsAsText)
 {
     TrapInput longOid = TrapInput::trap({1, 3, 6, 1, 4, 1, 99999, 1, 2, 3, 4, 5, 6, 7, 8, 0, 12});
