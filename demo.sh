@@ -2,13 +2,22 @@
 # Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens kv_get on a demo
 # local database that names it. Without a display the same get runs offscreen through the
 # automation channel, the values are printed and a screenshot of the dialog is written.
+# "./demo.sh <program>" runs that program's demo instead (scripts/demo-<program>.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
+program=${1:-kv_get}
+if [ "$program" != kv_get ] && [ ! -x "scripts/demo-$program.sh" ]; then
+  echo "demo.sh: there is no demo of $program" >&2
+  exit 2
+fi
 
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
+if [ "$program" != kv_get ]; then
+  exec "scripts/demo-$program.sh"
+fi
 
 bin="$top/build/bin"
 user_name=${USER:-$(id -un)}

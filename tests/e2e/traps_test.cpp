@@ -373,6 +373,16 @@ protected:
         }
     }
 
+    // Writes a PNG of the window into build/screenshots.
+    void screenshot(int hwnd, const std::string &name)
+    {
+        const std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
+        std::filesystem::create_directories(shots);
+        std::filesystem::remove(shots / name);
+        receiver->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", (shots / name).string()}});
+        EXPECT_GT(std::filesystem::file_size(shots / name), 1000u) << name;
+    }
+
     int trapPort = freeUdpPort();
     TestDirs dirs;
     std::unique_ptr<Program> receiver;
@@ -424,6 +434,7 @@ TEST_F(TrapReceiver, StartsWithItsMenuAndAnEmptyDialogLaidOutAsTheTemplate)
                          {"&Help", "&Contents", kMenuHelp},
                          {"&Help", "&About...", kMenuAbout},
                      }));
+    screenshot(mainWindow, "kv_traps-main.png");
 
     int dialog = openDialog();
     json controls = receiver->controls(dialog);
@@ -508,13 +519,7 @@ TEST_F(TrapReceiver, SnmpV1AndV2cTrapsAreShownAndReportedAsTheLayoutSays)
     specific.bindings = {{"1.3.6.1.4.1.999.2.1", "disk full"}, {"1.3.6.1.2.1.2.2.1.1.3", "3"}};
     expectShown(dialog, specific);
     sent.push_back(specific);
-    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    for (auto [hwnd, name] : {std::pair{mainWindow, "kv_traps-main.png"}, std::pair{dialog, "kv_traps-dialog.png"}}) {
-        std::filesystem::remove(shots / name);
-        receiver->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", (shots / name).string()}});
-        EXPECT_GT(std::filesystem::file_size(shots / name), 1000u) << name;
-    }
+    screenshot(dialog, "kv_traps-dialog.png");
 
     // An enterprise the database does not list is named "0".
     ASSERT_EQ(snmptrap({"-v1", "1.3.6.1.4.1.4242", "127.0.0.1", "6", "1", "1"}).status, 0);
