@@ -164,8 +164,11 @@ std::optional<std::int32_t> requestIdOfDump(const std::string &dump)
     static const std::regex row(R"(^\d{4}: ((?:[0-9A-F]{2} +)+))");
     while (std::getline(lines, line)) {
         std::smatch m;
-        if (!std::regex_search(line, m, row))
+        if (!std::regex_search(line, m, row)) {
+            if (!bytes.empty())
+                break; // the end of the first datagram
             continue;
+        }
         std::istringstream hex(m[1].str());
         std::string pair;
         while (hex >> pair)
@@ -254,10 +257,11 @@ protected:
         return runCommand(argv);
     }
 
-    // Sends with snmptrap -d and gives the request id the datagram carried.
-    std::int32_t snmptrapWithRequestId(const std::vector<std::string> &arguments)
+    // Sends with snmptrap (or another of the tools) -d and gives the request id the first
+    // datagram carried. The first argument holds the options, the others are quoted.
+    std::int32_t snmptrapWithRequestId(const std::vector<std::string> &arguments, const std::string &tool = "snmptrap")
     {
-        std::string command = "snmptrap -d -Le " + arguments[0] + " -c public 127.0.0.1:" + std::to_string(trapPort);
+        std::string command = tool + " -d -Le " + arguments[0] + " -c public 127.0.0.1:" + std::to_string(trapPort);
         for (std::size_t i = 1; i < arguments.size(); ++i)
             command += " '" + arguments[i] + "'";
         CommandResult result = runCommand({"sh", "-c", command + " 2>&1"});
@@ -567,6 +571,32 @@ TEST_F(TrapReceiver, SnmpV1AndV2cTrapsAreShownAndReportedAsTheLayoutSays)
     }());
     EXPECT_EQ(std::filesystem::status(logPath).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(boxes(*receiver).empty());
+}
+
+TEST_F(TrapReceiver, InformIsAnsweredAndShownAndReportedAsATrap)
+{
+    start(database());
+    logTo(*receiver, mainWindow, dirs.work() / "informs");
+    int dialog = openDialog();
+
+    // snmpinform ends with 0 only once the response came; without retries, the first must have.
+    std::int32_t requestId = snmptrapWithRequestId(
+        {"-v2c -r 0 -t 3", "4242", "1.3.6.1.6.3.1.1.5.4", "1.3.6.1.2.1.2.2.1.1.2", "i", "2"}, "snmpinform");
+    ASSERT_TRUE(waitCount(dialog, 1));
+    Shown linkUp = fromLoopback(shownIn(dialog));
+    linkUp.requestId = std::to_string(static_cast<std::uint32_t>(requestId));
+    linkUp.upTimeTicks = "4242";
+    linkUp.upTimeText = "0,0:0:42.42";
+    linkUp.trapOid = "1.3.6.1.6.3.1.1.5.4";
+    linkUp.trapName = "linkUp";
+    linkUp.bindings = {{"1.3.6.1.2.1.2.2.1.1.2", "2"}};
+    expectShown(dialog, linkUp);
+
+    std::vector<LoggedReport> reports = reportsOf(readFile(dirs.work() / "informs.log"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, expectedReport(linkUp, reports[0].date, reports[0].time));
+    // No box for its PDU type: a burst of informs must not stack boxes.
     EXPECT_TRUE(boxes(*receiver).empty());
 }
 
