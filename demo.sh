@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
-# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens kv_get on a demo
-# local database that names it. Without a display the same get runs offscreen through the
-# automation channel, the values are printed and a screenshot of the dialog is written.
-# "./demo.sh <program>" runs that program's demo instead (scripts/demo-<program>.sh).
+# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens a program of the
+# kit (kv_get unless another is named: ./demo.sh kv_state) on a demo local database that names
+# it. Without a display the program's demo runs offscreen through the automation channel, what
+# it shows is printed and a screenshot of its window or dialog is written.
+#
+# kv_traps gets a few demo traps sent with snmptrap (scripts/demo-kv_traps.sh).
+#
+# Usage: ./demo.sh [kv_get|kv_state|kv_wsnmp|kv_traps]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
+
 program=${1:-kv_get}
-if [ "$program" != kv_get ] && [ ! -x "scripts/demo-$program.sh" ]; then
-  echo "demo.sh: there is no demo of $program" >&2
-  exit 2
-fi
+case "$program" in
+  kv_get|kv_state|kv_wsnmp|kv_traps) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_state, kv_wsnmp or kv_traps" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
-if [ "$program" != kv_get ]; then
-  exec "scripts/demo-$program.sh"
-fi
 
 bin="$top/build/bin"
 user_name=${USER:-$(id -un)}
@@ -70,8 +72,20 @@ echo "Demo Windows directory: $windir"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
-  "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png"
+  case "$program" in
+    kv_get) "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png" ;;
+    *) "$bin/${program}_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/$program.png" ;;
+  esac
 else
-  echo "Opening kv_get: choose Agent > Address..., pick rows and press Get."
-  (cd "$windir" && KV_WINDIR="$windir" "$bin/kv_get")
+  case "$program" in
+    kv_get) echo "Opening kv_get: choose Agent > Address..., pick rows and press Get." ;;
+    kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
+    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;
+    kv_traps) echo "Opening kv_traps: choose File > Receive Traps...; a demo trap comes every three seconds." ;;
+  esac
+  if [ "$program" = kv_traps ]; then
+    scripts/demo-kv_traps.sh "$windir" "$bin"
+  else
+    (cd "$windir" && KV_WINDIR="$windir" "$bin/$program")
+  fi
 fi

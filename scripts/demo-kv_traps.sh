@@ -1,17 +1,12 @@
 #!/usr/bin/env bash
-# The kv_traps demo, run by "./demo.sh kv_traps" once the kit is built: a demo local database
-# whose trap port is a free loopback port, kv_traps on it, and demo traps sent with snmptrap.
-# With a display kv_traps opens and a demo trap goes out every three seconds until you close it;
-# without one the demo runs offscreen, prints what the dialog shows and the log, and writes a
-# screenshot of the dialog.
+# The kv_traps demo on a display, run by "./demo.sh kv_traps": moves the demo database's trap
+# port to a free loopback port, opens kv_traps on it and sends a demo trap with snmptrap every
+# three seconds until kv_traps is closed. (Without a display demo.sh runs kv_traps_demo_driver.)
+#
+# Usage: scripts/demo-kv_traps.sh <demo Windows directory> <directory of the programs>
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bin="$(pwd)/build/bin"
-user_name=${USER:-$(id -un)}
-demo_dir="${XDG_RUNTIME_DIR:-/tmp}/kv-demo-$user_name"
-windir="$demo_dir/traps-windir"
-mkdir -p "$demo_dir" "$windir"
-chmod 700 "$demo_dir"
+windir=$1
+bin=$2
 
 # A UDP port on 127.0.0.1 that nothing listens on (/proc/net/udp lists the bound ones in hex).
 port=""
@@ -23,18 +18,9 @@ for _ in $(seq 1 50); do
   fi
 done
 [ -n "$port" ] || { echo "demo-kv_traps.sh: no free UDP port found" >&2; exit 1; }
+sed -i "s/^TrapPort=.*/TrapPort=$port/" "$windir/KV_WSNMP.INI"
+echo "Traps arrive on 127.0.0.1:$port"
 
-# The demo local database, readable by its owner only as it names communities.
-umask 077
-sed "s/^TrapPort=.*/TrapPort=$port/" share/demo/KV_WSNMP.INI > "$windir/KV_WSNMP.INI"
-echo "Demo Windows directory: $windir (traps arrive on 127.0.0.1:$port)"
-
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
-  exec "$bin/kv_traps_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_traps-dialog.png"
-fi
-
-echo "Opening kv_traps: choose File > Receive Traps... to watch the demo traps come in."
 (cd "$windir" && KV_WINDIR="$windir" exec "$bin/kv_traps") &
 receiver=$!
 target="127.0.0.1:$port"
