@@ -743,17 +743,29 @@ TEST_F(TrapReceiver, TwoReceiversBothGetEveryTrap)
     logTo(second, secondWindow, dirs.work() / "second");
     int firstDialog = openDialog(*receiver, mainWindow);
     int secondDialog = openDialog(second, secondWindow);
-    // The second registration may reach the hub a moment after the first.
+    // The second registration may reach the hub a moment after the first: a probe trap is sent
+    // until both have one.
+    auto counted = [&](Program &program, int dialog) {
+        auto field = program.control(dialog, kTrapCount);
+        return field && !(*field)["text"].get<std::string>().empty() ? std::stoi((*field)["text"].get<std::string>()) : 0;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        sendDatagram(trapPort, v1Trap(1, 99));
+        std::this_thread::sleep_for(100ms);
+        return counted(*receiver, firstDialog) > 0 && counted(second, secondDialog) > 0;
+    }));
     std::this_thread::sleep_for(300ms);
+    const int firstBefore = counted(*receiver, firstDialog);
+    const int secondBefore = counted(second, secondDialog);
 
     constexpr int kTraps = 20;
     for (int i = 1; i <= kTraps; ++i)
         sendDatagram(trapPort, v1Trap(static_cast<std::uint32_t>(i), i));
-    EXPECT_TRUE(waitCount(*receiver, firstDialog, kTraps));
-    EXPECT_TRUE(waitCount(second, secondDialog, kTraps));
-    for (const char *name : {"first.log", "second.log"}) {
+    EXPECT_TRUE(waitCount(*receiver, firstDialog, firstBefore + kTraps));
+    EXPECT_TRUE(waitCount(second, secondDialog, secondBefore + kTraps));
+    for (const auto &[name, before] : {std::pair{"first.log", firstBefore}, std::pair{"second.log", secondBefore}}) {
         std::string log = readFile(dirs.work() / name);
-        EXPECT_EQ(reportCount(log), static_cast<std::size_t>(kTraps)) << name;
+        EXPECT_EQ(reportCount(log), static_cast<std::size_t>(before + kTraps)) << name;
         for (int i = 1; i <= kTraps; ++i)
             EXPECT_NE(log.find("1.3.6.1.4.1.999.0." + std::to_string(i) + " "), std::string::npos) << name << " " << i;
     }
