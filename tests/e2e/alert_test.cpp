@@ -466,6 +466,54 @@ TEST_F(AlertTool, WinSnmpThatCannotStartIsReportedAndTheSenderStillRuns)
     EXPECT_EQ(tool->waitExit(), 0);
 }
 
+TEST_F(AlertTool, TrapsAreShownByTheKitsOwnReceiver)
+{
+    constexpr int kMenuReceiveTraps = 40015;
+    constexpr int kTrapCount = 1033, kReceivedCommunity = 1019, kUpTimeTicks = 1013, kTrapOid = 1032;
+    constexpr int kVariables = 1026, kVariableValue = 1028;
+    const int trapPort = freeUdpPort();
+    const std::string ini = "[default_values]\nMgrIpAddress=127.0.0.1:" + std::to_string(trapPort) +
+                            "\nCommunityString=pbx-room\n[pbx_alarms]\nfan=Fan failure\n"
+                            "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" +
+                            std::to_string(trapPort) + "\n";
+    dirs.writeWinFile("KV_WSNMP.INI", ini);
+    Program receiver("kv_traps", dirs);
+    auto receiverMain = receiver.waitWindow([](const json &w) { return w["class"] == "KV_TRAPS" && w["kind"] == "window"; });
+    ASSERT_TRUE(receiverMain);
+    ASSERT_TRUE(waitUntil([&] { return udpPortBound(trapPort); })) << "the receiver's trap port never opened";
+    receiver.act({{"op", "menucommand"}, {"hwnd", (*receiverMain)["hwnd"]}, {"id", kMenuReceiveTraps}});
+    auto shown = receiver.waitWindowTitled("Trap Information");
+    ASSERT_TRUE(shown);
+    const int trapDialog = (*shown)["hwnd"];
+    const auto shownText = [&](int id) { return (*receiver.control(trapDialog, id))["text"].get<std::string>(); };
+    const auto waitCount = [&](int count) {
+        return receiver.waitControls(trapDialog, [count](const json &controls) {
+            for (const json &c : controls)
+                if (c["id"] == kTrapCount)
+                    return c["text"] == std::to_string(count);
+            return false;
+        });
+    };
+
+    start(ini);
+    int dialog = openBuild();
+    send(dialog, {{kSpecific, "3"}, {kAlarm, "fan"}, {kTimeStamp, "12345"}});
+    ASSERT_TRUE(waitCount(1));
+    EXPECT_EQ(shownText(kReceivedCommunity), "pbx-room");
+    EXPECT_EQ(shownText(kUpTimeTicks), "12345");
+    EXPECT_EQ(shownText(kTrapOid), "1.3.6.1.4.1.999.0.3");
+    EXPECT_EQ((*receiver.control(trapDialog, kVariables))["items"], json({"1.3.6.1.4.1.999"}));
+    EXPECT_EQ(shownText(kVariableValue), "Fan failure");
+
+    // A generic trap is named by its standard identifier, and carries no binding of its own.
+    dialog = openBuild();
+    send(dialog, {{kGeneric, "2"}, {kTimeStamp, "777"}});
+    ASSERT_TRUE(waitCount(2));
+    EXPECT_EQ(shownText(kUpTimeTicks), "777");
+    EXPECT_EQ(shownText(kTrapOid), "1.3.6.1.6.3.1.1.5.3");
+    EXPECT_EQ((*receiver.control(trapDialog, kVariables))["items"], json::array());
+}
+
 // A socket of the test's own on 127.0.0.1:162; -1 where the port cannot be bound.
 int bindTrapPort()
 {
