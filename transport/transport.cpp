@@ -119,7 +119,8 @@ Transport::Transport(HelperLog &log, HelperLibrary &library, TransportSettings s
           },
           [this] {
               PostMessage(helper_, WM_REQUEST_SOCKET_EVENT, requestSocket_, WSAMAKESELECTREPLY(FD_WRITE, 0));
-          })
+          }),
+      hubReportLog_(log)
 {
 }
 
@@ -132,6 +133,7 @@ Transport::~Transport()
 bool Transport::start(HWND helper)
 {
     helper_ = helper;
+    hubReportLog_.setTimerWindow(helper);
     queue_.clear();
 
     WSADATA data{};
@@ -192,7 +194,8 @@ bool Transport::start(HWND helper)
     if (WSAAsyncSelect(requestSocket_, helper, WM_REQUEST_SOCKET_EVENT, FD_READ | FD_WRITE) == SOCKET_ERROR)
         return failStart(IDS_ASYNCSELECT_FAILED);
 
-    if (!library_.registerHelper(helper, WM_SEND_REQUEST, WM_OPEN_TRAP_PORT, WM_CLOSE_TRAP_PORT, WM_SHUT_DOWN)) {
+    if (!library_.registerHelper(helper, WM_SEND_REQUEST, WM_OPEN_TRAP_PORT, WM_CLOSE_TRAP_PORT, WM_SHUT_DOWN,
+                                 WM_HUB_REPORT)) {
         log_.write(IDS_HUB_ALREADY_SERVED, 0);
         abandonStart();
         return false;

@@ -6,6 +6,7 @@
 #include "platform/winsock/winsock.h"
 #include "transport/helper_library.h"
 #include "transport/helper_log.h"
+#include "transport/hub_report_log.h"
 #include "transport/send_queue.h"
 
 #include <cstdint>
@@ -67,6 +68,10 @@ public:
     // Closes both sockets, releases WinSock, the receive buffer and every queued entry.
     void shutDown();
 
+    // The hub's report message: what it dropped or cut off goes into the log.
+    void takeHubReport() { hubReportLog_.take(library_.takeHubReport()); }
+    HubReportLog &hubReportLog() { return hubReportLog_; }
+
     HelperLibrary &library() { return library_; }
     HelperLog &log() { return log_; }
     const SendQueue &queue() const { return queue_; }
@@ -94,6 +99,7 @@ private:
     sockaddr_in trapAddress_{};
     bool trapPortOpen_ = false;
     SendQueue queue_;
+    HubReportLog hubReportLog_;
 };
 
 } // namespace kv::wsock

@@ -50,8 +50,8 @@ bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size
         closeConnection();
         return false;
     }
-    if (output_.size() - outputStart_ > kMaxBacklog) {
-        closeConnection();
+    if (backlog() > kMaxBacklog) {
+        closeConnection(CloseReason::Backlog);
         return false;
     }
     return true;
@@ -132,7 +132,7 @@ void FramedSocket::dispatchFrames()
     while (auto frame = nextFrame(malformed))
         onFrame_(*frame);
     if (malformed)
-        closeConnection();
+        closeConnection(CloseReason::Malformed);
 }
 
 void FramedSocket::onReadable()
@@ -159,7 +159,7 @@ std::optional<hub::Frame> FramedSocket::waitFor(hub::FrameType type, std::chrono
                 others.push_back(std::move(*frame));
         }
         if (malformed) {
-            closeConnection();
+            closeConnection(CloseReason::Malformed);
             break;
         }
         if (wanted)
@@ -193,10 +193,12 @@ std::optional<hub::Frame> FramedSocket::waitFor(hub::FrameType type, std::chrono
     return wanted;
 }
 
-void FramedSocket::closeConnection()
+void FramedSocket::closeConnection(CloseReason reason)
 {
     if (fd_ < 0)
         return;
+    closeReason_ = reason;
+    backlogAtClose_ = backlog();
     readNotifier_.reset();
     writeNotifier_.reset();
     ::close(fd_);
