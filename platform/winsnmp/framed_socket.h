@@ -68,16 +68,13 @@ private:
     void onWritable();
     bool readAvailable();  // false when the connection ended
     bool flush();          // false when the connection ended
-    // Takes the next complete frame out of the input buffer.
-    std::optional<hub::Frame> nextFrame(bool &malformed);
     void dispatchFrames();
     void closeConnection(CloseReason reason = CloseReason::Ended);
 
     int fd_;
     FrameHandler onFrame_;
     CloseHandler onClose_;
-    std::vector<std::uint8_t> input_;
-    std::size_t inputStart_ = 0;
+    hub::FrameReader reader_;
     std::vector<std::uint8_t> output_;
     std::size_t outputStart_ = 0;
     CloseReason closeReason_ = CloseReason::Open;
