@@ -257,3 +257,46 @@ TEST_F(HubBounds, ProgramsThatDoNotReadAreCutOffFurthestBehindFirstAndTheOthersG
         ended += connection->endedByHub(100ms);
     EXPECT_EQ(ended, static_cast<int>(cuts.size()));
 }
+
+TEST_F(HubBounds, AFloodOfOversizeDatagramsLeavesAFewLinesAndSummariesAndEveryTrapArrives)
+{
+    constexpr int kFlood = 500000;
+    constexpr int kBetweenTraps = 250;
+    const std::vector<std::uint8_t> oversize(9000, 0x30); // more than the helper's 8192-byte buffer
+    const auto start = std::chrono::steady_clock::now();
+    int traps = 0;
+    for (int sent = 0; sent < kFlood; ++sent) {
+        sender_.send(oversize);
+        if (sent % kBetweenTraps == kBetweenTraps - 1) {
+            // Each trap queues behind the datagrams before it: once it is here, so are they.
+            sender_.send(v2Trap(static_cast<std::uint32_t>(10 + traps)));
+            ++traps;
+            ASSERT_TRUE(library_->waitNotifications(baseline_ + traps)) << "trap " << traps << " is lost";
+            while (receive(library_->session())) {
+            }
+        }
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+
+    // Each second of the flood writes at most a few entries; the summaries count the rest.
+    static const std::regex summary(R"(RecvFrom Failed: (\d+) more in the last (\d+) s\(10040\))");
+    long accounted = 0;
+    ASSERT_TRUE(kvtest::waitUntil(
+        [&] {
+            accounted = 0;
+            for (const std::string &entry : helperLog(dirs_)) {
+                std::smatch match;
+                if (entry == "RecvFrom Failed(10040)")
+                    ++accounted;
+                else if (std::regex_match(entry, match, summary))
+                    accounted += std::stol(match[1]);
+            }
+            return accounted >= kFlood;
+        },
+        5s))
+        << accounted;
+    EXPECT_EQ(accounted, kFlood);
+    const auto entries = helperLog(dirs_);
+    EXPECT_LE(entries.size(), static_cast<std::size_t>((seconds.count() + 2) * 2 * 4 + 10)) << "a few lines a second";
+    EXPECT_LT(std::filesystem::file_size(dirs_.windir() / "KV_WSOCK.LOG"), 64u * 1024);
+}
