@@ -387,8 +387,9 @@ void HubServer::updateTrapPort(bool newRegistration)
 
 void HubServer::onClientClosed(std::uint32_t slot)
 {
+    // The slot may have gone to a new client between the close and this call.
     const auto found = clients_.find(slot);
-    if (found == clients_.end())
+    if (found == clients_.end() || found->second.socket->isOpen())
         return;
     const FramedSocket &socket = *found->second.socket;
     if (socket.closeReason() == FramedSocket::CloseReason::Backlog)
