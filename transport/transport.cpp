@@ -295,7 +295,7 @@ void Transport::trapSocketEvent(LPARAM event)
         return;
     if (const WORD error = WSAGETSELECTERROR(event); error != 0)
         log_.write(IDS_TRAP_READ_ERROR, static_cast<short>(error));
-    drainSocket(true);
+    drainTrapSocket();
 }
 
 void Transport::requestSocketEvent(LPARAM event)
@@ -305,7 +305,9 @@ void Transport::requestSocketEvent(LPARAM event)
     case FD_READ:
         if (error != 0)
             log_.write(IDS_REQUEST_READ_ERROR, static_cast<short>(error));
-        drainSocket(false);
+        // One reply a notification: WinSock posts the next at once while more wait, and a
+        // reply's turn is not spent asking for one that is not there.
+        readDatagram(false);
         break;
     case FD_WRITE:
         if (error != 0)
@@ -317,16 +319,16 @@ void Transport::requestSocketEvent(LPARAM event)
     }
 }
 
-void Transport::drainSocket(bool fromTrapSocket)
+void Transport::drainTrapSocket()
 {
     // The notification's own datagram, whose failure is always logged; then whatever else is
     // waiting. The port may close (or the helper shut down) while the library is called.
-    if (readDatagram(fromTrapSocket) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
+    if (readDatagram(true) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
         return;
     for (int read = 1; read < kDrainLimit; ++read) {
-        if (buffer_ == nullptr || (fromTrapSocket && !trapPortOpen_))
+        if (buffer_ == nullptr || !trapPortOpen_)
             return;
-        if (readDatagram(fromTrapSocket, true) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
+        if (readDatagram(true, true) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
             return;
     }
 }

@@ -56,9 +56,9 @@ public:
     // Reads one datagram and hands it to the library; the byte count, or SOCKET_ERROR (a
     // failure is logged unless `quietWhenNone` and nothing was waiting).
     int readDatagram(bool fromTrapSocket, bool quietWhenNone = false);
-    // Reads what is waiting, up to kDrainLimit datagrams: a burst is taken in one turn of the
-    // message loop rather than one datagram per turn.
-    void drainSocket(bool fromTrapSocket);
+    // Reads every trap waiting, up to kDrainLimit: a storm is taken in one turn of the message
+    // loop rather than one datagram per turn.
+    void drainTrapSocket();
 
     static constexpr int kDrainLimit = 256;
     // What the trap socket asks for, so that a burst of traps waits in the system rather than
