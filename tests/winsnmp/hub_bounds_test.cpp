@@ -215,47 +215,61 @@ TEST_F(HubBounds, AConnectionThatNeverSpeaksIsClosed)
     EXPECT_TRUE(library_->waitNotifications(baseline_ + 1));
 }
 
-TEST_F(HubBounds, ProgramsThatDoNotReadAreCutOffFurthestBehindFirstAndTheOthersGetEveryTrap)
+TEST_F(HubBounds, ProgramsThatDoNotReadAreCutOffAndTheOthersGetEveryTrap)
 {
-    // Four programs that ask for traps and never read them: together they would pass the
-    // hub's total bound while each stays below its own.
-    std::vector<std::unique_ptr<RawHubConnection>> stalled;
-    for (int i = 0; i < 4; ++i) {
-        stalled.push_back(std::make_unique<RawHubConnection>());
-        stalled.back()->askForTraps();
-    }
-    pumpFor(200ms);
-    constexpr int kTraps = 1800; // about 14 MB each
-    int received = 0;
-    for (int i = 0; i < kTraps; ++i) {
-        sender_.send(v2Trap(1000 + i, 7800));
-        if (i % 20 == 19) {
-            pumpFor(5ms);
-            while (receive(library_->session()))
-                ++received;
+    struct Case {
+        const char *what;
+        int stalled;  // programs that ask for traps and never read them
+        int traps;    // of about 7.8 KB each
+        std::size_t cuts;
+    };
+    const Case cases[] = {
+        // one program past its own bound of 16 MB
+        {"one far behind", 1, 2300, 1},
+        // four programs each below their own bound, together past the hub's 48 MB: the one
+        // furthest behind goes, and that is enough
+        {"four together", 4, 1800, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dirs_.windir() / "KV_WSOCK.LOG");
+        std::vector<std::unique_ptr<RawHubConnection>> stalled;
+        for (int i = 0; i < c.stalled; ++i) {
+            stalled.push_back(std::make_unique<RawHubConnection>());
+            stalled.back()->askForTraps();
         }
-    }
-    pumpUntil(
-        [&] {
-            while (receive(library_->session()))
-                ++received;
-            return received == kTraps;
-        },
-        20s);
-    EXPECT_EQ(received, kTraps) << "the program that reads gets every trap";
+        pumpFor(200ms);
+        int received = 0;
+        for (int i = 0; i < c.traps; ++i) {
+            sender_.send(v2Trap(1000 + i, 7800));
+            if (i % 20 == 19) {
+                pumpFor(5ms);
+                while (receive(library_->session()))
+                    ++received;
+            }
+        }
+        pumpUntil(
+            [&] {
+                while (receive(library_->session()))
+                    ++received;
+                return received == c.traps;
+            },
+            20s);
+        EXPECT_EQ(received, c.traps) << "the program that reads gets every trap";
 
-    ASSERT_TRUE(kvtest::waitUntil([&] { return !entriesStartingWith(dirs_, "Hub Cut Off").empty(); }, 3s));
-    const auto cuts = entriesStartingWith(dirs_, "Hub Cut Off");
-    static const std::regex cut(R"(Hub Cut Off A Program For Its Backlog: process (\d+)\((\d+)\))");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(cuts[0], match, cut)) << cuts[0];
-    EXPECT_EQ(std::stoi(match[1]), getpid());
-    EXPECT_GT(std::stoul(match[2]), 8u << 20) << "one of those far behind";
-    EXPECT_LT(cuts.size(), 4u) << "only as many as the bound needs";
-    int ended = 0;
-    for (const auto &connection : stalled)
-        ended += connection->endedByHub(100ms);
-    EXPECT_EQ(ended, static_cast<int>(cuts.size()));
+        ASSERT_TRUE(kvtest::waitUntil([&] { return !entriesStartingWith(dirs_, "Hub Cut Off").empty(); }, 3s));
+        const auto cuts = entriesStartingWith(dirs_, "Hub Cut Off");
+        EXPECT_EQ(cuts.size(), c.cuts);
+        static const std::regex cut(R"(Hub Cut Off A Program For Its Backlog: process (\d+)\((\d+)\))");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(cuts[0], match, cut)) << cuts[0];
+        EXPECT_EQ(std::stoi(match[1]), getpid());
+        EXPECT_GT(std::stoul(match[2]), 8u << 20) << "one of those far behind";
+        int ended = 0;
+        for (const auto &connection : stalled)
+            ended += connection->endedByHub(100ms);
+        EXPECT_EQ(ended, static_cast<int>(c.cuts));
+    }
 }
 
 TEST_F(HubBounds, AFloodOfOversizeDatagramsLeavesAFewLinesAndSummariesAndEveryTrapArrives)
