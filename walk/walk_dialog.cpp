@@ -4,6 +4,7 @@
 #include "walk/walk_tool.h"
 
 #include "common/request_handles.h"
+#include "common/section_lists.h"
 #include "common/tool_frame.h"
 #include "database/local_database.h"
 #include "walk/walk_range.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-void fillFromSection(HWND dialog, int comboId, LPCSTR section)
-{
-    SectionList list{};
-    KVWSNMPGETSECTION(section, &list);
-    for (smiUINT32 i = 0; i < (list.count & 0xFFFF); ++i)
-        SendDlgItemMessage(dialog, comboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list.names[i]));
-}
+constexpr int kIdentifierCombos[] = {IDC_START_OID, IDC_END_OID};
 
 // Selects the remembered position; the combo box answers -1 when it has no such entry, and
 // that becomes the remembered position.
@@ -41,17 +36,13 @@ void initDialog(HWND dialog)
     default: break;
     }
 
-    fillFromSection(dialog, IDC_AGENT, kv::database::kEntities);
+    FillListFromSection(dialog, kv::database::kEntities, IDC_AGENT, kWalkToolName);
     gWalk.agentIndex = restoreSelection(dialog, IDC_AGENT, gWalk.agentIndex);
-    fillFromSection(dialog, IDC_COMMUNITY, kv::database::kContexts);
+    FillListFromSection(dialog, kv::database::kContexts, IDC_COMMUNITY, kWalkToolName);
     gWalk.communityIndex = restoreSelection(dialog, IDC_COMMUNITY, gWalk.communityIndex);
 
     // The variables are listed once and added to both identifier boxes.
-    SectionList variables{};
-    KVWSNMPGETSECTION(kv::database::kMibVariables, &variables);
-    for (int combo : {IDC_START_OID, IDC_END_OID})
-        for (smiUINT32 i = 0; i < (variables.count & 0xFFFF); ++i)
-            SendDlgItemMessage(dialog, combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(variables.names[i]));
+    FillListsFromSection(dialog, kv::database::kMibVariables, kIdentifierCombos, kWalkToolName);
     gWalk.startIndex = restoreSelection(dialog, IDC_START_OID, gWalk.startIndex);
     gWalk.endIndex = restoreSelection(dialog, IDC_END_OID, gWalk.endIndex);
 }
