@@ -92,6 +92,11 @@ void makeRange(HWND dialog)
 
 BOOL pressOk(HWND dialog)
 {
+    // The earlier walk ends here: its results and range are replaced, so a reply to its
+    // outstanding request (and its time-out) no longer belong to anything, even when the new
+    // range is refused below.
+    gWalk.timeout.stop();
+    gWalk.requestId = 0;
     ClearResults();
     makeAddressing(dialog);
     makeRange(dialog);

@@ -88,7 +88,8 @@ struct WalkState {
     HSNMP_VBL list = 0;
     smiOID receivedOid{};
     smiVALUE receivedValue{};
-    // Id of the latest request sent; a reply with another id belongs to an earlier chain.
+    // Id of the latest request of the current walk (0 from OK until its first is sent); a
+    // reply with another id belongs to an earlier chain.
     smiINT32 requestId = 0;
 
     // Walk time-out (timer 1), running while a request waits for its reply.

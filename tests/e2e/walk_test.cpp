@@ -287,8 +287,9 @@ TEST_F(WalkTool, WholeMibStopsAfterTheLineThatPassesSixtyFourThousandBytes)
         ASSERT_NE(eq, std::string::npos) << line;
         ids.push_back(line.substr(0, eq));
         EXPECT_LE(line.size() + 2, 256u);
-        if (ids.size() > 1)
+        if (ids.size() > 1) {
             EXPECT_LT(oidOf(ids[ids.size() - 2]), oidOf(ids.back()));
+        }
     }
     // The identifiers of 80 characters and more that snmpwalk lists within the same range
     // (tables that stay as they are while the tests run) are all there, whole.
@@ -448,6 +449,28 @@ TEST_F(WalkTool, ALateReplyOfTheEarlierWalkIsDroppedAfterOk)
     EXPECT_EQ(scripted.requests().size(), 3u) << "the first walk went on";
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSnapshot}});
     expectBox("Snapshot Error", "No data in buffer");
+}
+
+TEST_F(WalkTool, ALateReplyIsDroppedAlsoWhenTheNewRangeIsRefused)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t number) {
+        AgentReply reply = nextOf(mib, request);
+        if (number == 1)
+            reply.delay = 1500ms;
+        return reply;
+    });
+    start(database(freeUdpPort(), scripted.port()));
+    walk("scripted", "public", "", "lab.3");
+    ASSERT_TRUE(scripted.waitRequests(2));
+    int dialog = walk("scripted", "public", "sysName", "sysDescr");
+    expectBox("Request Error", "Starting OID must be lower\n\rthan Ending OID");
+    tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
+    // The late reply neither goes on with the earlier walk nor meets the refused range, and no
+    // time-out of the earlier walk comes.
+    std::this_thread::sleep_for(7s);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(scripted.requests().size(), 2u);
 }
 
 TEST_F(WalkTool, SnapshotBeforeAnyWalkBeeps)
