@@ -128,6 +128,8 @@ int main()
             std::cerr << "snmpwalk failed\n";
             return 1;
         }
+        std::cout << "run " << run + 1 << ": kv_walk " << perRequestMicroseconds(*mine) << " us, snmpwalk "
+                  << perRequestMicroseconds(*theirs) << " us per request\n";
         if (!bestTool || perRequestMicroseconds(*mine) < perRequestMicroseconds(*bestTool))
             bestTool = mine;
         if (!bestSnmpwalk || perRequestMicroseconds(*theirs) < perRequestMicroseconds(*bestSnmpwalk))
