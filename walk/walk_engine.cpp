@@ -48,8 +48,8 @@ void send(LPCSTR callName)
     armTimeout();
 }
 
-// What a checked reply leads to.
-enum class Reply { Next, End, Full };
+// What a checked reply leads to: the next request, or the end of the walk (its box shown).
+enum class Reply { Next, End };
 
 // Checks the reply held in gWalk (PDU, list, fields) and appends its line; whether the walk
 // goes on. The received binding is held in gWalk when this returns.
@@ -98,7 +98,7 @@ Reply checkReply(smiINT type, smiINT errorStatus, smiINT errorIndex)
     if (gWalk.resultsLength > kResultsLimit) {
         wsprintf(gWalk.workText, "nAtStr = %ld", static_cast<long>(gWalk.resultsLength));
         ShowWorkText("Out of memory");
-        return Reply::Full;
+        return Reply::End;
     }
     return Reply::Next;
 }
@@ -170,7 +170,6 @@ LRESULT WalkStep(WPARAM, LPARAM)
         releaseList();
         break;
     case Reply::End:
-    case Reply::Full:
         EndWalk();
         break;
     }
