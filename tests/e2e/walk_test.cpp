@@ -348,6 +348,22 @@ TEST_F(WalkTool, ScriptedRepliesEndTheWalkWithTheirBoxes)
     EXPECT_EQ(first.bindings[0].value, nullValue());
 }
 
+TEST_F(WalkTool, AnotherPduTypeIsShownAndHandledAsAResponse)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t) {
+        AgentReply reply = nextOf(mib, request);
+        reply.pduType = snmp::pdu_type::Set;
+        return reply;
+    });
+    start(database(freeUdpPort(), scripted.port()));
+    walk("scripted", "public", "", "lab.1");
+    expectBox("SNMP_ERROR", "Not SNMP_PDU_RESPONSE");
+    expectBox("SNMP_ERROR", "Not SNMP_PDU_RESPONSE");
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    EXPECT_EQ(waitResults(), "1.3.6.99.1=1\r\n");
+}
+
 TEST_F(WalkTool, SilenceTimesOutAfterFiveSecondsAndShowsNothing)
 {
     start(database(freeUdpPort(), scripted.port()));
