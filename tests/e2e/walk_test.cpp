@@ -490,6 +490,30 @@ TEST_F(WalkTool, ALateReplyIsDroppedAlsoWhenTheNewRangeIsRefused)
     EXPECT_EQ(scripted.requests().size(), 2u);
 }
 
+TEST_F(WalkTool, WinSnmpThatCannotStartIsShownBeforeTheWindowAndTheToolGoesOn)
+{
+    // The hub's directory cannot be made below a runtime "directory" that is a plain file.
+    std::filesystem::path notADirectory = dirs.root() / "not-a-directory";
+    std::ofstream(notADirectory) << "";
+    dirs.writeWinFile("KV_WSNMP.INI", database(freeUdpPort(), scripted.port()));
+    Program broken("kv_walk", dirs, {{"XDG_RUNTIME_DIR", notADirectory.string()}});
+    for (const char *call : {"SnmpOpen", "SnmpStrToEntity"}) {
+        SCOPED_TRACE(call);
+        auto box = broken.waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == call; }, 15s);
+        ASSERT_TRUE(box);
+        EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE");
+        for (const json &w : broken.windows()) {
+            if (w["class"] == "KV_WALK" && w["kind"] == "window") {
+                EXPECT_EQ(w["visible"], false) << "the window shows only after the session set-up";
+            }
+        }
+        broken.act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    }
+    auto main = broken.waitWindow([](const json &w) { return w["class"] == "KV_WALK" && w["visible"] == true; });
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(broken.running());
+}
+
 TEST_F(WalkTool, SnapshotBeforeAnyWalkBeeps)
 {
     start(database(freeUdpPort(), scripted.port()));
