@@ -1,6 +1,6 @@
 // The kit's help viewer: WinHelp opens one top-level window of class KV_HELP that shows the
-// bundled HTML pages of the help folder ($KV_SHARE_DIR/help, else the folder the build
-// names) in a text browser. A later WinHelp call reuses the window; HELP_QUIT closes it.
+// bundled HTML pages of the help folder (help/ of the kit's shared files) in a text browser.
+// A later WinHelp call reuses the window; HELP_QUIT closes it.
 #include "platform/windows.h"
 #include "platform/user/qt_bridge.h"
 
@@ -13,7 +13,6 @@
 #include <QWidget>
 
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -28,8 +27,7 @@ QPointer<QTextBrowser> browser;
 
 QString helpDirectory()
 {
-    const char *share = std::getenv("KV_SHARE_DIR");
-    return QDir(QString::fromLocal8Bit(share && *share ? share : KV_SHARE_DIR)).filePath("help");
+    return QDir(QString::fromStdString(kv::kernel::shareDirectory())).filePath("help");
 }
 
 bool isKitHelpFile(LPCSTR helpFile)
