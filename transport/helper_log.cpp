@@ -56,4 +56,29 @@ void HelperLog::write(UINT messageId, short code) const
     _lclose(file);
 }
 
+void HelperLog::writeNote(const char *text) const
+{
+    // The longest line wsprintf makes: a note names paths, so it can be longer than a message.
+    constexpr int kNoteLineSize = 1024;
+    char fileName[kFileNameSize] = "";
+    char format[kFormatSize] = "";
+    if (LoadString(module_, IDS_LOG_FILE, fileName, kFileNameSize) <= 0 ||
+        LoadString(module_, IDS_LOG_FORMAT, format, kFormatSize) <= 0)
+        return;
+    const HFILE file = kv::kernel::openAppend(fileName);
+    if (file == HFILE_ERROR)
+        return;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char date[9];
+    char clock[9];
+    kv::kernel::formatLogDate(now, date);
+    kv::kernel::formatLogTime(now, clock);
+    char line[kNoteLineSize];
+    const int length = wsprintf(line, format, date, clock, text, 0);
+    if (length > 0)
+        _lwrite(file, line, static_cast<UINT>(length));
+    _lclose(file);
+}
+
 } // namespace kv::wsock

@@ -15,6 +15,9 @@ public:
     // first entry. An entry that cannot be written is lost without a word: the helper has no
     // other place to report it.
     void write(UINT messageId, short code) const;
+    // Appends a line of the same form with a text of the program's own and code 0: what the
+    // helper found amiss at its start (the local database missing or readable by others).
+    void writeNote(const char *text) const;
 
 private:
     HINSTANCE module_;

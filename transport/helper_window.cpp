@@ -1,5 +1,6 @@
 #include "transport/helper_window.h"
 
+#include "platform/user/program.h"
 #include "transport/helper_messages.h"
 #include "transport/resources.h"
 
@@ -99,6 +100,8 @@ int helperWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
         return 0;
 
     const HelperLog log(instance);
+    for (const std::string &notice : KvStartupNotices())
+        log.writeNote(notice.c_str());
     Transport transport(log, winsnmpLibrary(), readTransportSettings());
     serveTransport(&transport);
     if (!transport.start(hwnd)) {

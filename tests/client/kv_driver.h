@@ -71,6 +71,10 @@ public:
     // Throws std::runtime_error when the program does not start or its channel does not answer.
     Program(const std::string &name, const TestDirs &dirs,
             const std::map<std::string, std::string> &extraEnv = {});
+    // The same for a program started by a command of its own (an installed copy, or a
+    // program run through a wrapper); name is what errors call it.
+    Program(const std::string &name, const std::vector<std::string> &command, const TestDirs &dirs,
+            const std::map<std::string, std::string> &extraEnv = {});
     ~Program(); // kills the program if it still runs
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
