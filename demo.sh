@@ -59,8 +59,21 @@ sed "s/^demo-agent=127\.0\.0\.1,16161,/demo-agent=127.0.0.1,$port,/" share/demo/
   > "$windir/KV_WSNMP.INI"
 echo "Demo Windows directory: $windir"
 
+# A display is usable when an X server answers on DISPLAY or the Wayland socket exists.
+display_answers() {
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    local socket="$WAYLAND_DISPLAY"
+    [ "${socket#/}" != "$socket" ] || socket="${XDG_RUNTIME_DIR:-/nonexistent}/$socket"
+    [ -S "$socket" ] && return 0
+  fi
+  [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo > /dev/null 2>&1
+}
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
+  "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png"
+elif ! display_answers; then
+  echo "No display answers (DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}): running the demo offscreen."
   "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png"
 else
   echo "Opening kv_get: choose Agent > Address..., pick rows and press Get."

@@ -29,7 +29,8 @@ public:
     std::filesystem::path windir() const { return root_ / "windir"; }
     std::filesystem::path runtime() const { return root_ / "runtime"; }
     std::filesystem::path work() const { return root_ / "work"; }
-    // Writes KV_WSNMP.INI (or another file) into the Windows directory.
+    // Writes KV_WSNMP.INI (or another file) into the Windows directory, readable by its owner
+    // only, as the kit keeps its local database.
     void writeWinFile(const std::string &name, const std::string &contents) const;
     // The file's contents, empty when it does not exist (yet).
     std::string readWorkFile(const std::string &name) const;

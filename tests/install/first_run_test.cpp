@@ -61,7 +61,6 @@ TEST_F(FirstRun, WithoutADatabaseSaysWhereItBelongsAndMakesThePrivateWindowsDire
 {
     // A helper already serves the hub (from a database on loopback), so kv_get starts none.
     dirs_.writeWinFile("KV_WSNMP.INI", databaseOnLoopback());
-    fs::permissions(dirs_.windir() / "KV_WSNMP.INI", fs::perms(0600), fs::perm_options::replace);
     Program helper("kv_wsock", dirs_);
     const fs::path fresh = dirs_.root() / "config" / "kv_wsnmp";
     auto get = startGet({{"KV_WINDIR", fresh.string()}});

@@ -117,7 +117,6 @@ TEST_F(Installed, RunsWithTheBuildTreeOutOfSight)
         GTEST_SKIP() << "no user and mount namespaces here";
     dirs_.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" +
                                            std::to_string(freeUdpPort()) + "\n");
-    fs::permissions(dirs_.windir() / "KV_WSNMP.INI", fs::perms(0600), fs::perm_options::replace);
     const std::string hide = "for d in \"$1\" \"$2\"; do [ -d \"$d\" ] && mount -t tmpfs kv-hidden \"$d\"; done; "
                              "[ ! -e \"$1/bin\" ] || exit 3; shift 2; exec \"$@\"";
     Program get("installed kv_get",
