@@ -6,6 +6,7 @@
 #include "platform/automation/automation.h"
 #include "platform/user/command_line.h"
 #include "platform/user/input_events.h"
+#include "platform/user/kit_look.h"
 #include "platform/user/kit_programs.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ int KvProgramMain(int argc, char **argv, LPCSTR moduleName, const KvModuleResour
     sayStartupNotices(moduleName);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(moduleName ? moduleName : ""));
+    // Menus, the help viewer and every control in the kit's one family.
+    QApplication::setFont(kv::user::kitFont());
     // Windows end when their procedures destroy them, never because the last one closed.
     QApplication::setQuitOnLastWindowClosed(false);
     kv::user::installInputEvents();

@@ -1,0 +1,192 @@
+// The kit under a real X server and window manager (Xvfb and openbox, skipped when either is
+// missing): the get dialog and an SNMP error box have a dialog's frame without minimise and
+// maximise, and the error box is wide enough for its whole caption in the title bar's font.
+#include "tests/install/install_test_support.h"
+
+#include "tests/client/kv_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+
+#include <fstream>
+#include <regex>
+#include <unistd.h>
+
+using namespace kvtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMenuAddress = 112;
+constexpr int kAgentCombo = 1006;
+constexpr int kCommunityCombo = 1007;
+constexpr int kFirstRowCombo = 1001;
+// The title font the window manager is given, which the test measures captions in.
+constexpr char kTitleFamily[] = "Liberation Sans";
+constexpr int kTitlePoints = 10;
+
+const std::map<std::string, std::string> kToolsEnvironment = {{"PATH", "/usr/bin:/bin"}};
+
+class UnderAWindowManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (findExecutable("Xvfb").empty() || findExecutable("openbox").empty() || findExecutable("xprop").empty() ||
+            findExecutable("xwininfo").empty())
+            GTEST_SKIP() << "Xvfb, openbox, xprop or xwininfo is not installed";
+        for (int candidate = 90 + getpid() % 400;; ++candidate) {
+            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(candidate)) &&
+                !fs::exists("/tmp/.X" + std::to_string(candidate) + "-lock")) {
+                display_ = ":" + std::to_string(candidate);
+                break;
+            }
+        }
+        xvfb_ = startProcess({findExecutable("Xvfb"), display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                             kToolsEnvironment, dirs_.work());
+        ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "-display", display_}).status == 0; }));
+        const fs::path config = dirs_.root() / "rc.xml";
+        std::ofstream(config) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                              << "<theme><titleLayout>NLIMC</titleLayout>"
+                              << "<font place=\"ActiveWindow\"><name>" << kTitleFamily << "</name><size>"
+                              << kTitlePoints << "</size><weight>bold</weight></font>"
+                              << "<font place=\"InactiveWindow\"><name>" << kTitleFamily << "</name><size>"
+                              << kTitlePoints << "</size><weight>bold</weight></font></theme>\n"
+                              << "</openbox_config>\n";
+        auto env = kToolsEnvironment;
+        env["DISPLAY"] = display_;
+        env["HOME"] = dirs_.root().string();
+        openbox_ = startProcess({findExecutable("openbox"), "--config-file", config.string()}, env, dirs_.work());
+        ASSERT_TRUE(waitUntil([&] {
+            return run({"xprop", "-root", "-display", display_, "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+                   std::string::npos;
+        }));
+    }
+    void TearDown() override
+    {
+        tool_.reset();
+        if (openbox_ > 0)
+            stopProcess(openbox_);
+        if (xvfb_ > 0)
+            stopProcess(xvfb_);
+    }
+
+    CapturedRun run(const std::vector<std::string> &argv) { return runCaptured(argv, kToolsEnvironment); }
+
+    void startGet(int agentPort)
+    {
+        dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\nlab-agent=127.0.0.1," + std::to_string(agentPort) +
+                                               ",500,0,v1\n[Contexts]\npublic=\n[MIB Variables]\n"
+                                               "Missing=1.3.6.1.2.1.1.99.0\n[Transport]\nHostAddress=127.0.0.1\n"
+                                               "TrapPort=" + std::to_string(freeUdpPort()) + "\n");
+        tool_ = std::make_unique<Program>("kv_get", dirs_,
+                                          std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"},
+                                                                             {"DISPLAY", display_}});
+        auto main = tool_->waitWindow([](const json &w) { return w["class"] == "KV_GET" && w["visible"] == true; });
+        ASSERT_TRUE(main);
+        mainWindow_ = (*main)["hwnd"];
+    }
+
+    // The window manager's view of a window found by its title: its allowed actions and the
+    // width of its client area.
+    std::string allowedActions(const std::string &title)
+    {
+        return run({"xprop", "-display", display_, "-name", title, "_NET_WM_ALLOWED_ACTIONS"}).out;
+    }
+    int clientWidth(const std::string &title)
+    {
+        const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
+        std::smatch width;
+        return std::regex_search(info.out, width, std::regex("Width: ([0-9]+)")) ? std::stoi(width[1]) : 0;
+    }
+    int titleBarHeight(const std::string &title)
+    {
+        const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
+        std::smatch m;
+        return std::regex_search(extents.out, m, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+)")) ? std::stoi(m[3]) : 0;
+    }
+    void screenshot(const std::string &name)
+    {
+        if (!findExecutable("xwd").empty())
+            run({"xwd", "-display", display_, "-root", "-silent", "-out", (dirs_.root() / (name + ".xwd")).string()});
+    }
+    void selectEntry(int dialog, int combo, const std::string &entry)
+    {
+        auto control = tool_->control(dialog, combo);
+        ASSERT_TRUE(control);
+        const auto &items = (*control)["items"];
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i] == entry)
+                tool_->act({{"op", "select"}, {"hwnd", dialog}, {"id", combo}, {"index", i}});
+    }
+
+    TestDirs dirs_;
+    std::string display_;
+    int xvfb_ = -1;
+    int openbox_ = -1;
+    std::unique_ptr<Program> tool_;
+    int mainWindow_ = 0;
+};
+
+TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption)
+{
+    Agent agent(dirs_);
+    startGet(agent.port());
+    EXPECT_NE(allowedActions("KV_GET").find("_NET_WM_ACTION_MINIMIZE"), std::string::npos)
+        << "a main window keeps its minimise button";
+
+    tool_->act({{"op", "menucommand"}, {"hwnd", mainWindow_}, {"id", kMenuAddress}});
+    auto dialog = tool_->waitWindow([](const json &w) { return w["title"] == "Object Selection" && w["visible"] == true; });
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return !allowedActions("Object Selection").empty(); }));
+    const std::string dialogActions = allowedActions("Object Selection");
+    EXPECT_NE(dialogActions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << dialogActions;
+    EXPECT_EQ(dialogActions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << dialogActions;
+    EXPECT_EQ(dialogActions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << dialogActions;
+    screenshot("get-dialog");
+
+    const int hwnd = (*dialog)["hwnd"];
+    selectEntry(hwnd, kAgentCombo, "lab-agent");
+    selectEntry(hwnd, kCommunityCombo, "public");
+    selectEntry(hwnd, kFirstRowCombo, "Missing");
+    tool_->act({{"op", "click"}, {"hwnd", hwnd}, {"id", 1}});
+    const std::string caption = "noSuchName in Variable #1";
+    auto box = tool_->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == caption; });
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(waitUntil([&] { return !allowedActions(caption).empty() && titleBarHeight(caption) > 0; }));
+    const std::string boxActions = allowedActions(caption);
+    EXPECT_EQ(boxActions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << boxActions;
+    EXPECT_EQ(boxActions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << boxActions;
+    screenshot("error-box");
+
+    // The caption in the window manager's title font, beside its icon and Close button.
+    int argc = 1;
+    char name[] = "desktop_look_test";
+    char *argv[] = {name, nullptr};
+    QGuiApplication measuring(argc, argv);
+    QFont title(QString::fromLatin1(kTitleFamily));
+    title.setPointSize(kTitlePoints);
+    title.setBold(true);
+    const int needed = QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + 2 * titleBarHeight(caption);
+    EXPECT_GE(clientWidth(caption), needed);
+}
+
+TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithoutAWindowManager)
+{
+    stopProcess(openbox_);
+    openbox_ = -1;
+    dirs_.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" + std::to_string(freeUdpPort()) + "\n");
+    tool_ = std::make_unique<Program>("kv_wsock", dirs_,
+                                      std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display_}});
+    auto helper = tool_->waitWindow([](const json &w) { return w["class"] == "KV_WSOCK"; });
+    ASSERT_TRUE(helper);
+    // Nothing can show it minimised: it is moved out of every screen.
+    EXPECT_TRUE(waitUntil([&] {
+        const json where = tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}});
+        return where["x"].get<int>() + where["w"].get<int>() <= 0 && where["y"].get<int>() + where["h"].get<int>() <= 0;
+    })) << tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}}).dump();
+}
+
+} // namespace
