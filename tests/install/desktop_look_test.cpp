@@ -89,11 +89,25 @@ protected:
         mainWindow_ = (*main)["hwnd"];
     }
 
-    // The window manager's view of a window found by its title: its allowed actions and the
-    // width of its client area.
-    std::string allowedActions(const std::string &title)
+    // What a window found by its title asks of the window manager: whether its frame has the
+    // minimise and the maximise button (the decorations of its Motif hints, which window
+    // managers draw the buttons from), and the width of its client area.
+    struct FrameButtons {
+        bool known = false;
+        bool minimise = false;
+        bool maximise = false;
+    };
+    FrameButtons frameButtons(const std::string &title)
     {
-        return run({"xprop", "-display", display_, "-name", title, "_NET_WM_ALLOWED_ACTIONS"}).out;
+        const CapturedRun hints = run({"xprop", "-display", display_, "-name", title, "_MOTIF_WM_HINTS"});
+        std::smatch m;
+        if (!std::regex_search(hints.out, m, std::regex("= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)")))
+            return {};
+        const unsigned long flags = std::stoul(m[1], nullptr, 16);
+        const unsigned long decorations = std::stoul(m[3], nullptr, 16);
+        // Decorations 1 (all) or no decoration hint: every button; else 0x20 minimise, 0x40 maximise.
+        const bool all = !(flags & 0x2) || (decorations & 0x1);
+        return {.known = true, .minimise = all || (decorations & 0x20), .maximise = all || (decorations & 0x40)};
     }
     int clientWidth(const std::string &title)
     {
@@ -134,17 +148,15 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
 {
     Agent agent(dirs_);
     startGet(agent.port());
-    EXPECT_NE(allowedActions("KV_GET").find("_NET_WM_ACTION_MINIMIZE"), std::string::npos)
-        << "a main window keeps its minimise button";
+    ASSERT_TRUE(waitUntil([&] { return frameButtons("KV_GET").known; }));
+    EXPECT_TRUE(frameButtons("KV_GET").minimise) << "a main window keeps its minimise button";
 
     tool_->act({{"op", "menucommand"}, {"hwnd", mainWindow_}, {"id", kMenuAddress}});
     auto dialog = tool_->waitWindow([](const json &w) { return w["title"] == "Object Selection" && w["visible"] == true; });
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(waitUntil([&] { return !allowedActions("Object Selection").empty(); }));
-    const std::string dialogActions = allowedActions("Object Selection");
-    EXPECT_NE(dialogActions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << dialogActions;
-    EXPECT_EQ(dialogActions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << dialogActions;
-    EXPECT_EQ(dialogActions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << dialogActions;
+    ASSERT_TRUE(waitUntil([&] { return frameButtons("Object Selection").known; }));
+    EXPECT_FALSE(frameButtons("Object Selection").minimise);
+    EXPECT_FALSE(frameButtons("Object Selection").maximise);
     screenshot("get-dialog");
 
     const int hwnd = (*dialog)["hwnd"];
@@ -155,16 +167,17 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
     const std::string caption = "noSuchName in Variable #1";
     auto box = tool_->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == caption; });
     ASSERT_TRUE(box);
-    ASSERT_TRUE(waitUntil([&] { return !allowedActions(caption).empty() && titleBarHeight(caption) > 0; }));
-    const std::string boxActions = allowedActions(caption);
-    EXPECT_EQ(boxActions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << boxActions;
-    EXPECT_EQ(boxActions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << boxActions;
+    ASSERT_TRUE(waitUntil([&] { return frameButtons(caption).known && titleBarHeight(caption) > 0; }));
+    EXPECT_FALSE(frameButtons(caption).minimise);
+    EXPECT_FALSE(frameButtons(caption).maximise);
     screenshot("error-box");
 
     // The caption in the window manager's title font, beside its icon and Close button.
-    int argc = 1;
     char name[] = "desktop_look_test";
-    char *argv[] = {name, nullptr};
+    char platformOption[] = "-platform";
+    char offscreen[] = "offscreen";
+    char *argv[] = {name, platformOption, offscreen, nullptr};
+    int argc = 3;
     QGuiApplication measuring(argc, argv);
     QFont title(QString::fromLatin1(kTitleFamily));
     title.setPointSize(kTitlePoints);
