@@ -2,49 +2,50 @@
 // the start and end of WinSNMP, the common menu commands (About, Help, Exit and the three
 // commands that open the tool's dialog on a chosen field) and the orderly shutdown.
 //
-// A tool describes itself once in a ToolFrame table and installs it with UseToolFrame before
-// handing WinMain to KvProgramMain. Everything particular to a tool comes in through the
-// table's hooks; a hook left null does nothing.
+// A tool describes itself once in a ToolFrame table, filled with designated initializers, and
+// installs it with UseToolFrame before handing WinMain to KvProgramMain. Everything particular
+// to a tool comes in through the table's hooks; a field left out is null or 0, and a hook left
+// null does nothing.
 #pragma once
 
 #include "common/winsnmp.h"
 #include "platform/windows.h"
 
 struct ToolFrame {
-    LPCSTR toolName;    // class name, menu resource name, About text; the title when windowTitle is null
-    LPCSTR windowTitle; // null: the tool name
-    LPCSTR icon;        // icon resource, e.g. MAKEINTRESOURCE(106)
+    LPCSTR toolName = nullptr;    // class name, menu resource name, About text; the title when windowTitle is null
+    LPCSTR windowTitle = nullptr; // null: the tool name
+    LPCSTR icon = nullptr;        // icon resource, e.g. MAKEINTRESOURCE(106)
 
     // Session notification message passed to SnmpOpen; 0 for a tool without a session.
-    UINT notifyMessage;
+    UINT notifyMessage = 0;
 
     // Common command numbers; 0 for a command the tool's menu does not have.
-    UINT aboutCommand;
-    UINT helpCommand;
-    UINT exitCommand;
-    UINT addressCommand; // InitialField := 0, open the dialog
-    UINT stringCommand;  // InitialField := 1, open the dialog
-    UINT oidCommand;     // InitialField := 2, open the dialog
+    UINT aboutCommand = 0;
+    UINT helpCommand = 0;
+    UINT exitCommand = 0;
+    UINT addressCommand = 0; // InitialField := 0, open the dialog
+    UINT stringCommand = 0;  // InitialField := 1, open the dialog
+    UINT oidCommand = 0;     // InitialField := 2, open the dialog
 
     // The tool's modal dialog, opened with the main window as owner.
-    LPCSTR dialogTemplate;
-    DLGPROC dialogProc;
+    LPCSTR dialogTemplate = nullptr;
+    DLGPROC dialogProc = nullptr;
 
     // Starts WinSNMP after the main window is shown; returns false when the tool must end
     // (the failure already reported). Null: StartWinSnmpSession, the checked start of the
     // request tools. A tool without WinSNMP passes NoWinSnmp.
-    bool (*startWinSnmp)();
+    bool (*startWinSnmp)() = nullptr;
 
     // Hooks for the tool's own messages, called from MAINWNDPROC.
-    LRESULT (*onNotify)(WPARAM wParam, LPARAM lParam); // notifyMessage
-    LRESULT (*onTimer)(WPARAM wParam, LPARAM lParam);  // WM_TIMER
-    void (*onInitMenu)(HMENU menu);                     // WM_INITMENU
+    LRESULT (*onNotify)(WPARAM wParam, LPARAM lParam) = nullptr; // notifyMessage
+    LRESULT (*onTimer)(WPARAM wParam, LPARAM lParam) = nullptr;  // WM_TIMER
+    void (*onInitMenu)(HMENU menu) = nullptr;                     // WM_INITMENU
     // A WM_COMMAND the common table does not know; returns false to pass it to DefWindowProc.
-    bool (*onCommand)(UINT command, LPARAM lParam);
+    bool (*onCommand)(UINT command, LPARAM lParam) = nullptr;
     // Any other message (WM_PAINT, WM_SIZE, ...); returns false to pass it to DefWindowProc.
-    bool (*onMessage)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
+    bool (*onMessage)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result) = nullptr;
     // Runs first at WM_DESTROY, before the session is closed (e.g. stopping the tool's timer).
-    void (*beforeShutdown)();
+    void (*beforeShutdown)() = nullptr;
 };
 
 // The running copy's frame state (one thread, one copy per process).

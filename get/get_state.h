@@ -2,6 +2,8 @@
 // last "Get", the reply timer and the response log. One thread, one copy per process.
 #pragma once
 
+#include "common/reply_timer.h"
+#include "common/request_handles.h"
 #include "common/winsnmp.h"
 #include "platform/windows.h"
 
@@ -26,7 +28,7 @@ constexpr int IDI_GET = 106;
 constexpr int IDC_AGENT = 1006;
 constexpr int IDC_COMMUNITY = 1007;
 constexpr int IDC_LOG = 1039;
-constexpr int kRowCount = 5;
+constexpr int kRowCount = kRequestRowCount;
 constexpr int kRowCombo[kRowCount] = {1001, 1009, 1011, 1013, 1014};
 constexpr int kRowValue[kRowCount] = {1008, 1010, 1012, 1000, 1015};
 
@@ -53,10 +55,8 @@ struct GetToolState {
     int slotRow[kRowCount] = {0, 1, 2, 3, 4};
     DWORD chosenRowCount = 0;
 
-    // Reply timer (timer 1 of the main window).
-    bool replyTimerRunning = false;
-    std::uint64_t replyTimeoutMs = 0;   // whole time-out of the outstanding request
-    std::uint64_t replyTimeLeftMs = 0;  // still to run after the current timer piece
+    // Reply timer (timer 1 of the main window), running while a request is outstanding.
+    ReplyTimer replyTimer;
 
     // The reply's values, filled by ReceiveGetResponse, shown and released by ShowGetResponse.
     smiVALUE valueSlot[kRowCount] = {};

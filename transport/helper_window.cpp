@@ -73,6 +73,10 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE_TRAP_PORT:
         served->closeTrapPort();
         return 0;
+    case WM_TIMER:
+        if (wParam == HelperLog::kSummaryTimer)
+            served->log().writeSummaries();
+        return 0;
     case WM_CLOSE:
         // The operator (or the session's end) closes the helper: the library stops using it.
         served->library().helperClosing();
@@ -99,10 +103,13 @@ int helperWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
     if (hwnd == 0)
         return 0;
 
-    const HelperLog log(instance);
+    HelperLog log(instance);
+    log.setTimerWindow(hwnd);
     for (const std::string &notice : KvStartupNotices())
-        log.writeNote(notice.c_str());
-    Transport transport(log, winsnmpLibrary(), readTransportSettings());
+        log.writeNote(notice);
+    const TransportSettings settings = readTransportSettings(log);
+    log.setSizeLimit(settings.maxLogSize);
+    Transport transport(log, winsnmpLibrary(), settings);
     serveTransport(&transport);
     if (!transport.start(hwnd)) {
         DestroyWindow(hwnd);

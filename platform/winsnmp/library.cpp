@@ -25,7 +25,9 @@ Library &Library::instance()
 SNMPAPI_STATUS Library::fail(HSNMP_SESSION session, smiUINT32 code)
 {
     taskError = code;
-    if (Session *record = sessions.find(session))
+    if (session == 0)
+        sessions.forEach([code](HSNMP_SESSION, Session &record) { record.lastError = code; });
+    else if (Session *record = sessions.find(session))
         record->lastError = code;
     return SNMPAPI_FAILURE;
 }

@@ -70,7 +70,9 @@ public:
     bool started() const { return startCount > 0; }
 
     // Records the code as the task's last error and, for a live session, as the session's;
-    // returns SNMPAPI_FAILURE so that a call can end with `return lib.fail(...)`.
+    // returns SNMPAPI_FAILURE so that a call can end with `return lib.fail(...)`. A failure of a
+    // call that takes no session (session 0) is also every session's last error, so a tool that
+    // reports with its session's last error never shows a stale or missing reason.
     SNMPAPI_STATUS fail(HSNMP_SESSION session, smiUINT32 code);
     SNMPAPI_STATUS failTask(smiUINT32 code) { return fail(0, code); }
 

@@ -1,0 +1,69 @@
+// The pieces of a request that every request tool builds the same way: the entities and
+// context of the chosen agent and community, the identifiers and values of the chosen rows,
+// the list and PDU made from them, and their release in one fixed order. What a tool does in
+// between (which value a row carries, how a failure is shown) stays with the tool.
+#pragma once
+
+#include "common/winsnmp.h"
+#include "platform/windows.h"
+
+#include <cstdint>
+#include <string>
+
+// Rows of a request: the dialogs offer five variables.
+constexpr int kRequestRowCount = 5;
+
+// Shows a failed WinSNMP call named by callName; each tool reports in its own form.
+using CallReport = void (*)(LPCSTR callName);
+
+// Every handle and descriptor one request makes. release() frees what was made, in the order
+// entities (source, destination), context, PDU, list, then row by row from the first the
+// identifier and (where the tool made one) the value; what was never made is skipped.
+struct RequestHandles {
+    HSNMP_ENTITY source = 0;
+    HSNMP_ENTITY destination = 0;
+    HSNMP_CONTEXT context = 0;
+    HSNMP_PDU pdu = 0;
+    HSNMP_VBL list = 0;
+    smiOID oids[kRequestRowCount] = {};
+    DWORD oidCount = 0;
+    smiVALUE values[kRequestRowCount] = {};
+    DWORD valueCount = 0; // values the tool made itself (a set's typed values); NULLs are not counted
+
+    void release();
+};
+
+// The agent's policy time-out as the reply timer runs it: the policy in hundredths of a second
+// times 10 ms, or this when the library knows none.
+constexpr std::uint64_t kTimeoutWithoutPolicyMs = 8000;
+
+// Switches the library to translated mode and makes the destination entity (the agent's name),
+// reads its policy time-out into timeoutMs, then the source entity "MyApp" and the context of
+// the community text, which contextDescriptor points to (it must outlive the request).
+// A failure is reported as "SnmpStrToEntity - Dst", "SnmpStrToEntity - Src" or
+// "SnmpStrToContext" and returns false; release() then frees what was made.
+bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCSTR agentText, LPSTR communityText,
+                           smiOCTETS &contextDescriptor, std::uint64_t &timeoutMs, CallReport report);
+
+// The object identifier text of a variable: the first field of its "MIB Variables" entry
+// (leading commas skipped), the entry being defaultEntry when the variable has none. Empty when
+// the entry holds no field at all.
+std::string VariableOidText(LPCSTR variableName, LPCSTR defaultEntry);
+// The whole "MIB Variables" entry of a variable (defaultEntry when it has none).
+std::string VariableEntry(LPCSTR variableName, LPCSTR defaultEntry);
+
+// Turns the next row's identifier text into handles.oids[handles.oidCount]. A text the library
+// refuses (an empty one included) is reported as "SnmpStrToOid" and returns false.
+bool AddRequestOid(RequestHandles &handles, const std::string &oidText, CallReport report);
+
+// Appends the binding of the last identifier added with this value: the first one creates the
+// list ("SnmpCreateVbl"), the others are appended to it ("SnmpSetVb").
+bool AddRequestBinding(RequestHandles &handles, HSNMP_SESSION session, smiVALUE &value, CallReport report);
+
+// The NULL value of a get's bindings.
+smiVALUE NullRequestValue();
+
+// Makes the PDU of the list ("SnmpCreatePdu") and sends it from source to destination in the
+// context ("SnmpSendMsg").
+bool SendRequestPdu(RequestHandles &handles, HSNMP_SESSION session, smiINT pduType, smiINT32 requestId,
+                    CallReport report);
