@@ -3,6 +3,7 @@
 // hands every message to the dialog procedure first.
 #include "platform/user/dialog_manager.h"
 #include "platform/user/kit_look.h"
+#include "platform/user/window_widgets.h"
 
 #include "platform/user/controls.h"
 #include "platform/user/gdi_objects.h"
@@ -144,6 +145,13 @@ HWND createDialogWindow(kv::inspect::WindowKind kind, HWND owner, const std::str
         w->widget->setWindowFlag(Qt::FramelessWindowHint, true);
     else
         useDialogFrame(w->widget);
+    // A dialog's size is that of its client area, where the controls lie in dialog units; the
+    // window manager's frame comes around it (an ordinary window's size includes its frame).
+    w->frameRect = QRect();
+    w->widget->move(position);
+    w->widget->resize(size);
+    if (auto *frame = dynamic_cast<FrameWidget *>(w->widget.data()))
+        frame->layoutFor(size);
     return dialog;
 }
 

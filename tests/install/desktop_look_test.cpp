@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QSize>
 
 #include <fstream>
 #include <regex>
@@ -109,11 +110,14 @@ protected:
         const bool all = !(flags & 0x2) || (decorations & 0x1);
         return {.known = true, .minimise = all || (decorations & 0x20), .maximise = all || (decorations & 0x40)};
     }
-    int clientWidth(const std::string &title)
+    QSize clientSize(const std::string &title)
     {
         const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
-        std::smatch width;
-        return std::regex_search(info.out, width, std::regex("Width: ([0-9]+)")) ? std::stoi(width[1]) : 0;
+        std::smatch width, height;
+        if (!std::regex_search(info.out, width, std::regex("Width: ([0-9]+)")) ||
+            !std::regex_search(info.out, height, std::regex("Height: ([0-9]+)")))
+            return {};
+        return QSize(std::stoi(width[1]), std::stoi(height[1]));
     }
     int titleBarHeight(const std::string &title)
     {
@@ -157,6 +161,12 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
     ASSERT_TRUE(waitUntil([&] { return frameButtons("Object Selection").known; }));
     EXPECT_FALSE(frameButtons("Object Selection").minimise);
     EXPECT_FALSE(frameButtons("Object Selection").maximise);
+    // The frame comes around the template's client area: every control lies inside it.
+    const QSize dialogClient = clientSize("Object Selection");
+    for (const json &control : tool_->controls((*dialog)["hwnd"])) {
+        EXPECT_LE(control["x"].get<int>() + control["w"].get<int>(), dialogClient.width()) << control.dump();
+        EXPECT_LE(control["y"].get<int>() + control["h"].get<int>(), dialogClient.height()) << control.dump();
+    }
     screenshot("get-dialog");
 
     const int hwnd = (*dialog)["hwnd"];
@@ -183,7 +193,7 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
     title.setPointSize(kTitlePoints);
     title.setBold(true);
     const int needed = QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + 2 * titleBarHeight(caption);
-    EXPECT_GE(clientWidth(caption), needed);
+    EXPECT_GE(clientSize(caption).width(), needed);
 }
 
 TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithoutAWindowManager)
