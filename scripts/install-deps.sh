@@ -10,7 +10,7 @@ packages=(
   snmpd snmp snmptrapd
   x11-utils
   desktop-file-utils man-db dpkg-dev binutils util-linux
-  xvfb openbox x11-apps
+  xvfb icewm x11-apps
 )
 
 missing=()

@@ -1,5 +1,5 @@
-// The kit under a real X server and window manager (Xvfb and openbox, skipped when either is
-// missing): the get dialog and an SNMP error box have a dialog's frame without minimise and
+// The kit under a real X server and window manager (Xvfb and icewm, which draws a frame's
+// buttons from the window's Motif hints; skipped when either is missing): the get dialog and an SNMP error box have a dialog's frame without minimise and
 // maximise, and the error box is wide enough for its whole caption in the title bar's font.
 #include "tests/install/install_test_support.h"
 
@@ -10,10 +10,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSize>
 
 #include <fstream>
 #include <regex>
+#include <thread>
 #include <unistd.h>
 
 using namespace kvtest;
@@ -31,13 +34,48 @@ constexpr int kTitlePoints = 10;
 
 const std::map<std::string, std::string> kToolsEnvironment = {{"PATH", "/usr/bin:/bin"}};
 
+// An X window dump (ZPixmap, true colour, 24 or 32 bits a pixel) as an image; null when the
+// file is of another kind.
+QImage imageOfXwd(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto field = [&](std::size_t index) -> std::uint32_t {
+        const auto *b = reinterpret_cast<const unsigned char *>(data.data()) + 4 * index;
+        return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+    };
+    if (data.size() < 100)
+        return {};
+    const std::uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+    const std::uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+    const std::uint32_t colours = field(19);
+    const std::size_t pixels = std::size_t(headerSize) + 12 * std::size_t(colours);
+    // A pixel takes three bytes at 24 bits and four at 32; a line may be padded beyond them.
+    const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
+    if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || bytesPerLine < bytesPerPixel * width ||
+        data.size() < pixels + std::size_t(bytesPerLine) * height)
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto *p = reinterpret_cast<const unsigned char *>(data.data()) + pixels + y * bytesPerLine +
+                            bytesPerPixel * x;
+            std::uint32_t value = 0;
+            for (std::uint32_t i = 0; i < bytesPerPixel; ++i)
+                value |= std::uint32_t(byteOrder == 0 ? p[i] : p[bytesPerPixel - 1 - i]) << (8 * i);
+            image.setPixel(int(x), int(y), value & 0xFFFFFF);
+        }
+    }
+    return image;
+}
+
 class UnderAWindowManager : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (findExecutable("Xvfb").empty() || findExecutable("openbox").empty() || findExecutable("xprop").empty() ||
+        if (findExecutable("Xvfb").empty() || findExecutable("icewm").empty() || findExecutable("xprop").empty() ||
             findExecutable("xwininfo").empty())
-            GTEST_SKIP() << "Xvfb, openbox, xprop or xwininfo is not installed";
+            GTEST_SKIP() << "Xvfb, icewm, xprop or xwininfo is not installed";
         for (int candidate = 90 + getpid() % 400;; ++candidate) {
             if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(candidate)) &&
                 !fs::exists("/tmp/.X" + std::to_string(candidate) + "-lock")) {
@@ -48,18 +86,18 @@ protected:
         xvfb_ = startProcess({findExecutable("Xvfb"), display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
                              kToolsEnvironment, dirs_.work());
         ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "-display", display_}).status == 0; }));
-        const fs::path config = dirs_.root() / "rc.xml";
-        std::ofstream(config) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-                              << "<theme><titleLayout>NLIMC</titleLayout>"
-                              << "<font place=\"ActiveWindow\"><name>" << kTitleFamily << "</name><size>"
-                              << kTitlePoints << "</size><weight>bold</weight></font>"
-                              << "<font place=\"InactiveWindow\"><name>" << kTitleFamily << "</name><size>"
-                              << kTitlePoints << "</size><weight>bold</weight></font></theme>\n"
-                              << "</openbox_config>\n";
+        // The window manager's title font and buttons: system menu on the left; minimise,
+        // maximise and close on the right.
+        const fs::path config = dirs_.root() / "icewm";
+        fs::create_directories(config);
+        std::ofstream(config / "preferences") << "TitleFontNameXft=\"" << kTitleFamily << ":size=" << kTitlePoints
+                                              << ":bold\"\nTitleButtonsLeft=\"s\"\nTitleButtonsRight=\"xmi\"\n"
+                                              << "ShowTaskBar=0\n";
         auto env = kToolsEnvironment;
         env["DISPLAY"] = display_;
         env["HOME"] = dirs_.root().string();
-        openbox_ = startProcess({findExecutable("openbox"), "--config-file", config.string()}, env, dirs_.work());
+        env["ICEWM_PRIVCFG"] = config.string();
+        windowManager_ = startProcess({findExecutable("icewm")}, env, dirs_.work());
         ASSERT_TRUE(waitUntil([&] {
             return run({"xprop", "-root", "-display", display_, "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
                    std::string::npos;
@@ -68,8 +106,8 @@ protected:
     void TearDown() override
     {
         tool_.reset();
-        if (openbox_ > 0)
-            stopProcess(openbox_);
+        if (windowManager_ > 0)
+            stopProcess(windowManager_);
         if (xvfb_ > 0)
             stopProcess(xvfb_);
     }
@@ -83,7 +121,7 @@ protected:
                                                "Missing=1.3.6.1.2.1.1.99.0\n[Transport]\nHostAddress=127.0.0.1\n"
                                                "TrapPort=" + std::to_string(freeUdpPort()) + "\n");
         tool_ = std::make_unique<Program>("kv_get", dirs_,
-                                          std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"},
+                                          std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"}, {"QT_XCB_GL_INTEGRATION", "none"},
                                                                              {"DISPLAY", display_}});
         auto main = tool_->waitWindow([](const json &w) { return w["class"] == "KV_GET" && w["visible"] == true; });
         ASSERT_TRUE(main);
@@ -125,10 +163,41 @@ protected:
         std::smatch m;
         return std::regex_search(extents.out, m, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+)")) ? std::stoi(m[3]) : 0;
     }
-    void screenshot(const std::string &name)
+    // A PNG of the window with its frame as the window manager drew it, kept in the build
+    // tree's screenshots/ folder for a look by eye: the frame cut from a dump of the screen by
+    // the window's place and frame extents, the client area from a dump of the window itself
+    // (a dump of the screen leaves the kit's windows black under Xvfb).
+    void screenshot(const std::string &title, const std::string &name)
     {
-        if (!findExecutable("xwd").empty())
-            run({"xwd", "-display", display_, "-root", "-silent", "-out", (dirs_.root() / (name + ".xwd")).string()});
+        if (findExecutable("xwd").empty())
+            return;
+        // The window manager places and frames a new window, and Qt paints it, in the moments
+        // after it is mapped.
+        std::this_thread::sleep_for(700ms);
+        const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
+        const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
+        std::smatch id, x, y, e;
+        ASSERT_TRUE(std::regex_search(info.out, id, std::regex("Window id: (0x[0-9a-f]+)")) &&
+                    std::regex_search(info.out, x, std::regex("Absolute upper-left X: +(-?[0-9]+)")) &&
+                    std::regex_search(info.out, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)")) &&
+                    std::regex_search(extents.out, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")))
+            << info.out << extents.out;
+        const fs::path screenDump = dirs_.root() / (name + "-screen.xwd");
+        const fs::path windowDump = dirs_.root() / (name + "-window.xwd");
+        run({"xwd", "-display", display_, "-root", "-silent", "-out", screenDump.string()});
+        run({"xwd", "-display", display_, "-id", id[1].str(), "-silent", "-out", windowDump.string()});
+        const QImage screen = imageOfXwd(screenDump);
+        const QImage client = imageOfXwd(windowDump);
+        ASSERT_FALSE(screen.isNull() || client.isNull()) << "xwd wrote no image of " << title;
+        const int left = std::stoi(e[1]), right = std::stoi(e[2]), top = std::stoi(e[3]), bottom = std::stoi(e[4]);
+        QImage framed = screen.copy(std::stoi(x[1]) - left, std::stoi(y[1]) - top, client.width() + left + right,
+                                    client.height() + top + bottom);
+        QPainter painter(&framed);
+        painter.drawImage(left, top, client);
+        painter.end();
+        fs::create_directories(fs::path(KV_BUILD_DIR) / "screenshots");
+        const fs::path png = fs::path(KV_BUILD_DIR) / "screenshots" / (name + ".png");
+        EXPECT_TRUE(framed.save(QString::fromStdString(png.string())));
     }
     void selectEntry(int dialog, int combo, const std::string &entry)
     {
@@ -143,7 +212,7 @@ protected:
     TestDirs dirs_;
     std::string display_;
     int xvfb_ = -1;
-    int openbox_ = -1;
+    int windowManager_ = -1;
     std::unique_ptr<Program> tool_;
     int mainWindow_ = 0;
 };
@@ -167,7 +236,7 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
         EXPECT_LE(control["x"].get<int>() + control["w"].get<int>(), dialogClient.width()) << control.dump();
         EXPECT_LE(control["y"].get<int>() + control["h"].get<int>(), dialogClient.height()) << control.dump();
     }
-    screenshot("get-dialog");
+    screenshot("Object Selection", "get-dialog");
 
     const int hwnd = (*dialog)["hwnd"];
     selectEntry(hwnd, kAgentCombo, "lab-agent");
@@ -180,7 +249,7 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
     ASSERT_TRUE(waitUntil([&] { return frameButtons(caption).known && titleBarHeight(caption) > 0; }));
     EXPECT_FALSE(frameButtons(caption).minimise);
     EXPECT_FALSE(frameButtons(caption).maximise);
-    screenshot("error-box");
+    screenshot(caption, "snmp-error-box");
 
     // The caption in the window manager's title font, beside its icon and Close button.
     char name[] = "desktop_look_test";
@@ -198,8 +267,8 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
 
 TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithoutAWindowManager)
 {
-    stopProcess(openbox_);
-    openbox_ = -1;
+    stopProcess(windowManager_);
+    windowManager_ = -1;
     dirs_.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" + std::to_string(freeUdpPort()) + "\n");
     tool_ = std::make_unique<Program>("kv_wsock", dirs_,
                                       std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display_}});
