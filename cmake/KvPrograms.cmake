@@ -91,6 +91,8 @@ endfunction()
 function(kv_program_icons executable)
   set(source ${KV_SHARE_SOURCE_DIR}/icons/${executable}.png)
   if(NOT EXISTS ${source})
+    message(WARNING "${executable} has no icon share/icons/${executable}.png: "
+                    "its menu entry goes without one")
     return()
   endif()
   set(outputs "")

@@ -17,7 +17,6 @@
 #include <fstream>
 #include <regex>
 #include <thread>
-#include <unistd.h>
 
 using namespace kvtest;
 namespace fs = std::filesystem;
@@ -76,15 +75,19 @@ protected:
         if (findExecutable("Xvfb").empty() || findExecutable("icewm").empty() || findExecutable("xprop").empty() ||
             findExecutable("xwininfo").empty())
             GTEST_SKIP() << "Xvfb, icewm, xprop or xwininfo is not installed";
-        for (int candidate = 90 + getpid() % 400;; ++candidate) {
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(candidate)) &&
-                !fs::exists("/tmp/.X" + std::to_string(candidate) + "-lock")) {
-                display_ = ":" + std::to_string(candidate);
-                break;
-            }
-        }
-        xvfb_ = startProcess({findExecutable("Xvfb"), display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        // Xvfb picks a free display itself and writes its number to descriptor 3.
+        const fs::path number = dirs_.root() / "display";
+        xvfb_ = startProcess({"/bin/sh", "-c", "exec \"$0\" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$1\"",
+                              findExecutable("Xvfb"), number.string()},
                              kToolsEnvironment, dirs_.work());
+        ASSERT_TRUE(waitUntil([&] {
+            std::ifstream file(number);
+            int display = -1;
+            if (!(file >> display))
+                return false;
+            display_ = ":" + std::to_string(display);
+            return true;
+        }));
         ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "-display", display_}).status == 0; }));
         // The window manager's title font and buttons: system menu on the left; minimise,
         // maximise and close on the right.
