@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens kv_get on a demo
-# local database that names it. Without a display the same get runs offscreen through the
-# automation channel, the values are printed and a screenshot of the dialog is written.
+# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens a program of the
+# kit (kv_get unless another is named: ./demo.sh kv_state) on a demo local database that names
+# it. Without a display (or when no X server answers on it) the program's demo runs offscreen
+# through the automation channel, what it shows is printed and a screenshot of its window or
+# dialog is written.
+#
+# Usage: ./demo.sh [kv_get|kv_state|kv_wsnmp]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
+
+program=${1:-kv_get}
+case "$program" in
+  kv_get|kv_state|kv_wsnmp) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_state or kv_wsnmp" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh
 cmake --preset default
@@ -69,13 +79,24 @@ display_answers() {
   [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo > /dev/null 2>&1
 }
 
+run_offscreen() {
+  case "$program" in
+    kv_get) "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png" ;;
+    *) "$bin/${program}_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/$program.png" ;;
+  esac
+}
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
-  "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png"
+  run_offscreen
 elif ! display_answers; then
   echo "No display answers (DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}): running the demo offscreen."
-  "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png"
+  run_offscreen
 else
-  echo "Opening kv_get: choose Agent > Address..., pick rows and press Get."
-  (cd "$windir" && KV_WINDIR="$windir" "$bin/kv_get")
+  case "$program" in
+    kv_get) echo "Opening kv_get: choose Agent > Address..., pick rows and press Get." ;;
+    kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
+    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;
+  esac
+  (cd "$windir" && KV_WINDIR="$windir" "$bin/$program")
 fi
