@@ -202,6 +202,21 @@ protected:
         const fs::path png = fs::path(KV_BUILD_DIR) / "screenshots" / (name + ".png");
         EXPECT_TRUE(framed.save(QString::fromStdString(png.string())));
     }
+    // The client size of the get dialog of a kv_get with no window manager running, where no
+    // frame can take any of it.
+    QSize dialogSizeWithoutAWindowManager()
+    {
+        tool_.reset();
+        stopProcess(windowManager_);
+        windowManager_ = -1;
+        startGet(freeUdpPort());
+        tool_->act({{"op", "menucommand"}, {"hwnd", mainWindow_}, {"id", kMenuAddress}});
+        if (!tool_->waitWindow([](const json &w) { return w["title"] == "Object Selection" && w["visible"] == true; }))
+            return {};
+        QSize size;
+        waitUntil([&] { return !(size = clientSize("Object Selection")).isEmpty(); });
+        return size;
+    }
     void selectEntry(int dialog, int combo, const std::string &entry)
     {
         auto control = tool_->control(dialog, combo);
@@ -233,7 +248,8 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
     ASSERT_TRUE(waitUntil([&] { return frameButtons("Object Selection").known; }));
     EXPECT_FALSE(frameButtons("Object Selection").minimise);
     EXPECT_FALSE(frameButtons("Object Selection").maximise);
-    // The frame comes around the template's client area: every control lies inside it.
+    // The frame comes around the template's client area: every control lies inside it, and
+    // the area is as large as where no window manager frames it (checked at the end).
     const QSize dialogClient = clientSize("Object Selection");
     for (const json &control : tool_->controls((*dialog)["hwnd"])) {
         EXPECT_LE(control["x"].get<int>() + control["w"].get<int>(), dialogClient.width()) << control.dump();
@@ -266,6 +282,8 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
     title.setBold(true);
     const int needed = QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + 2 * titleBarHeight(caption);
     EXPECT_GE(clientSize(caption).width(), needed);
+
+    EXPECT_EQ(dialogClient, dialogSizeWithoutAWindowManager());
 }
 
 TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithoutAWindowManager)
