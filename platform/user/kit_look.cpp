@@ -1,7 +1,6 @@
 // Fonts, frames and minimised windows as the kit shows them on a Linux desktop.
 #include "platform/user/kit_look.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPointer>
