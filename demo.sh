@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens kv_get on a demo
-# local database that names it. Without a display the same get runs offscreen through the
-# automation channel, the values are printed and a screenshot of the dialog is written.
+# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens a tool of the
+# kit on a demo local database that names it: ./demo.sh [program], kv_get when none is given.
+# Without a display the tool runs offscreen through the automation channel instead: it does what
+# an operator would first try, what it shows is printed and a screenshot of its dialog written.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
+program=${1:-kv_get}
+
+# What to do first in each tool's window.
+case "$program" in
+  kv_get) hint="choose Agent > Address..., pick rows and press Get." ;;
+  kv_set) hint="choose Agent > Address..., the community private, pick rows (sysLocation, sysContact), type new values and press Set." ;;
+  *)
+    echo "demo.sh: no demo of '$program'; try kv_get or kv_set" >&2
+    exit 2
+    ;;
+esac
 
 scripts/install-deps.sh
 cmake --preset default
@@ -61,8 +73,8 @@ echo "Demo Windows directory: $windir"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
-  "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png"
+  "$bin/kv_demo_driver" "$program" "$windir/KV_WSNMP.INI" "$demo_dir/$program-dialog.png"
 else
-  echo "Opening kv_get: choose Agent > Address..., pick rows and press Get."
-  (cd "$windir" && KV_WINDIR="$windir" "$bin/kv_get")
+  echo "Opening $program: $hint"
+  (cd "$windir" && KV_WINDIR="$windir" "$bin/$program")
 fi
