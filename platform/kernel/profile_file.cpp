@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 namespace kv::kernel {
 
@@ -21,6 +22,31 @@ std::string_view trimmed(std::string_view text)
 }
 
 bool isBlank(const std::string &text) { return trimmed(text).empty(); }
+
+std::string folded(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Names in the order first met, each once without regard to case (first spelling kept). A set
+// of the folded names makes each check constant time, so a section of many thousand keys lists
+// in one pass.
+class FirstSpellings {
+public:
+    void add(std::string name)
+    {
+        if (seen_.insert(folded(name)).second)
+            names_.push_back(std::move(name));
+    }
+    std::vector<std::string> take() { return std::move(names_); }
+
+private:
+    std::unordered_set<std::string> seen_;
+    std::vector<std::string> names_;
+};
 
 } // namespace
 
@@ -53,6 +79,12 @@ ProfileFile ProfileFile::parse(std::string_view contents)
         Line line;
         if (end == std::string_view::npos) {
             contents = {};
+            // A carriage return that ends the file ends its last line: it is no part of the
+            // line's value, and writing after that line makes it a full line ending.
+            if (!text.empty() && text.back() == '\r') {
+                text.remove_suffix(1);
+                line.ending = "\r";
+            }
         } else {
             contents.remove_prefix(end + 1);
             line.ending = "\n";
@@ -128,7 +160,7 @@ std::vector<bool> ProfileFile::linesInSection(std::string_view section) const
 std::string ProfileFile::newLineEnding() const
 {
     for (const Line &line : lines_)
-        if (!line.ending.empty())
+        if (!line.isOpen())
             return line.ending;
     return "\n";
 }
@@ -148,37 +180,27 @@ std::optional<std::string> ProfileFile::value(std::string_view section, std::str
 
 std::vector<std::string> ProfileFile::keys(std::string_view section) const
 {
-    std::vector<std::string> names;
+    FirstSpellings names;
     bool inSection = false;
     for (const Line &line : lines_) {
         Parsed parsed = classify(line.text);
-        if (parsed.kind == Kind::Section) {
+        if (parsed.kind == Kind::Section)
             inSection = equalsIgnoringCase(parsed.name, section);
-        } else if (inSection && parsed.kind == Kind::Entry) {
-            bool seen = false;
-            for (const std::string &name : names)
-                seen = seen || equalsIgnoringCase(name, parsed.name);
-            if (!seen)
-                names.push_back(std::move(parsed.name));
-        }
+        else if (inSection && parsed.kind == Kind::Entry)
+            names.add(std::move(parsed.name));
     }
-    return names;
+    return names.take();
 }
 
 std::vector<std::string> ProfileFile::sections() const
 {
-    std::vector<std::string> names;
+    FirstSpellings names;
     for (const Line &line : lines_) {
         Parsed parsed = classify(line.text);
-        if (parsed.kind != Kind::Section)
-            continue;
-        bool seen = false;
-        for (const std::string &name : names)
-            seen = seen || equalsIgnoringCase(name, parsed.name);
-        if (!seen)
-            names.push_back(std::move(parsed.name));
+        if (parsed.kind == Kind::Section)
+            names.add(std::move(parsed.name));
     }
-    return names;
+    return names.take();
 }
 
 // Replaces the value of the key's first entry, keeping the line's key spelling; otherwise adds
@@ -211,14 +233,12 @@ void ProfileFile::setValue(std::string_view section, std::string_view key, std::
     const Line entry{std::string(key) + "=" + std::string(value), ending};
     if (firstHeader >= 0) {
         Line &previous = lines_[insertAfter];
-        if (previous.ending.empty())
-            previous.ending = ending;
+        previous.close(ending);
         lines_.insert(lines_.begin() + insertAfter + 1, entry);
         return;
     }
     if (!lines_.empty()) {
-        if (lines_.back().ending.empty())
-            lines_.back().ending = ending;
+        lines_.back().close(ending);
         if (!isBlank(lines_.back().text))
             lines_.push_back({"", ending});
     }

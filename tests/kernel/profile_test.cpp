@@ -155,6 +155,20 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLineAsItWas)
     }
 }
 
+TEST_F(ProfileTest, ACarriageReturnEndingTheFileIsNoPartOfTheLastValue)
+{
+    // A file cut after the CR of its last CRLF: the value reads the same before and after a
+    // write appends a line after it.
+    writeFile("kv_wsnmp.ini", "[Contexts]\r\npublic=community\r");
+    char value[32];
+    GetPrivateProfileString("Contexts", "public", "", value, sizeof value, "KV_WSNMP.INI");
+    EXPECT_STREQ(value, "community");
+    EXPECT_TRUE(WritePrivateProfileString("Contexts", "private", "secret", "KV_WSNMP.INI"));
+    EXPECT_EQ(readFile("kv_wsnmp.ini"), "[Contexts]\r\npublic=community\r\nprivate=secret\r\n");
+    GetPrivateProfileString("Contexts", "public", "", value, sizeof value, "KV_WSNMP.INI");
+    EXPECT_STREQ(value, "community");
+}
+
 TEST_F(ProfileTest, FirstWriteCreatesFileAndSectionThatReadBack)
 {
     EXPECT_TRUE(WritePrivateProfileString("Contexts", "public", "public", "KV_STATE.INI"));
