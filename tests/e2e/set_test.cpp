@@ -344,7 +344,7 @@ TEST_F(SetTool, LateRepliesAreDroppedAndOnlyTheOutstandingRequestsReplyShows)
         // First request: answered after its time-out (3.5 s) and before the next "Set".
         AgentReply{.bindings = std::vector{binding(name, octetValue("late one"))}, .delay = 4500ms},
         // Second: answered late, while the third waits for its own, slower reply.
-        AgentReply{.bindings = std::vector{binding(name, octetValue("late two"))}, .delay = 4000ms},
+        AgentReply{.bindings = std::vector{binding(name, octetValue("late two"))}, .delay = 5000ms},
         AgentReply{.bindings = std::vector{binding(name, octetValue("fresh"))}, .delay = 2000ms},
     });
     start(database(agent.port()));
