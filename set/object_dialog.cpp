@@ -3,18 +3,11 @@
 // them, and the value fields painted green while they take input and red once a reply shows.
 #include "set/set_tool.h"
 
+#include "common/section_lists.h"
 #include "common/tool_frame.h"
 #include "database/local_database.h"
 
 namespace {
-
-void fillFromSection(HWND dialog, int comboId, LPCSTR section)
-{
-    SectionList list{};
-    KVWSNMPGETSECTION(section, &list);
-    for (smiUINT32 i = 0; i < (list.count & 0xFFFF); ++i)
-        SendDlgItemMessage(dialog, comboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list.names[i]));
-}
 
 // Selects the remembered position; the combo box answers -1 when it has no such entry, and
 // that becomes the remembered position.
@@ -34,17 +27,12 @@ void initDialog(HWND dialog)
     default: break;
     }
 
-    fillFromSection(dialog, IDC_AGENT, kv::database::kEntities);
+    FillListFromSection(dialog, kv::database::kEntities, IDC_AGENT, kSetToolName);
     gSet.agentIndex = restoreSelection(dialog, IDC_AGENT, gSet.agentIndex);
-    fillFromSection(dialog, IDC_COMMUNITY, kv::database::kContexts);
+    FillListFromSection(dialog, kv::database::kContexts, IDC_COMMUNITY, kSetToolName);
     gSet.communityIndex = restoreSelection(dialog, IDC_COMMUNITY, gSet.communityIndex);
-
-    // The variables are listed once and added to each of the five rows; no row is selected.
-    SectionList variables{};
-    KVWSNMPGETSECTION(kv::database::kMibVariables, &variables);
-    for (smiUINT32 i = 0; i < (variables.count & 0xFFFF); ++i)
-        for (int combo : kRowCombo)
-            SendDlgItemMessage(dialog, combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(variables.names[i]));
+    // The variables go to each of the five rows; no row is selected.
+    FillListsFromSection(dialog, kv::database::kMibVariables, kRowCombo, kSetToolName);
 
     // Reopened while a request is still outstanding: this dialog's button shows the wait.
     gSet.setButton = GetDlgItem(dialog, IDOK);
