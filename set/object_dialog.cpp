@@ -18,8 +18,6 @@ LONG restoreSelection(HWND dialog, int comboId, LONG index)
 
 void initDialog(HWND dialog)
 {
-    gSet.dialog = dialog;
-
     switch (gFrame.initialField) {
     case 0: SetFocus(GetDlgItem(dialog, IDC_AGENT)); break;
     case 1: SetFocus(GetDlgItem(dialog, IDC_COMMUNITY)); break;
@@ -77,6 +75,7 @@ BOOL pressSet(HWND dialog)
     }
     // The button shows pushed until the reply, the time-out or a failed send.
     SendMessage(gSet.setButton, BM_SETSTATE, TRUE, 0);
+    gSet.requestDialog = dialog;
     if (SendSetRequest() == 0) {
         SetReplyColours(dialog, false);
         EndReplyWait();
@@ -122,8 +121,8 @@ BOOL GETOID(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         case IDCANCEL:
             // An outstanding request is not cancelled: its reply is still taken off the session.
             SetReplyColours(dialog, false);
-            gSet.dialog = 0;
             gSet.setButton = 0;
+            gSet.requestDialog = 0;
             EndDialog(dialog, 1);
             return TRUE;
         default:

@@ -29,9 +29,10 @@ void report(LPCSTR callName)
     ReportWinSnmpError(callName, gFrame.session);
 }
 
-HWND openDialog()
+// The dialog that sent the request, while it is open.
+HWND requestDialog()
 {
-    return gSet.dialog != 0 && IsWindow(gSet.dialog) ? gSet.dialog : 0;
+    return gSet.requestDialog != 0 && IsWindow(gSet.requestDialog) ? gSet.requestDialog : 0;
 }
 
 smiINT32 nextRequestId()
@@ -164,7 +165,7 @@ LRESULT ShowSetResponse(WPARAM, LPARAM)
     gFrame.initialField = 2;
     // The dialog may have been closed before the reply came: the reply is still received and
     // released, and has no field to go to.
-    if (HWND dialog = openDialog()) {
+    if (HWND dialog = requestDialog()) {
         SetReplyColours(dialog, true);
         for (DWORD i = 0; i < gSet.chosenRowCount; ++i)
             SetDlgItemText(dialog, kRowValue[gSet.chosenRow[i]], gSet.valueText[gSet.chosenRow[i]]);

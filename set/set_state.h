@@ -35,10 +35,11 @@ constexpr int kCommunityTextSize = 256;
 constexpr int kRowTextSize = 256;
 
 struct SetToolState {
-    // Dialog: open while nonzero; the reply is written into its fields. Its "Set" button shows
-    // pushed while a request is outstanding.
-    HWND dialog = 0;
+    // The open dialog's "Set" button, shown pushed while a request is outstanding.
     HWND setButton = 0;
+    // The dialog that sent the last request, which shows its reply; 0 once it is closed, so a
+    // reopened dialog starts with its own fields.
+    HWND requestDialog = 0;
     // Positions last chosen in the sorted agent and community lists (-1: none).
     LONG agentIndex = 0;
     LONG communityIndex = 0;

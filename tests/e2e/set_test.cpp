@@ -606,6 +606,33 @@ TEST_F(SetTool, MenuDialogLayoutAndScreenshots)
     }
 }
 
+// The dialog closed while a request is outstanding: the reply is still taken off the session,
+// and the reopened dialog shows the wait on its own "Set" button, then works as before.
+TEST_F(SetTool, ReplyAfterTheDialogClosedIsTakenAndTheToolGoesOn)
+{
+    ScriptedAgent agent;
+    agent.script({AgentReply{.delay = 1500ms}});
+    agent.otherwise(echoReply());
+    start(database(agent.port()));
+    int dialog = openDialog();
+    fillRow(dialog, 0, "aString", "before closing");
+    pressSet(dialog);
+    ASSERT_TRUE(agent.waitRequests(1));
+    tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
+    ASSERT_TRUE(waitUntil([&] { return !dialogOpen(); }));
+    dialog = openDialog(kMenuOid);
+    EXPECT_EQ(field(dialog, kSetButton)["pushed"], true);
+    EXPECT_TRUE(waitReleased(dialog));
+    EXPECT_EQ(field(dialog, kRowValue[0])["text"], "");
+    EXPECT_TRUE(boxes().empty());
+
+    fillRow(dialog, 0, "aString", "after reopening");
+    pressSet(dialog);
+    ASSERT_TRUE(waitField(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == kRed; }));
+    EXPECT_EQ(field(dialog, kRowValue[0])["text"], "after reopening");
+    EXPECT_EQ(agent.requests().size(), 2u);
+}
+
 TEST_F(SetTool, ExitDuringAWaitStopsTheTimerAndEndsWithCodeZero)
 {
     ScriptedAgent agent;
