@@ -72,9 +72,14 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE_TRAP_PORT:
         served->closeTrapPort();
         return 0;
+    case WM_HUB_REPORT:
+        served->takeHubReport();
+        return 0;
     case WM_TIMER:
         if (wParam == HelperLog::kSummaryTimer)
             served->log().writeSummaries();
+        else if (wParam == HubReportLog::kSummaryTimer)
+            served->hubReportLog().writeDueSummary();
         return 0;
     case WM_CLOSE:
         // The operator (or the session's end) closes the helper: the library stops using it.

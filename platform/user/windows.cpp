@@ -192,6 +192,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         w.widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     if (style & WS_DISABLED)
         w.widget->setEnabled(false);
+    // A child made without WS_VISIBLE stays hidden until it is shown itself: Qt would show it
+    // together with its parent otherwise.
+    if (child && !(style & WS_VISIBLE))
+        w.widget->hide();
 
     QRect r = child ? QRect(isDefault(x) ? 0 : x, isDefault(y) ? 0 : y, isDefault(width) ? 0 : width,
                             isDefault(height) ? 0 : height)
