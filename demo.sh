@@ -11,15 +11,15 @@
 #
 # kv_traps gets a few demo traps sent with snmptrap (scripts/demo-kv_traps.sh).
 #
-# Usage: ./demo.sh [kv_get|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert]
+# Usage: ./demo.sh [kv_get|kv_set|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
 program=${1:-kv_get}
 case "$program" in
-  kv_get|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert) ;;
-  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_walk, kv_state, kv_wsnmp, kv_traps or kv_alert" >&2; exit 2 ;;
+  kv_get|kv_set|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_set, kv_walk, kv_state, kv_wsnmp, kv_traps or kv_alert" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -151,6 +151,7 @@ if no_display; then
 else
   case "$program" in
     kv_get) echo "Opening kv_get: choose Agent > Address..., pick rows and press Get." ;;
+    kv_set) echo "Opening kv_set: choose Agent > Address..., the community private, pick sysLocation, type a new value and press Set." ;;
     kv_walk) echo "Opening kv_walk: choose Object > OID..., pick sysDescr and sysORUpTime.99 and press OK." ;;
     kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
     kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;
