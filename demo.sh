@@ -5,20 +5,21 @@
 #                               database names;
 #   kv_alert                    with a demo trap receiver (snmptrapd on a free loopback port,
 #                               printing every trap to this terminal) as the manager.
-# Without a display the program's demo runs offscreen through the automation channel, what
-# it shows is printed and a screenshot of its window or dialog is written.
+# Without a display (or when no X server answers on it) the program's demo runs offscreen
+# through the automation channel, what it shows is printed and a screenshot of its window or
+# dialog is written.
 #
 # kv_traps gets a few demo traps sent with snmptrap (scripts/demo-kv_traps.sh).
 #
-# Usage: ./demo.sh [kv_get|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert]
+# Usage: ./demo.sh [kv_get|kv_set|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
 program=${1:-kv_get}
 case "$program" in
-  kv_get|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert) ;;
-  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_walk, kv_state, kv_wsnmp, kv_traps or kv_alert" >&2; exit 2 ;;
+  kv_get|kv_set|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_set, kv_walk, kv_state, kv_wsnmp, kv_traps or kv_alert" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -33,7 +34,19 @@ agent_dir="$demo_dir/agent"
 mkdir -p "$demo_dir" "$windir" "$agent_dir"
 chmod 700 "$demo_dir"
 
-no_display() { [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; }
+# No display unless an X server answers on DISPLAY or the Wayland socket exists (a DISPLAY
+# that no server answers falls back to offscreen too).
+no_display() {
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    local socket="$WAYLAND_DISPLAY"
+    [ "${socket#/}" != "$socket" ] || socket="${XDG_RUNTIME_DIR:-/nonexistent}/$socket"
+    [ -S "$socket" ] && return 1
+  fi
+  if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo > /dev/null 2>&1; then
+    return 1
+  fi
+  return 0
+}
 
 # The kv_alert demo: snmptrapd on 127.0.0.1 prints each trap that arrives, and the demo
 # database names it as the manager.
@@ -78,7 +91,7 @@ if [ "$program" = kv_alert ]; then
   sed "s/^MgrIpAddress=.*/MgrIpAddress=127.0.0.1:$port/" share/demo/KV_WSNMP.INI > "$windir/KV_WSNMP.INI"
   echo "Demo Windows directory: $windir"
   if no_display; then
-    echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
+    echo "No display answers (DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}): running the demo offscreen."
     "$bin/kv_alert_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_alert.png"
     sleep 1 # the receiver prints what it got
   else
@@ -130,7 +143,7 @@ sed "s/^demo-agent=127\.0\.0\.1,16161,/demo-agent=127.0.0.1,$port,/" share/demo/
 echo "Demo Windows directory: $windir"
 
 if no_display; then
-  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
+  echo "No display answers (DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}): running the demo offscreen."
   case "$program" in
     kv_get) "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png" ;;
     *) "$bin/${program}_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/$program.png" ;;
@@ -138,6 +151,7 @@ if no_display; then
 else
   case "$program" in
     kv_get) echo "Opening kv_get: choose Agent > Address..., pick rows and press Get." ;;
+    kv_set) echo "Opening kv_set: choose Agent > Address..., the community private, pick sysLocation, type a new value and press Set." ;;
     kv_walk) echo "Opening kv_walk: choose Object > OID..., pick sysDescr and sysORUpTime.99 and press OK." ;;
     kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
     kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;

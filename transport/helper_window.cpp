@@ -1,5 +1,6 @@
 #include "transport/helper_window.h"
 
+#include "platform/user/program.h"
 #include "transport/helper_messages.h"
 #include "transport/resources.h"
 
@@ -109,6 +110,8 @@ int helperWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
 
     HelperLog log(instance);
     log.setTimerWindow(hwnd);
+    for (const std::string &notice : KvStartupNotices())
+        log.writeNote(notice);
     const TransportSettings settings = readTransportSettings(log);
     log.setSizeLimit(settings.maxLogSize);
     Transport transport(log, winsnmpLibrary(), settings);

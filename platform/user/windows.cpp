@@ -1,6 +1,7 @@
 // Windows: creation and destruction, showing, geometry, text, enabling, the window
 // hierarchy and DefWindowProc.
 #include "platform/user/controls.h"
+#include "platform/user/kit_look.h"
 #include "platform/user/gdi_objects.h"
 #include "platform/user/input_events.h"
 #include "platform/user/menus.h"
@@ -301,14 +302,17 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     case SW_SHOWMINNOACTIVE:
         w->style |= WS_MINIMIZE;
         widget->showMinimized();
+        keepMinimisedOutOfSight(widget);
         break;
     case SW_SHOWMAXIMIZED:
         w->style &= ~WS_MINIMIZE;
+        bringBackIntoSight(widget);
         widget->showMaximized();
         break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
         w->style &= ~WS_MINIMIZE;
+        bringBackIntoSight(widget);
         widget->showNormal();
         break;
     default:
