@@ -1,4 +1,5 @@
-// Qt's input events as the windows see them: focus, the dialog keys and colour changes.
+// Qt's input events as the windows see them: focus, the dialog keys and colour changes; and
+// the pacing of the windows' paints.
 // The focus is tracked here rather than asked of Qt, so that it is known at once after
 // SetFocus even while Qt has not activated the window yet (offscreen, or a window manager
 // that is slow to activate).
@@ -7,6 +8,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/dialog_manager.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/paint_pacing.h"
 #include "platform/user/window_table.h"
 
 #include <QApplication>
@@ -43,6 +45,10 @@ protected:
         case QEvent::Paint:
             if (auto *widget = qobject_cast<QWidget *>(watched))
                 refreshControlColors(widget);
+            break;
+        case QEvent::UpdateRequest:
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
+                return deferUpdateRequest(widget);
             break;
         default: break;
         }

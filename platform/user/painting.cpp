@@ -2,6 +2,7 @@
 // QPainter on the widget being painted, TextOut draws with the DC's font and records each
 // line, and EndPaint keeps the lines of that complete paint for inspection.
 #include "platform/user/gdi_objects.h"
+#include "platform/user/paint_pacing.h"
 #include "platform/user/window_table.h"
 #include "platform/user/window_widgets.h"
 
@@ -154,5 +155,6 @@ void UpdateWindow(HWND hwnd) {
     Window *w = findWindow(hwnd);
     if (!w || !w->client || !w->client->isVisible())
         return;
+    const ImmediatePaint now;
     w->client->repaint();
 }
