@@ -90,6 +90,20 @@ void ShowStatusText(LPCSTR text)
     SetWindowText(gWalk.statusLine, text);
 }
 
+void SetPendingStatus(smiINT32 requestId)
+{
+    wsprintf(gWalk.statusText, "RequestID = %ld", static_cast<long>(requestId));
+    gWalk.statusPending = true;
+}
+
+void ShowPendingStatus()
+{
+    if (!gWalk.statusPending)
+        return;
+    gWalk.statusPending = false;
+    ShowStatusText(gWalk.statusText);
+}
+
 void ClearResults()
 {
     gWalk.resultsLength = 0;

@@ -56,9 +56,9 @@ enum class Reply { Next, End };
 Reply checkReply(smiINT type, smiINT errorStatus, smiINT errorIndex)
 {
     if (type != SNMP_PDU_RESPONSE)
-        MessageBox(GetFocus(), "Not SNMP_PDU_RESPONSE", "SNMP_ERROR", MB_OK); // then handled as one
+        ShowWalkBox("Not SNMP_PDU_RESPONSE", "SNMP_ERROR"); // then handled as one
     if (errorStatus == SNMP_ERROR_NOSUCHNAME) {
-        MessageBox(GetFocus(), "End of MIB View", "End of MIB Walk", MB_OK);
+        ShowWalkBox("End of MIB View", "End of MIB Walk");
         return Reply::End;
     }
     if (errorStatus != SNMP_ERROR_NOERROR) {
@@ -76,18 +76,18 @@ Reply checkReply(smiINT type, smiINT errorStatus, smiINT errorIndex)
     // An SNMPv2c agent ends its MIB view with this exception instead of error status 2; its
     // binding is no variable and gets no line.
     if (gWalk.receivedValue.syntax == SNMP_SYNTAX_ENDOFMIBVIEW) {
-        MessageBox(GetFocus(), "End of MIB View", "End of MIB Walk", MB_OK);
+        ShowWalkBox("End of MIB View", "End of MIB Walk");
         return Reply::End;
     }
     if (!StartBelowEnd(gWalk.previousOid, gWalk.receivedOid)) {
-        MessageBox(GetFocus(), "Next OID <= Prev OID!", "SNMP or MIB Error", MB_OK);
+        ShowWalkBox("Next OID <= Prev OID!", "SNMP or MIB Error");
         return Reply::End;
     }
     // The end identifier itself still belongs to the walk.
     smiINT order = 0;
     SnmpOidCompare(&gWalk.receivedOid, &gWalk.endOid, 0, &order);
     if (order > 0) {
-        MessageBox(GetFocus(), "Next OID > End OID!", "End of MIB Walk", MB_OK);
+        ShowWalkBox("Next OID > End OID!", "End of MIB Walk");
         return Reply::End;
     }
     ReleaseOid(gWalk.previousOid);
@@ -160,8 +160,7 @@ LRESULT WalkStep(WPARAM, LPARAM)
     gWalk.pdu = pdu;
     gWalk.list = list;
 
-    wsprintf(gWalk.workText, "RequestID = %ld", static_cast<long>(requestId));
-    ShowStatusText(gWalk.workText);
+    SetPendingStatus(requestId);
 
     switch (checkReply(type, errorStatus, errorIndex)) {
     case Reply::Next:
@@ -174,6 +173,7 @@ LRESULT WalkStep(WPARAM, LPARAM)
         break;
     }
     releaseReceived();
+    ShowPendingStatus();
     return 0;
 }
 

@@ -4,9 +4,15 @@
 // the work text, filled by wsprintf.
 #include "walk/walk_tool.h"
 
+void ShowWalkBox(LPCSTR text, LPCSTR caption)
+{
+    ShowPendingStatus();
+    MessageBox(GetFocus(), text, caption, MB_OK);
+}
+
 void ShowWorkText(LPCSTR caption)
 {
-    MessageBox(GetFocus(), gWalk.workText, caption, MB_OK);
+    ShowWalkBox(gWalk.workText, caption);
 }
 
 void ShowWalkFailure(LPCSTR callName, HSNMP_SESSION session)

@@ -69,6 +69,9 @@ struct WalkState {
     char communityText[kCommunityTextSize] = {};
     char nameText[kNameTextSize] = {};
     char workText[kWorkTextSize] = {};
+    // The status line's text of the reply being handled, until it is shown.
+    char statusText[kWorkTextSize] = {};
+    bool statusPending = false;
 
     // Manager entity "MyApp" for the tool's life; agent and community of the walk, made anew
     // at every OK. contextOctets points at communityText.

@@ -24,6 +24,9 @@ void ReleaseWalk();
 // Walk error boxes: owned by the window with the focus, an OK button only, the caption naming
 // the failed call, the text formatted into the work text.
 void ShowWorkText(LPCSTR caption);
+// A walk box with a text of its own; ShowWorkText goes through it too. The pending status
+// text is shown first, so the status line names the reply that the box is about.
+void ShowWalkBox(LPCSTR text, LPCSTR caption);
 void ShowWalkFailure(LPCSTR callName, HSNMP_SESSION session); // "SNMPAPI_FAILURE = %lu"
 void ShowReleaseFailure(LPCSTR callName, WORD handle);         // "SNMPAPI_FAILURE = %lu %u"
 void ShowSendFailure(LPCSTR callName);                         // "SNMPAPI_FAILURE = %lu %u %u"
@@ -35,6 +38,11 @@ void SizeResultsWindow(int width, int height);
 void HideResultsWindows();
 void ShowStatusLine();
 void ShowStatusText(LPCSTR text);
+// The status line's text for the reply being handled ("RequestID = %ld"), shown by
+// ShowPendingStatus: before any box about that reply, else once the next request has gone, as
+// setting a control's text lays it out and need not hold the request up.
+void SetPendingStatus(smiINT32 requestId);
+void ShowPendingStatus();
 void Snapshot();
 void SaveResults();
 // Empties the collected text (OK of the dialog: the next walk collects from the start).
