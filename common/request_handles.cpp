@@ -34,15 +34,25 @@ void RequestHandles::release()
     *this = RequestHandles{};
 }
 
+SNMPAPI_STATUS RequestHandles::releasePdu()
+{
+    if (!pdu)
+        return SNMPAPI_SUCCESS;
+    const SNMPAPI_STATUS result = SnmpFreePdu(pdu);
+    pdu = 0;
+    return result;
+}
+
 bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCSTR agentText, LPSTR communityText,
-                           smiOCTETS &contextDescriptor, std::uint64_t &timeoutMs, CallReport report)
+                           smiOCTETS &contextDescriptor, std::uint64_t &timeoutMs, CallReport report,
+                           const AddressingCallNames &names)
 {
     // Names from the local database: the agent, "MyApp" and the community are translated.
     SnmpSetTranslateMode(SNMPAPI_TRANSLATED);
 
     handles.destination = SnmpStrToEntity(session, agentText);
     if (handles.destination == 0) {
-        report("SnmpStrToEntity - Dst");
+        report(names.destination);
         return false;
     }
 
@@ -53,7 +63,7 @@ bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCST
 
     handles.source = SnmpStrToEntity(session, kSourceEntity);
     if (handles.source == 0) {
-        report("SnmpStrToEntity - Src");
+        report(names.source);
         return false;
     }
 
