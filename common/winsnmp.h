@@ -255,6 +255,7 @@ struct KvSendRequest {
     KvEncodedMessage *message;
     char address[16]; // destination IPv4 address, dotted decimal
     std::uint16_t port; // host byte order
+    std::uint16_t fromTrapPort; // nonzero: sent from the trap socket (the answer to an inform)
 };
 // Registers the helper window and its four message numbers (send request, open trap port,
 // close trap port, shut down). From then on this process's library copy is the hub. Returns 0
@@ -262,6 +263,8 @@ struct KvSendRequest {
 SNMPAPI_STATUS KVWSNMPREGISTERHELPER(HWND helper, UINT sendRequest, UINT openTrapPort,
                                      UINT closeTrapPort, UINT shutDown);              // 1002
 SNMPAPI_STATUS KVWSNMPSENDCOMPLETE(KvSendRequest *request);                           // 1004
-SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR sender); // 1003
-SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender);    // 1000
+// A datagram read from the request socket (1003) or the trap socket (1000), with its sender's
+// address and UDP port (host byte order): a reply counts only from where its request went.
+SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port); // 1003
+SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port);    // 1000
 SNMPAPI_STATUS KVWSNMPHELPERCLOSING();                                                // 1001

@@ -11,13 +11,13 @@ public:
         return KVWSNMPREGISTERHELPER(helper, sendRequest, openTrapPort, closeTrapPort, shutDown) != SNMPAPI_FAILURE;
     }
     void sendComplete(KvSendRequest *request) override { KVWSNMPSENDCOMPLETE(request); }
-    void responseReceived(const void *data, smiUINT32 count, LPCSTR sender) override
+    void responseReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
     {
-        KVWSNMPRESPONSERECEIVED(data, count, sender);
+        KVWSNMPRESPONSERECEIVED(data, count, sender, port);
     }
-    void trapReceived(const void *data, smiUINT32 count, LPCSTR sender) override
+    void trapReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
     {
-        KVWSNMPTRAPRECEIVED(data, count, sender);
+        KVWSNMPTRAPRECEIVED(data, count, sender, port);
     }
     void helperClosing() override { KVWSNMPHELPERCLOSING(); }
 };

@@ -14,8 +14,8 @@ public:
     virtual bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort,
                                 UINT shutDown) = 0;
     virtual void sendComplete(KvSendRequest *request) = 0;                                 // KVWSNMPSENDCOMPLETE
-    virtual void responseReceived(const void *data, smiUINT32 count, LPCSTR sender) = 0; // KVWSNMPRESPONSERECEIVED
-    virtual void trapReceived(const void *data, smiUINT32 count, LPCSTR sender) = 0;     // KVWSNMPTRAPRECEIVED
+    virtual void responseReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) = 0; // KVWSNMPRESPONSERECEIVED
+    virtual void trapReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) = 0;     // KVWSNMPTRAPRECEIVED
     virtual void helperClosing() = 0;                                                     // KVWSNMPHELPERCLOSING
 };
 

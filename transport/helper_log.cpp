@@ -1,20 +1,34 @@
 // Log lines are built from string 7, "%s %s %s(%d)\r\n": date MM/DD/YY, time HH:MM:SS, text,
-// code. Texts are never cut short: the WinSock texts run up to 73 characters, so the text and
-// line buffers are sized for the longest text rather than for a typical one.
+// code. Texts are never cut short: the WinSock texts run up to 73 characters and a note may
+// carry a path, so each line is built to the length it needs.
 #include "transport/helper_log.h"
 
 #include "transport/resources.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace kv::wsock {
 
 namespace {
 
-constexpr int kFileNameSize = 16;
-constexpr int kFormatSize = 32;
 constexpr int kTextSize = 128;
-constexpr int kLineSize = 256;
 
-void writeLine(HFILE file, const char *format, const char *text, short code)
+} // namespace
+
+HelperLog::HelperLog(HINSTANCE module, Now now) : module_(module), now_(std::move(now)) {}
+
+std::string HelperLog::loadString(UINT id) const
+{
+    char text[kTextSize] = "";
+    LoadString(module_, id, text, kTextSize);
+    return text;
+}
+
+std::string HelperLog::line(const std::string &text, long code) const
 {
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -22,38 +36,117 @@ void writeLine(HFILE file, const char *format, const char *text, short code)
     char clock[9];
     kv::kernel::formatLogDate(now, date);
     kv::kernel::formatLogTime(now, clock);
-    char line[kLineSize];
-    const int length = wsprintf(line, format, date, clock, text, static_cast<int>(code));
-    if (length > 0)
-        _lwrite(file, line, static_cast<UINT>(length));
+    // The format's %d takes an int: a note's value beyond that range is written in full by
+    // putting the value into the text's place of the format's own digits.
+    std::string format = loadString(IDS_LOG_FORMAT);
+    if (const auto digits = format.find("%d"); digits != std::string::npos)
+        format.replace(digits, 2, "%ld");
+    std::vector<char> buffer(text.size() + 64);
+    const int length = std::snprintf(buffer.data(), buffer.size(), format.c_str(), date, clock, text.c_str(), code);
+    if (length <= 0)
+        return {};
+    return std::string(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(length), buffer.size() - 1));
 }
 
-} // namespace
-
-void HelperLog::write(UINT messageId, short code) const
+bool HelperLog::admit(const Key &key, const std::string &text, long code)
 {
-    char fileName[kFileNameSize] = "";
-    if (LoadString(module_, IDS_LOG_FILE, fileName, kFileNameSize) <= 0)
+    const Clock::time_point now = now_();
+    Repeats &repeats = repeats_[key];
+    if (now - repeats.secondStart >= std::chrono::seconds(1)) {
+        repeats.secondStart = now;
+        repeats.entriesThisSecond = 0;
+    }
+    if (repeats.entriesThisSecond < kEntriesPerSecond) {
+        ++repeats.entriesThisSecond;
+        return true;
+    }
+    if (repeats.heldBack == 0)
+        repeats.firstHeldBack = now;
+    ++repeats.heldBack;
+    repeats.lastHeldBack = now;
+    repeats.text = text;
+    repeats.code = code;
+    if (timerWindow_ != 0 && !timerSet_)
+        timerSet_ = SetTimer(timerWindow_, kSummaryTimer, 1000, nullptr) != 0;
+    return false;
+}
+
+void HelperLog::write(UINT messageId, short code)
+{
+    const std::string text = loadString(messageId);
+    if (!admit({messageId, code, {}}, text, code))
+        return;
+    std::string lines = line(text, code);
+    if (code != 0)
+        lines += line(code > 0 ? loadString(static_cast<UINT>(code)) : std::string(), code);
+    append(lines);
+}
+
+void HelperLog::note(UINT messageId, long value, const std::string &detail)
+{
+    const std::string text = loadString(messageId) + detail;
+    if (!admit({messageId, 0, detail}, text, 0))
+        return;
+    append(line(text, value));
+}
+
+bool HelperLog::writeSummaries()
+{
+    const Clock::time_point now = now_();
+    bool waiting = false;
+    const std::string format = loadString(IDS_SUMMARY_FORMAT);
+    for (auto &[key, repeats] : repeats_) {
+        if (repeats.heldBack == 0)
+            continue;
+        if (now - repeats.lastHeldBack < kQuietBeforeSummary && now - repeats.firstHeldBack < kLongestHoldBack) {
+            waiting = true;
+            continue;
+        }
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - repeats.firstHeldBack).count();
+        std::vector<char> text(repeats.text.size() + 64);
+        std::snprintf(text.data(), text.size(), format.c_str(), repeats.text.c_str(), repeats.heldBack,
+                      static_cast<unsigned long>(std::max<long long>(seconds, 1)));
+        append(line(text.data(), repeats.code));
+        repeats.heldBack = 0;
+    }
+    if (!waiting && timerSet_) {
+        KillTimer(timerWindow_, kSummaryTimer);
+        timerSet_ = false;
+    }
+    return waiting;
+}
+
+void HelperLog::append(const std::string &lines)
+{
+    const std::string fileName = loadString(IDS_LOG_FILE);
+    if (fileName.empty() || lines.empty())
         return;
     // Opened for appending: every line lands at the end, even while another helper (one that
     // found the hub already served) writes to the same file.
-    const HFILE file = kv::kernel::openAppend(fileName);
-    if (file == HFILE_ERROR)
+    HFILE file = kv::kernel::openAppend(fileName.c_str());
+    if (file == HFILE_ERROR) {
+        health_.failed(fileName, errno);
         return;
-
-    char format[kFormatSize] = "";
-    LoadString(module_, IDS_LOG_FORMAT, format, kFormatSize);
-    char text[kTextSize] = "";
-    LoadString(module_, messageId, text, kTextSize);
-    writeLine(file, format, text, code);
-
-    if (code != 0) {
-        char errorText[kTextSize] = "";
-        if (code > 0)
-            LoadString(module_, static_cast<UINT>(code), errorText, kTextSize);
-        writeLine(file, format, errorText, code);
     }
+    const LONG size = _llseek(file, 0, FILE_END);
+    if (size > 0 && static_cast<std::uint64_t>(size) + lines.size() > sizeLimit_) {
+        _lclose(file);
+        const std::string previous = fileName.substr(0, fileName.rfind('.')) + ".OLD";
+        std::error_code error;
+        std::filesystem::rename(fileName, previous, error);
+        file = kv::kernel::openAppend(fileName.c_str());
+        if (file == HFILE_ERROR) {
+            health_.failed(fileName, errno);
+            return;
+        }
+    }
+    const UINT written = _lwrite(file, lines.data(), static_cast<UINT>(lines.size()));
+    const int writeError = errno;
     _lclose(file);
+    if (written != lines.size())
+        health_.failed(fileName, writeError);
+    else
+        health_.succeeded(fileName);
 }
 
 } // namespace kv::wsock

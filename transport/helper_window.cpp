@@ -72,6 +72,10 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE_TRAP_PORT:
         served->closeTrapPort();
         return 0;
+    case WM_TIMER:
+        if (wParam == HelperLog::kSummaryTimer)
+            served->log().writeSummaries();
+        return 0;
     case WM_CLOSE:
         // The operator (or the session's end) closes the helper: the library stops using it.
         served->library().helperClosing();
@@ -98,8 +102,11 @@ int helperWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
     if (hwnd == 0)
         return 0;
 
-    const HelperLog log(instance);
-    Transport transport(log, winsnmpLibrary(), readTransportSettings());
+    HelperLog log(instance);
+    log.setTimerWindow(hwnd);
+    const TransportSettings settings = readTransportSettings(log);
+    log.setSizeLimit(settings.maxLogSize);
+    Transport transport(log, winsnmpLibrary(), settings);
     serveTransport(&transport);
     if (!transport.start(hwnd)) {
         DestroyWindow(hwnd);

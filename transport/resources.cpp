@@ -28,6 +28,14 @@ const KvStringEntry kStrings[] = {
     {20, "Send Request Resulted in INADDR_NONE"},
     {21, "SendTo Failed"},
     {22, "Hub Already Served"},
+    // Lines of the helper's own beyond the failures above
+    {23, "Trap Socket Receive Buffer"},
+    {24, "%s: %lu more in the last %lu s"},
+    {25, "Hub Dropped"},
+    {26, "Hub Cut Off A Program For Its Backlog"},
+    {27, "Hub Closed A Connection That Sent Nothing"},
+    {28, "Local Database Not Usable, Defaults Taken"},
+    {29, "Setting Not Usable, Default Taken"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},
     {10004, "[10004 - WSAEINTR] Interrupted system call"},

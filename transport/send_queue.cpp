@@ -8,12 +8,12 @@
 
 namespace kv::wsock {
 
-SendQueue::SendQueue(const HelperLog &log, Sender sender, NextTurn nextTurn)
+SendQueue::SendQueue(HelperLog &log, Sender sender, NextTurn nextTurn)
     : log_(log), sender_(std::move(sender)), nextTurn_(std::move(nextTurn))
 {
 }
 
-bool SendQueue::append(const void *bytes, WORD length, const char *address, WORD port)
+bool SendQueue::append(const void *bytes, WORD length, const char *address, WORD port, bool fromTrapSocket)
 {
     if (bytes == nullptr && length > 0)
         return false;
@@ -25,6 +25,7 @@ bool SendQueue::append(const void *bytes, WORD length, const char *address, WORD
             std::strncpy(entry.address, address, sizeof entry.address - 1);
         entry.address[sizeof entry.address - 1] = '\0';
         entry.port = port;
+        entry.fromTrapSocket = fromTrapSocket;
         entries_.push_back(std::move(entry));
         return true;
     } catch (const std::bad_alloc &) {
@@ -72,7 +73,7 @@ int SendQueue::sendHead()
     to.sin_family = AF_INET;
     to.sin_port = htons(head.port);
     to.sin_addr.s_addr = address;
-    const int sent = sender_(head.data.data(), static_cast<int>(head.data.size()), to);
+    const int sent = sender_(head.data.data(), static_cast<int>(head.data.size()), to, head.fromTrapSocket);
     if (sent == SOCKET_ERROR) {
         const int error = WSAGetLastError();
         log_.write(IDS_SENDTO_FAILED, static_cast<short>(error));

@@ -17,20 +17,21 @@ struct QueuedDatagram {
     std::vector<std::uint8_t> data; // the helper's own copy of the datagram
     char address[16];               // destination, dotted decimal, NUL-terminated
     WORD port;                      // destination UDP port, host byte order
+    bool fromTrapSocket;            // the answer to an inform leaves from the trap socket
 };
 
 class SendQueue {
 public:
     // Sends one datagram: the byte count, or SOCKET_ERROR with WSAGetLastError() set.
-    using Sender = std::function<int(const std::uint8_t *data, int length, const sockaddr_in &to)>;
+    using Sender = std::function<int(const std::uint8_t *data, int length, const sockaddr_in &to, bool fromTrapSocket)>;
     // Asks for another turn of the message loop on which the next entry is sent.
     using NextTurn = std::function<void()>;
 
-    SendQueue(const HelperLog &log, Sender sender, NextTurn nextTurn);
+    SendQueue(HelperLog &log, Sender sender, NextTurn nextTurn);
 
     // Copies the datagram and its destination to the tail (at most 15 address characters are
     // taken). False when the copy cannot be made: the datagram is then dropped.
-    bool append(const void *bytes, WORD length, const char *address, WORD port);
+    bool append(const void *bytes, WORD length, const char *address, WORD port, bool fromTrapSocket = false);
 
     // After an append: sends the head now when the socket is writable, else leaves it pending.
     void sendWhenWritable();
@@ -51,7 +52,7 @@ private:
     // Removes the head (if any) and schedules the next entry, or clears the pending flag.
     void dropHead();
 
-    const HelperLog &log_;
+    HelperLog &log_;
     Sender sender_;
     NextTurn nextTurn_;
     std::deque<QueuedDatagram> entries_;

@@ -3,8 +3,13 @@
 #include "transport/helper_messages.h"
 #include "transport/resources.h"
 
-#include <cstdlib>
+#include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 namespace kv::wsock {
@@ -19,19 +24,81 @@ constexpr smiUINT32 kLargestDatagram = 32767;
 
 } // namespace
 
-TransportSettings readTransportSettings()
+namespace {
+
+constexpr char kDatabase[] = "KV_WSNMP.INI";
+
+// Why the database cannot be read as one; empty when it can, or when there is none (which
+// is no fault: every setting has its default).
+std::string databaseProblem(const std::string &path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        return {};
+    if (std::filesystem::is_directory(status))
+        return "a directory";
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::strerror(errno);
+    // Text has no control characters but tab, line ends, form feed and the old end-of-file mark.
+    char chunk[4096];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        for (std::streamsize i = 0; i < file.gcount(); ++i) {
+            const auto byte = static_cast<unsigned char>(chunk[i]);
+            if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n' && byte != '\f' && byte != 0x1A)
+                return "not text";
+        }
+    }
+    if (file.bad())
+        return std::strerror(errno);
+    return {};
+}
+
+std::string transportValue(const char *key)
+{
+    char value[kHostNameSize] = "";
+    GetPrivateProfileString("Transport", key, "", value, sizeof value, kDatabase);
+    return value;
+}
+
+// The value as a whole number from `lowest` to `highest`; nullopt when it is no such number.
+std::optional<unsigned long long> numberIn(const std::string &text, unsigned long long lowest,
+                                           unsigned long long highest)
+{
+    unsigned long long number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < lowest || number > highest)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+TransportSettings readTransportSettings(HelperLog &log)
 {
     TransportSettings settings;
-    char hostAddress[kHostNameSize] = "";
-    GetPrivateProfileString("Transport", "HostAddress", "", hostAddress, sizeof hostAddress, "KV_WSNMP.INI");
-    settings.hostAddress = hostAddress;
+    const std::string path = kv::kernel::profilePath(kDatabase);
+    if (const std::string problem = databaseProblem(path); !problem.empty()) {
+        log.note(IDS_DATABASE_UNUSABLE, 0, ": " + path + ": " + problem);
+        return settings;
+    }
+    settings.hostAddress = transportValue("HostAddress");
     // A value that is no port number from 1 to 65535 leaves the standard trap port.
-    char trapPort[16] = "";
-    GetPrivateProfileString("Transport", "TrapPort", "", trapPort, sizeof trapPort, "KV_WSNMP.INI");
-    char *end = nullptr;
-    const long port = std::strtol(trapPort, &end, 10);
-    if (end != trapPort && *end == '\0' && port >= 1 && port <= 65535)
-        settings.trapPort = static_cast<WORD>(port);
+    if (const std::string trapPort = transportValue("TrapPort"); !trapPort.empty()) {
+        if (const auto port = numberIn(trapPort, 1, 65535))
+            settings.trapPort = static_cast<WORD>(*port);
+        else
+            log.note(IDS_SETTING_UNUSABLE, 0, ": " + path + " [Transport] TrapPort=" + trapPort);
+    }
+    // A bound below a few lines would start a new file for every entry.
+    constexpr unsigned long long kSmallestLog = 1024;
+    if (const std::string maxLogSize = transportValue("MaxLogSize"); !maxLogSize.empty()) {
+        if (const auto bytes = numberIn(maxLogSize, kSmallestLog, UINT64_MAX))
+            settings.maxLogSize = *bytes;
+        else
+            log.note(IDS_SETTING_UNUSABLE, 0, ": " + path + " [Transport] MaxLogSize=" + maxLogSize);
+    }
     return settings;
 }
 
@@ -42,13 +109,13 @@ WORD receiveBufferSize(unsigned maxUdpDatagram)
     return static_cast<WORD>(maxUdpDatagram);
 }
 
-Transport::Transport(const HelperLog &log, HelperLibrary &library, TransportSettings settings)
+Transport::Transport(HelperLog &log, HelperLibrary &library, TransportSettings settings)
     : log_(log), library_(library), settings_(std::move(settings)),
       queue_(
           log,
-          [this](const std::uint8_t *data, int length, const sockaddr_in &to) {
-              return sendto(requestSocket_, reinterpret_cast<const char *>(data), length, 0,
-                            reinterpret_cast<const sockaddr *>(&to), sizeof to);
+          [this](const std::uint8_t *data, int length, const sockaddr_in &to, bool fromTrapSocket) {
+              return sendto(fromTrapSocket ? trapSocket_ : requestSocket_, reinterpret_cast<const char *>(data),
+                            length, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
           },
           [this] {
               PostMessage(helper_, WM_REQUEST_SOCKET_EVENT, requestSocket_, WSAMAKESELECTREPLY(FD_WRITE, 0));
@@ -162,14 +229,33 @@ void Transport::openTrapPort()
 {
     if (trapPortOpen_)
         return;
+    // A socket left from an attempt whose bind failed is made anew.
+    if (trapSocket_ != INVALID_SOCKET)
+        closesocket(trapSocket_);
     trapSocket_ = socket(AF_INET, SOCK_DGRAM, 0);
     if (trapSocket_ == INVALID_SOCKET)
         log_.write(IDS_SOCKET_FAILED, static_cast<short>(WSAGetLastError()));
-    if (bind(trapSocket_, reinterpret_cast<const sockaddr *>(&trapAddress_), sizeof trapAddress_) == SOCKET_ERROR)
+    const bool bound =
+        bind(trapSocket_, reinterpret_cast<const sockaddr *>(&trapAddress_), sizeof trapAddress_) != SOCKET_ERROR;
+    if (!bound)
         log_.write(IDS_BIND_FAILED, static_cast<short>(WSAGetLastError()));
     if (WSAAsyncSelect(trapSocket_, helper_, WM_TRAP_SOCKET_EVENT, FD_READ) == SOCKET_ERROR)
         log_.write(IDS_ASYNCSELECT_FAILED, static_cast<short>(WSAGetLastError()));
-    trapPortOpen_ = true;
+    if (trapSocket_ != INVALID_SOCKET) {
+        const int asked = kTrapReceiveBuffer;
+        int given = 0;
+        int length = sizeof given;
+        setsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&asked), sizeof asked);
+        if (getsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&given), &length) != SOCKET_ERROR)
+            log_.note(IDS_TRAP_RECEIVE_BUFFER, given);
+    }
+    // Only a bound socket receives traps: until then the port is not open, and the next
+    // request to open it tries the bind again.
+    trapPortOpen_ = bound;
+    if (!bound && trapSocket_ != INVALID_SOCKET) {
+        closesocket(trapSocket_);
+        trapSocket_ = INVALID_SOCKET;
+    }
 }
 
 void Transport::closeTrapPort()
@@ -192,7 +278,8 @@ void Transport::takeSendRequest(KvSendRequest *request)
         if (datagram->len > kLargestDatagram)
             log_.write(IDS_SENDTO_FAILED, WSAEMSGSIZE);
         else
-            queued = queue_.append(datagram->ptr, static_cast<WORD>(datagram->len), request->address, request->port);
+            queued = queue_.append(datagram->ptr, static_cast<WORD>(datagram->len), request->address, request->port,
+                                   request->fromTrapPort != 0);
     }
     library_.sendComplete(request);
     if (queued)
@@ -205,7 +292,7 @@ void Transport::trapSocketEvent(LPARAM event)
         return;
     if (const WORD error = WSAGETSELECTERROR(event); error != 0)
         log_.write(IDS_TRAP_READ_ERROR, static_cast<short>(error));
-    readDatagram(true);
+    drainSocket(true);
 }
 
 void Transport::requestSocketEvent(LPARAM event)
@@ -215,7 +302,7 @@ void Transport::requestSocketEvent(LPARAM event)
     case FD_READ:
         if (error != 0)
             log_.write(IDS_REQUEST_READ_ERROR, static_cast<short>(error));
-        readDatagram(false);
+        drainSocket(false);
         break;
     case FD_WRITE:
         if (error != 0)
@@ -227,23 +314,41 @@ void Transport::requestSocketEvent(LPARAM event)
     }
 }
 
-int Transport::readDatagram(bool fromTrapSocket)
+void Transport::drainSocket(bool fromTrapSocket)
+{
+    // The notification's own datagram, whose failure is always logged; then whatever else is
+    // waiting. The port may close (or the helper shut down) while the library is called.
+    if (readDatagram(fromTrapSocket) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
+        return;
+    for (int read = 1; read < kDrainLimit; ++read) {
+        if (buffer_ == nullptr || (fromTrapSocket && !trapPortOpen_))
+            return;
+        if (readDatagram(fromTrapSocket, true) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
+            return;
+    }
+}
+
+int Transport::readDatagram(bool fromTrapSocket, bool quietWhenNone)
 {
     sockaddr_in from{};
     int fromLength = sizeof from;
     const int count = recvfrom(fromTrapSocket ? trapSocket_ : requestSocket_, static_cast<char *>(buffer_),
                                bufferSize_, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
     if (count == SOCKET_ERROR) {
-        log_.write(IDS_RECVFROM_FAILED, static_cast<short>(WSAGetLastError()));
+        const int error = WSAGetLastError();
+        if (!(quietWhenNone && error == WSAEWOULDBLOCK))
+            log_.write(IDS_RECVFROM_FAILED, static_cast<short>(error));
+        WSASetLastError(error);
         return SOCKET_ERROR;
     }
     char sender[kSenderTextSize];
     std::strncpy(sender, inet_ntoa(from.sin_addr), sizeof sender - 1);
     sender[sizeof sender - 1] = '\0';
+    const UINT port = ntohs(from.sin_port);
     if (!fromTrapSocket)
-        library_.responseReceived(buffer_, static_cast<smiUINT32>(count), sender);
+        library_.responseReceived(buffer_, static_cast<smiUINT32>(count), sender, port);
     else if (trapPortOpen_)
-        library_.trapReceived(buffer_, static_cast<smiUINT32>(count), sender);
+        library_.trapReceived(buffer_, static_cast<smiUINT32>(count), sender, port);
     return count;
 }
 

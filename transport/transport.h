@@ -8,24 +8,28 @@
 #include "transport/helper_log.h"
 #include "transport/send_queue.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kv::wsock {
 
 // Section "Transport" of KV_WSNMP.INI. An empty host address means the first address that the
-// host's name resolves to.
+// host's name resolves to. MaxLogSize bounds KV_WSOCK.LOG, in bytes.
 struct TransportSettings {
     std::string hostAddress;
     WORD trapPort = 162;
+    std::uint64_t maxLogSize = HelperLog::kDefaultSizeLimit;
 };
-TransportSettings readTransportSettings();
+// A database that cannot be read as one (unreadable, a directory, binary), and each value that
+// cannot be used, is logged with the file's path; the defaults stand in for them.
+TransportSettings readTransportSettings(HelperLog &log);
 
 // WinSock's maximum datagram size, or 8192 when it reports 0 or more than 8192.
 WORD receiveBufferSize(unsigned maxUdpDatagram);
 
 class Transport {
 public:
-    Transport(const HelperLog &log, HelperLibrary &library, TransportSettings settings);
+    Transport(HelperLog &log, HelperLibrary &library, TransportSettings settings);
     ~Transport();
     Transport(const Transport &) = delete;
     Transport &operator=(const Transport &) = delete;
@@ -48,13 +52,23 @@ public:
     void trapSocketEvent(LPARAM event);
     void requestSocketEvent(LPARAM event);
 
-    // Reads one datagram and hands it to the library; the byte count, or SOCKET_ERROR.
-    int readDatagram(bool fromTrapSocket);
+    // Reads one datagram and hands it to the library; the byte count, or SOCKET_ERROR (a
+    // failure is logged unless `quietWhenNone` and nothing was waiting).
+    int readDatagram(bool fromTrapSocket, bool quietWhenNone = false);
+    // Reads what is waiting, up to kDrainLimit datagrams: a burst is taken in one turn of the
+    // message loop rather than one datagram per turn.
+    void drainSocket(bool fromTrapSocket);
+
+    static constexpr int kDrainLimit = 256;
+    // What the trap socket asks for, so that a burst of traps waits in the system rather than
+    // being lost while the helper is busy.
+    static constexpr int kTrapReceiveBuffer = 8 * 1024 * 1024;
 
     // Closes both sockets, releases WinSock, the receive buffer and every queued entry.
     void shutDown();
 
     HelperLibrary &library() { return library_; }
+    HelperLog &log() { return log_; }
     const SendQueue &queue() const { return queue_; }
     bool trapPortOpen() const { return trapPortOpen_; }
     SOCKET requestSocket() const { return requestSocket_; }
@@ -67,7 +81,7 @@ private:
     void abandonStart();
     void releaseBuffer();
 
-    const HelperLog &log_;
+    HelperLog &log_;
     HelperLibrary &library_;
     TransportSettings settings_;
     HWND helper_ = 0;

@@ -4,8 +4,10 @@
 #include "util/util_module.h"
 
 #include "database/local_database.h"
+#include "platform/kernel/log_write_health.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -25,6 +27,14 @@ void lookUp(UINT id, char (&text)[kLookedUpTextSize])
     text[0] = '\0';
     if (LoadString(kv::util::moduleInstance(), id, text, kLookedUpTextSize) <= 0)
         text[0] = '\0';
+}
+
+// Whether each error log can be written: the library's one state beyond its instance, so that
+// a log that cannot be written is said once (standard error, system log), not once a report.
+kv::kernel::LogWriteHealth &logHealth()
+{
+    static kv::kernel::LogWriteHealth health("KV_UTIL");
+    return health;
 }
 
 // Appends "MM/DD/YY HH:MM:SS TAG(message)" and CR LF to the log named under "Errors", if any.
@@ -48,11 +58,19 @@ int appendErrorLog(LPCSTR key, LPCSTR tag, LPCSTR message, int noLogResult)
 
     // Opened, appended and closed for every line, so nothing stays open between reports.
     const HFILE file = kv::kernel::openAppend(fileName);
-    if (file == HFILE_ERROR)
+    if (file == HFILE_ERROR) {
+        logHealth().failed(fileName, errno);
         return -1;
+    }
     const bool written = _lwrite(file, line, count) == count;
+    const int writeError = errno;
     const bool closed = _lclose(file) == 0;
-    return written && closed ? 0 : -1;
+    if (!written || !closed) {
+        logHealth().failed(fileName, written ? errno : writeError);
+        return -1;
+    }
+    logHealth().succeeded(fileName);
+    return 0;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 namespace kv::kernel {
 
@@ -21,6 +22,31 @@ std::string_view trimmed(std::string_view text)
 }
 
 bool isBlank(const std::string &text) { return trimmed(text).empty(); }
+
+std::string folded(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Names in the order first met, each once without regard to case (first spelling kept). A set
+// of the folded names makes each check constant time, so a section of many thousand keys lists
+// in one pass.
+class FirstSpellings {
+public:
+    void add(std::string name)
+    {
+        if (seen_.insert(folded(name)).second)
+            names_.push_back(std::move(name));
+    }
+    std::vector<std::string> take() { return std::move(names_); }
+
+private:
+    std::unordered_set<std::string> seen_;
+    std::vector<std::string> names_;
+};
 
 } // namespace
 
@@ -148,37 +174,27 @@ std::optional<std::string> ProfileFile::value(std::string_view section, std::str
 
 std::vector<std::string> ProfileFile::keys(std::string_view section) const
 {
-    std::vector<std::string> names;
+    FirstSpellings names;
     bool inSection = false;
     for (const Line &line : lines_) {
         Parsed parsed = classify(line.text);
-        if (parsed.kind == Kind::Section) {
+        if (parsed.kind == Kind::Section)
             inSection = equalsIgnoringCase(parsed.name, section);
-        } else if (inSection && parsed.kind == Kind::Entry) {
-            bool seen = false;
-            for (const std::string &name : names)
-                seen = seen || equalsIgnoringCase(name, parsed.name);
-            if (!seen)
-                names.push_back(std::move(parsed.name));
-        }
+        else if (inSection && parsed.kind == Kind::Entry)
+            names.add(std::move(parsed.name));
     }
-    return names;
+    return names.take();
 }
 
 std::vector<std::string> ProfileFile::sections() const
 {
-    std::vector<std::string> names;
+    FirstSpellings names;
     for (const Line &line : lines_) {
         Parsed parsed = classify(line.text);
-        if (parsed.kind != Kind::Section)
-            continue;
-        bool seen = false;
-        for (const std::string &name : names)
-            seen = seen || equalsIgnoringCase(name, parsed.name);
-        if (!seen)
-            names.push_back(std::move(parsed.name));
+        if (parsed.kind == Kind::Section)
+            names.add(std::move(parsed.name));
     }
-    return names;
+    return names.take();
 }
 
 // Replaces the value of the key's first entry, keeping the line's key spelling; otherwise adds

@@ -154,6 +154,8 @@ LRESULT comboBoxWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     int count = static_cast<int>(items.size());
     switch (msg) {
     case CB_ADDSTRING: {
+        if (count >= kListControlCapacity)
+            return CB_ERRSPACE;
         std::string text = textArgument(lParam);
         int position = (c.window->style & CBS_SORT) ? sortedPosition(items, text) : count;
         return insertItem(c, position, text);
@@ -162,6 +164,8 @@ LRESULT comboBoxWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int index = indexArgument(wParam);
         if (index > count)
             return CB_ERR;
+        if (count >= kListControlCapacity)
+            return CB_ERRSPACE;
         return insertItem(c, index, textArgument(lParam));
     }
     case CB_DELETESTRING: {

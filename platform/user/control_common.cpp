@@ -57,7 +57,11 @@ std::string textArgument(LPARAM lParam) {
     return text ? std::string(text) : std::string();
 }
 
-int indexArgument(WPARAM wParam) { return static_cast<std::int16_t>(static_cast<WORD>(wParam & 0xFFFF)); }
+int indexArgument(WPARAM wParam)
+{
+    const WORD index = static_cast<WORD>(wParam & 0xFFFF);
+    return index == 0xFFFF ? -1 : index;
+}
 
 void applyControlColors(HWND control, UINT kind) {
     Window *w = findWindow(control);

@@ -25,7 +25,8 @@ const ControlType *controlType(ControlKind kind);
 // number of characters copied.
 LRESULT copyText(const std::string &text, WPARAM bufferSize, LPARAM buffer);
 std::string textArgument(LPARAM lParam);
-// A list index passed in wParam: Win16 passed 16 bits, so 0xFFFF (and -1) mean -1.
+// A list index passed in wParam: Win16 passed 16 bits, unsigned so that every position of a
+// full list (up to 65534) can be named; 0xFFFF (and -1) mean -1.
 int indexArgument(WPARAM wParam);
 
 // Asks the parent for the control's colours (WM_CTLCOLOR) and applies them.

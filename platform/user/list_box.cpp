@@ -53,11 +53,10 @@ LRESULT insertItem(const List &l, int position, const std::string &text) {
     l.state->selected.insert(l.state->selected.begin() + position, false);
     if (l.state->selection >= position)
         ++l.state->selection;
-    {
-        QSignalBlocker block(l.widget);
-        l.widget->insertItem(position, toQt(text));
-    }
-    showSelection(l);
+    // The widget's selection moves with its items as ours does, and the new item is unselected
+    // in both, so nothing else is shown anew (which would cost a pass over the whole list).
+    QSignalBlocker block(l.widget);
+    l.widget->insertItem(position, toQt(text));
     return position;
 }
 
@@ -108,6 +107,8 @@ LRESULT listBoxWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto validIndex = [count](int index) { return index >= 0 && index < count; };
     switch (msg) {
     case LB_ADDSTRING: {
+        if (count >= kListControlCapacity)
+            return LB_ERRSPACE;
         std::string text = textArgument(lParam);
         int position = (l.window->style & LBS_SORT) ? sortedPosition(items, text) : count;
         return insertItem(l, position, text);
@@ -116,6 +117,8 @@ LRESULT listBoxWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int index = indexArgument(wParam);
         if (index > count)
             return LB_ERR;
+        if (count >= kListControlCapacity)
+            return LB_ERRSPACE;
         return insertItem(l, index, textArgument(lParam));
     }
     case LB_DELETESTRING: {

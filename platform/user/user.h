@@ -214,6 +214,9 @@ constexpr UINT LB_FINDSTRINGEXACT = WM_USER + 35;
 constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT LB_ERRSPACE = -2;
+// Most entries a combo box or list box holds (its positions are 16-bit, 0xFFFF meaning none);
+// adding one more is refused with CB_ERRSPACE or LB_ERRSPACE.
+constexpr int kListControlCapacity = 65535;
 
 // notification codes, in HIWORD(lParam) of WM_COMMAND (LOWORD(lParam) is the control)
 constexpr WORD BN_CLICKED = 0;

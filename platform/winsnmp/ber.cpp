@@ -259,6 +259,7 @@ bool isRequestShaped(std::uint8_t type, Version version) {
     case pdu_type::Response:
     case pdu_type::Set:
         return true;
+    case pdu_type::Inform:
     case pdu_type::V2Trap:
         return version == Version::V2c;
     default:

@@ -1,5 +1,5 @@
 // BER encoding and decoding of SNMPv1 and SNMPv2c messages: get, get-next, set, response,
-// SNMPv1 trap and SNMPv2 trap. The decoder takes any bytes: what is not a well-formed message
+// SNMPv1 trap, and in SNMPv2c the inform request and the SNMPv2 trap. The decoder takes any bytes: what is not a well-formed message
 // of those kinds is refused with a reason, never read past its end.
 #pragma once
 
@@ -39,6 +39,7 @@ inline constexpr std::uint8_t GetNext = 0xA1;
 inline constexpr std::uint8_t Response = 0xA2;
 inline constexpr std::uint8_t Set = 0xA3;
 inline constexpr std::uint8_t V1Trap = 0xA4;
+inline constexpr std::uint8_t Inform = 0xA6;
 inline constexpr std::uint8_t V2Trap = 0xA7;
 } // namespace pdu_type
 
@@ -62,7 +63,7 @@ struct VarBind {
 };
 
 struct Pdu {
-    std::uint8_t type = 0xA0; // 0xA0 get .. 0xA3 set, 0xA4 SNMPv1 trap, 0xA7 SNMPv2 trap
+    std::uint8_t type = 0xA0; // 0xA0 get .. 0xA3 set, 0xA4 SNMPv1 trap, 0xA6 inform, 0xA7 SNMPv2 trap
     std::int32_t requestId = 0;
     std::int32_t errorStatus = 0;
     std::int32_t errorIndex = 0;
@@ -113,7 +114,7 @@ struct DecodeResult {
 
 DecodeResult decode(const std::uint8_t *data, std::size_t size);
 
-// Just the request id of a get, get-next, response, set or SNMPv2 trap, for routing without a
+// Just the request id of a get, get-next, response, set, inform or SNMPv2 trap, for routing without a
 // full decode; nullopt when the bytes are not a well-formed message. Checks the framing (outer
 // length exactly the data, version, community, PDU type, PDU length) and the request id itself,
 // not the fields after it: a message it accepts may still fail decode().

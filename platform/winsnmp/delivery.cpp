@@ -12,6 +12,11 @@ namespace {
 
 std::uint64_t dropped = 0;
 
+bool isNotification(std::uint8_t type)
+{
+    return type == SNMP_PDU_V1TRAP || type == SNMP_PDU_TRAP || type == SNMP_PDU_INFORM;
+}
+
 } // namespace
 
 Entity localEntity(snmp::Version version)
@@ -35,15 +40,30 @@ void queueArrival(HSNMP_SESSION session, Arrival arrival)
     PostMessage(record->window, record->message, session, 0);
 }
 
-void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender)
+void deliverFrame(const hub::Frame &frame)
+{
+    if (frame.type != hub::FrameType::Response && frame.type != hub::FrameType::Trap)
+        return; // a Status that came after its query gave up, or a frame type not known here
+    const auto view = hub::parseDatagramBody(frame.body);
+    if (!view) {
+        ++dropped;
+        return;
+    }
+    if (frame.type == hub::FrameType::Response)
+        deliverResponse(view->data, view->size, view->address, view->port);
+    else
+        deliverTrap(view->data, view->size, view->address);
+}
+
+void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port)
 {
     auto decoded = snmp::decode(data, size);
-    if (!decoded.message || decoded.message->pdu.type == SNMP_PDU_V1TRAP || decoded.message->pdu.type == SNMP_PDU_TRAP) {
+    if (!decoded.message || isNotification(decoded.message->pdu.type)) {
         ++dropped;
         return;
     }
     snmp::Message &message = *decoded.message;
-    auto request = PendingRequests::instance().take(message.pdu.requestId, sender);
+    auto request = PendingRequests::instance().take(message.pdu.requestId, sender, port);
     if (!request || !Library::instance().sessions.find(request->session)) {
         ++dropped; // unasked for, from elsewhere, or a duplicate of an answered request
         return;
@@ -85,8 +105,9 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
     std::optional<snmp::Pdu> trap;
     if (message.pdu.type == SNMP_PDU_V1TRAP && message.version == snmp::Version::V1)
         trap = toV2Trap(message.pdu);
-    else if (message.pdu.type == SNMP_PDU_TRAP && message.version == snmp::Version::V2c)
-        trap = message.pdu;
+    else if ((message.pdu.type == SNMP_PDU_TRAP || message.pdu.type == SNMP_PDU_INFORM) &&
+             message.version == snmp::Version::V2c)
+        trap = message.pdu; // an inform keeps its type; the hub has answered it already
     if (!trap || !isWellFormedV2Trap(*trap)) {
         ++dropped;
         return;

@@ -1,10 +1,11 @@
 // Datagrams from the hub into sessions. A reply goes to the session whose pending request it
 // answers, with the application's request id restored; a trap (an SNMPv1 one in SNMPv2 form)
-// goes to every session with a matching registration. Each PDU queued for a session posts its
+// or an inform goes to every session with a matching registration. Each PDU queued for a session posts its
 // notification message once. Whatever is malformed, unasked for or matches no session is
 // dropped and counted.
 #pragma once
 
+#include "platform/winsnmp/hub_protocol.h"
 #include "platform/winsnmp/library.h"
 
 #include <cstdint>
@@ -13,7 +14,13 @@
 
 namespace kv::winsnmp {
 
-void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender);
+// A frame from the hub: a Response or Trap frame is delivered, anything else is left alone.
+// Takes any bytes in the frame's body.
+void deliverFrame(const hub::Frame &frame);
+
+// A reply counts only when it comes from the address and port its request went to; a trap's
+// port plays no part in what a session is shown.
+void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port);
 void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender);
 
 // Queues the arrival on the session and posts the session's notification.

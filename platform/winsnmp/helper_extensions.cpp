@@ -22,19 +22,21 @@ SNMPAPI_STATUS KVWSNMPSENDCOMPLETE(KvSendRequest *request)
     return HubServer::instance().sendComplete(request) ? SNMPAPI_SUCCESS : SNMPAPI_FAILURE;
 }
 
-SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR sender)
+SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port)
 {
     if (!HubServer::instance().active())
         return SNMPAPI_FAILURE;
-    HubServer::instance().responseReceived(static_cast<const std::uint8_t *>(data), count, sender);
+    HubServer::instance().responseReceived(static_cast<const std::uint8_t *>(data), count, sender,
+                                           static_cast<std::uint16_t>(port));
     return SNMPAPI_SUCCESS;
 }
 
-SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender)
+SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port)
 {
     if (!HubServer::instance().active())
         return SNMPAPI_FAILURE;
-    HubServer::instance().trapReceived(static_cast<const std::uint8_t *>(data), count, sender);
+    HubServer::instance().trapReceived(static_cast<const std::uint8_t *>(data), count, sender,
+                                       static_cast<std::uint16_t>(port));
     return SNMPAPI_SUCCESS;
 }
 

@@ -127,18 +127,7 @@ void HubClient::onConnectionLost()
 
 void HubClient::onFrame(const hub::Frame &frame)
 {
-    switch (frame.type) {
-    case hub::FrameType::Response:
-        if (const auto view = hub::parseDatagramBody(frame.body, false))
-            deliverResponse(view->data, view->size, view->address);
-        break;
-    case hub::FrameType::Trap:
-        if (const auto view = hub::parseDatagramBody(frame.body, false))
-            deliverTrap(view->data, view->size, view->address);
-        break;
-    default:
-        break; // a Status that came after its query gave up, or a frame type not known here
-    }
+    deliverFrame(frame);
 }
 
 bool HubClient::sendDatagram(const std::string &address, std::uint16_t port, const std::vector<std::uint8_t> &datagram)
@@ -148,12 +137,12 @@ bool HubClient::sendDatagram(const std::string &address, std::uint16_t port, con
     return socket_->send(hub::FrameType::Send, hub::datagramBody(address, port, datagram.data(), datagram.size()));
 }
 
-bool HubClient::announceTrapInterest()
+bool HubClient::announceTrapInterest(bool newRegistration)
 {
     if (!ensureConnected())
         return false;
     const bool wanted = Library::instance().registrationCount() > 0;
-    if (wanted == trapInterestSent_)
+    if (wanted == trapInterestSent_ && !(wanted && newRegistration))
         return true;
     const std::uint8_t on = wanted ? 1 : 0;
     if (!socket_->send(hub::FrameType::TrapInterest, &on, 1))

@@ -31,7 +31,9 @@ public:
 
     bool sendDatagram(const std::string &address, std::uint16_t port, const std::vector<std::uint8_t> &datagram);
     // Tells the hub whether this task holds trap registrations; false when no helper can be had.
-    bool announceTrapInterest();
+    // A new registration is always told, so that a trap port that could not be opened before is
+    // asked for again.
+    bool announceTrapInterest(bool newRegistration = false);
     // The usage summed over every library copy the hub serves.
     std::optional<KvWSnmpStatus> queryStatus();
 

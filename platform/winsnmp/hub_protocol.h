@@ -6,16 +6,18 @@
 //
 //   client -> hub
 //     Send (1)          u16 port (low byte first), char[16] address (dotted IPv4, NUL-terminated), datagram:
-//                       a datagram for the helper to send.
+//                       a datagram for the helper to send to that address and port.
 //     TrapInterest (2)  u8 on: whether the client holds any trap registration.
 //     Usage (3)         KvWSnmpStatus: the client's own table usage (its Tasks pair unused).
 //     StatusQuery (4)   KvWSnmpStatus of the client (as Usage); answered by Status.
 //   hub -> client
 //     Welcome (0x81)    u32 first request id, u32 count: the client's own range of request
-//                       ids, distinct from every other client's, sent once at connection.
-//     Response (0x82)   char[16] sender, datagram: a reply whose request id lies in the
-//                       client's range.
-//     Trap (0x83)       char[16] sender, datagram: a trap, sent to every client with interest.
+//                       ids, distinct from every other client's, sent once at connection. The
+//                       range's place is drawn at random; the client draws its ids within it.
+//     Response (0x82)   u16 port, char[16] sender, datagram: a reply whose request id lies in
+//                       the client's range, with the address and port it came from.
+//     Trap (0x83)       u16 port, char[16] sender, datagram: a trap or an inform, sent to every
+//                       client with interest.
 //     Status (0x84)     KvWSnmpStatus summed over every client and the hub's own copy.
 #pragma once
 
@@ -47,9 +49,9 @@ struct Frame {
     std::vector<std::uint8_t> body;
 };
 
-// The body of a Send frame, and of Response and Trap frames (withPort false).
-std::vector<std::uint8_t> datagramBody(const std::string &address, std::optional<std::uint16_t> port,
-                                       const std::uint8_t *data, std::size_t size);
+// The body of a Send, Response or Trap frame: port, address field, datagram.
+std::vector<std::uint8_t> datagramBody(const std::string &address, std::uint16_t port, const std::uint8_t *data,
+                                       std::size_t size);
 
 struct DatagramView {
     std::string address;
@@ -58,6 +60,6 @@ struct DatagramView {
     std::size_t size = 0;
 };
 // nullopt when the body is too short or the address field is not terminated.
-std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &body, bool withPort);
+std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &body);
 
 } // namespace kv::winsnmp::hub

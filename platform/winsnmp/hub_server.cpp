@@ -3,6 +3,8 @@
 #include "platform/winsnmp/entity_address.h"
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
+#include "platform/winsnmp/random_source.h"
+#include "platform/winsnmp/trap_conversion.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,10 +45,31 @@ void addStatus(KvWSnmpStatus &total, const KvWSnmpStatus &part)
     addSaturated(total.traps, part.traps);
 }
 
-bool isTrapMessage(const std::uint8_t *data, std::size_t size)
+// What the trap port takes: an SNMPv1 trap, an SNMPv2 trap or an inform (the decoder has
+// already refused each in the version that cannot carry it). An inform must have the SNMPv2
+// trap's first two bindings, as it is answered here and delivered as a trap.
+std::optional<snmp::Message> decodeNotification(const std::uint8_t *data, std::size_t size)
 {
-    const auto decoded = snmp::decode(data, size);
-    return decoded.message && (decoded.message->pdu.type == SNMP_PDU_V1TRAP || decoded.message->pdu.type == SNMP_PDU_TRAP);
+    auto decoded = snmp::decode(data, size);
+    if (!decoded.message)
+        return std::nullopt;
+    const std::uint8_t type = decoded.message->pdu.type;
+    if (type == SNMP_PDU_V1TRAP || type == SNMP_PDU_TRAP)
+        return decoded.message;
+    if (type == SNMP_PDU_INFORM && isWellFormedV2Trap(decoded.message->pdu))
+        return decoded.message;
+    return std::nullopt;
+}
+
+// The response that tells an inform's sender it has arrived: the same request id and
+// bindings, no error.
+std::vector<std::uint8_t> informAcknowledgement(const snmp::Message &inform)
+{
+    snmp::Message response = inform;
+    response.pdu.type = SNMP_PDU_RESPONSE;
+    response.pdu.errorStatus = 0;
+    response.pdu.errorIndex = 0;
+    return snmp::encode(response);
 }
 
 } // namespace
@@ -113,13 +136,20 @@ bool HubServer::start(const HelperMessages &helper)
 
 std::uint32_t HubServer::freeSlot()
 {
-    // Round robin, so that a slot (and its request ids) is reused as late as possible.
-    for (std::uint32_t step = 1; step <= kMaxSlots; ++step) {
-        const std::uint32_t slot = (lastSlot_ + step - 1) % kMaxSlots + 1;
-        if (!clients_.count(slot)) {
-            lastSlot_ = slot;
+    // Drawn at random, so that the range of a client's request ids cannot be guessed from the
+    // order in which programs connected. Should a few draws all meet clients, the slots are
+    // searched from a random place.
+    constexpr int kDraws = 8;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        const std::uint32_t slot = randomBelow(kMaxSlots) + 1;
+        if (!clients_.count(slot))
             return slot;
-        }
+    }
+    const std::uint32_t start = randomBelow(kMaxSlots);
+    for (std::uint32_t step = 0; step < kMaxSlots; ++step) {
+        const std::uint32_t slot = (start + step) % kMaxSlots + 1;
+        if (!clients_.count(slot))
+            return slot;
     }
     return 0;
 }
@@ -159,7 +189,7 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     case hub::FrameType::TrapInterest:
         if (frame.body.size() == 1) {
             client.trapInterest = frame.body[0] != 0;
-            updateTrapPort();
+            updateTrapPort(client.trapInterest);
         }
         break;
     case hub::FrameType::Usage:
@@ -178,20 +208,27 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
 
 void HubServer::forwardDatagram(std::uint32_t, const hub::Frame &frame)
 {
-    const auto view = hub::parseDatagramBody(frame.body, true);
+    const auto view = hub::parseDatagramBody(frame.body);
     if (!view || !isDottedAddress(view->address) || view->port == 0 || view->size == 0 ||
         view->size > kMaxHelperDatagram) {
         ++dropped_;
         return;
     }
+    postToHelper(view->address, view->port, std::vector<std::uint8_t>(view->data, view->data + view->size), false);
+}
+
+void HubServer::postToHelper(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes,
+                             bool fromTrapPort)
+{
     Outgoing &record = outgoing_.emplace_back();
-    record.bytes.assign(view->data, view->data + view->size);
+    record.bytes = std::move(bytes);
     record.octets.len = static_cast<smiUINT32>(record.bytes.size());
     record.octets.ptr = record.bytes.data();
     record.message.datagram = &record.octets;
     record.request.message = &record.message;
-    std::strncpy(record.request.address, view->address.c_str(), sizeof record.request.address - 1);
-    record.request.port = view->port;
+    std::strncpy(record.request.address, address.c_str(), sizeof record.request.address - 1);
+    record.request.port = port;
+    record.request.fromTrapPort = fromTrapPort ? 1 : 0;
     if (!PostMessage(helper_.window, helper_.sendRequest, 0, reinterpret_cast<LPARAM>(&record.request))) {
         outgoing_.pop_back();
         ++dropped_;
@@ -208,7 +245,7 @@ bool HubServer::sendComplete(const KvSendRequest *request)
     return true;
 }
 
-void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, const char *sender)
+void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
     const auto requestId = (data && sender && isDottedAddress(sender)) ? snmp::peekRequestId(data, size) : std::nullopt;
     const auto client = requestId && *requestId > 0 ? clients_.find(static_cast<std::uint32_t>(*requestId) >> kIdRangeBits)
@@ -217,24 +254,40 @@ void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, con
         ++dropped_;
         return;
     }
-    client->second.socket->send(hub::FrameType::Response, hub::datagramBody(sender, std::nullopt, data, size));
+    client->second.socket->send(hub::FrameType::Response, hub::datagramBody(sender, port, data, size));
 }
 
-void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const char *sender)
+void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
-    if (!data || !sender || !isDottedAddress(sender) || !isTrapMessage(data, size)) {
+    const auto notification =
+        data && sender && isDottedAddress(sender) ? decodeNotification(data, size) : std::nullopt;
+    if (!notification) {
         ++dropped_;
         return;
     }
-    const auto body = hub::datagramBody(sender, std::nullopt, data, size);
+    // An inform is answered from the trap socket, to where it came from, so that its sender
+    // stops sending it again; then it goes to the clients as a trap does.
+    if (notification->pdu.type == SNMP_PDU_INFORM && port != 0) {
+        auto acknowledgement = informAcknowledgement(*notification);
+        if (!acknowledgement.empty() && acknowledgement.size() <= kMaxHelperDatagram)
+            postToHelper(sender, port, std::move(acknowledgement), true);
+    }
+    const auto body = hub::datagramBody(sender, port, data, size);
     for (auto &[slot, client] : clients_)
         if (client.trapInterest)
             client.socket->send(hub::FrameType::Trap, body);
 }
 
-void HubServer::updateTrapPort()
+void HubServer::updateTrapPort(bool newRegistration)
 {
     const bool wanted = std::any_of(clients_.begin(), clients_.end(), [](const auto &entry) { return entry.second.trapInterest; });
+    // The helper takes an open request for a port that is open as nothing, and one for a port
+    // it could not bind before as the next try.
+    if (wanted && newRegistration) {
+        trapPortOpen_ = true;
+        PostMessage(helper_.window, helper_.openTrapPort, 0, 0);
+        return;
+    }
     if (wanted == trapPortOpen_)
         return;
     trapPortOpen_ = wanted;

@@ -2,9 +2,10 @@
 // every other copy of the user's programs over the hub socket. It hands their datagrams to the
 // helper (send-request message with a KvSendRequest record, kept until the helper calls
 // KVWSNMPSENDCOMPLETE), routes each reply to the client whose request-id range holds the
-// reply's request id, hands every trap to every client with a trap registration, opens the
-// trap port for the first such client and closes it after the last, and asks the helper to
-// shut down a grace period after its last client has gone.
+// reply's request id (a client's range lies at a random slot), answers every inform that
+// reaches the trap port and hands it, as every trap, to every client with a trap registration,
+// opens the trap port for the first such client and closes it after the last, and asks the
+// helper to shut down a grace period after its last client has gone.
 #pragma once
 
 #include "common/winsnmp.h"
@@ -46,8 +47,8 @@ public:
     void helperClosing();
 
     bool sendComplete(const KvSendRequest *request);
-    void responseReceived(const std::uint8_t *data, std::size_t size, const char *sender);
-    void trapReceived(const std::uint8_t *data, std::size_t size, const char *sender);
+    void responseReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port);
+    void trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port);
 
     KvWSnmpStatus status();
     std::uint64_t droppedDatagrams() const { return dropped_; }
@@ -70,7 +71,12 @@ private:
     void onFrame(std::uint32_t slot, const hub::Frame &frame);
     void onClientClosed(std::uint32_t slot);
     void forwardDatagram(std::uint32_t slot, const hub::Frame &frame);
-    void updateTrapPort();
+    // Hands a datagram to the helper to send (from the trap socket, or the request socket).
+    void postToHelper(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes,
+                      bool fromTrapPort);
+    // Opens the trap port for the first registration and closes it after the last; asks for
+    // it again at every new registration, in case it could not be opened before.
+    void updateTrapPort(bool newRegistration = false);
     void onGraceExpired();
     void stopServing();
     std::uint32_t freeSlot();
@@ -82,7 +88,6 @@ private:
     std::unique_ptr<QSocketNotifier> listenNotifier_;
     std::unique_ptr<QTimer> graceTimer_;
     std::map<std::uint32_t, Client> clients_; // by slot
-    std::uint32_t lastSlot_ = 0;
     bool trapPortOpen_ = false;
     std::list<Outgoing> outgoing_;
     std::uint64_t dropped_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/winsnmp/hub_client.h"
 #include "platform/winsnmp/library.h"
+#include "platform/winsnmp/random_source.h"
 
 #include <algorithm>
 #include <vector>
@@ -18,17 +19,27 @@ void PendingRequests::setIdRange(std::uint32_t first, std::uint32_t count)
 {
     first_ = first;
     count_ = count;
-    next_ = 0;
 }
 
 std::int32_t PendingRequests::nextWireId()
 {
     if (count_ == 0)
         return 0;
-    for (std::uint32_t tries = 0; tries < count_; ++tries) {
-        const std::uint32_t id = first_ + next_;
-        next_ = (next_ + 1) % count_;
-        if (id != 0 && id <= 0x7FFFFFFFu && !entries_.count(static_cast<std::int32_t>(id)))
+    const auto usable = [this](std::uint32_t id) {
+        return id != 0 && id <= 0x7FFFFFFFu && !entries_.count(static_cast<std::int32_t>(id));
+    };
+    // A few draws find a free id unless the range is nearly full; then the range is searched
+    // from a random place.
+    constexpr int kDraws = 16;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        const std::uint32_t id = first_ + randomBelow(count_);
+        if (usable(id))
+            return static_cast<std::int32_t>(id);
+    }
+    const std::uint32_t start = randomBelow(count_);
+    for (std::uint32_t step = 0; step < count_; ++step) {
+        const std::uint32_t id = first_ + (start + step) % count_;
+        if (usable(id))
             return static_cast<std::int32_t>(id);
     }
     return 0;
@@ -103,10 +114,11 @@ void PendingRequests::onTimer()
     armTimer();
 }
 
-std::optional<PendingRequests::Request> PendingRequests::take(std::int32_t wireId, const std::string &sender)
+std::optional<PendingRequests::Request> PendingRequests::take(std::int32_t wireId, const std::string &sender,
+                                                             std::uint16_t port)
 {
     auto found = entries_.find(wireId);
-    if (found == entries_.end() || found->second.request.address != sender)
+    if (found == entries_.end() || found->second.request.address != sender || found->second.request.port != port)
         return std::nullopt;
     Request request = std::move(found->second.request);
     entries_.erase(found);

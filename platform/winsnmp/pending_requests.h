@@ -1,9 +1,10 @@
 // Requests sent and not yet answered. Each carries a request id of this copy's own range on the
-// wire (the hub routes replies by it), and keeps the application's id to give back on receipt.
+// wire (the hub routes replies by it), drawn at random within the range so that no one who did
+// not see the request can guess it, and keeps the application's id to give back on receipt.
 // A request is retransmitted at its entity's time-out interval as many times as the entity's
 // retry count allows (when the retransmit mode is on), and stays deliverable for kKeepMs after
-// its last send. The first reply from the address the request went to takes it out of the
-// table; anything else with its id (a duplicate, a reply from elsewhere) finds nothing.
+// its last send. The first reply from the address and port the request went to takes it out of
+// the table; anything else with its id (a duplicate, a reply from elsewhere) finds nothing.
 #pragma once
 
 #include "common/winsnmp.h"
@@ -42,11 +43,13 @@ public:
     static PendingRequests &instance();
 
     void setIdRange(std::uint32_t first, std::uint32_t count);
-    // The next wire request id of this copy's range not in use; 0 when no range is known.
+    // A wire request id of this copy's range, drawn at random among those not in use; 0 when
+    // no range is known or every id is in use.
     std::int32_t nextWireId();
     void add(std::int32_t wireId, Request request);
-    // The request answered by a reply with this id from this address, taken out of the table.
-    std::optional<Request> take(std::int32_t wireId, const std::string &sender);
+    // The request answered by a reply with this id from this address and port, taken out of
+    // the table.
+    std::optional<Request> take(std::int32_t wireId, const std::string &sender, std::uint16_t port);
     void dropSession(HSNMP_SESSION session);
     void clear();
 
@@ -67,7 +70,6 @@ private:
     std::unordered_map<std::int32_t, Entry> entries_;
     std::uint32_t first_ = 0;
     std::uint32_t count_ = 0;
-    std::uint32_t next_ = 0;
     UsageCounter usage_;
     std::unique_ptr<QTimer> timer_; // one timer for the earliest due entry
 };

@@ -147,7 +147,7 @@ SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_EN
             return SNMPAPI_SUCCESS;
         registrations.push_back(filter);
         lib.registrationUsage.set(lib.registrationCount());
-        if (!HubClient::instance().announceTrapInterest()) {
+        if (!HubClient::instance().announceTrapInterest(true)) {
             auto &current = lib.sessions.find(session)->registrations;
             current.erase(std::find(current.begin(), current.end(), filter));
             lib.registrationUsage.set(lib.registrationCount());

@@ -48,6 +48,27 @@ bool bindIpv4(int fd, std::uint32_t address, std::uint16_t port, int &error)
     return false;
 }
 
+bool setReceiveBuffer(int fd, int bytes, int &error)
+{
+    // The forced form passes the system's ceiling but needs the right to; without it the
+    // ordinary form gives what the ceiling allows.
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0)
+        return true;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
+bool receiveBuffer(int fd, int &bytes, int &error)
+{
+    socklen_t length = sizeof bytes;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
 bool localIpv4(int fd, std::uint32_t &address, std::uint16_t &port, int &error)
 {
     sockaddr_in in{};

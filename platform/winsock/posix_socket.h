@@ -16,6 +16,11 @@ int closeSocket(int fd);
 bool bindIpv4(int fd, std::uint32_t address, std::uint16_t port, int &error);
 bool localIpv4(int fd, std::uint32_t &address, std::uint16_t &port, int &error);
 
+// The socket's receive buffer: asked for at least `bytes` (beyond the system's usual ceiling when
+// the process may), and the size the system gives it.
+bool setReceiveBuffer(int fd, int bytes, int &error);
+bool receiveBuffer(int fd, int &bytes, int &error);
+
 // Bytes sent, or -1.
 long sendToIpv4(int fd, const void *data, std::size_t length, bool dontRoute, std::uint32_t address,
                 std::uint16_t port, int &error);

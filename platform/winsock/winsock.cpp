@@ -317,6 +317,41 @@ int recvfrom(SOCKET s, char *buffer, int length, int flags, sockaddr *from, int 
     return static_cast<int>(received.length);
 }
 
+int setsockopt(SOCKET s, int level, int option, const char *value, int length)
+{
+    SocketEntry *entry = entryOf(s);
+    if (entry == nullptr)
+        return SOCKET_ERROR;
+    if (level != SOL_SOCKET || option != SO_RCVBUF)
+        return fail(WSAENOPROTOOPT);
+    if (value == nullptr || length < static_cast<int>(sizeof(int)))
+        return fail(WSAEFAULT);
+    int bytes = 0;
+    std::memcpy(&bytes, value, sizeof bytes);
+    int error = 0;
+    if (!posix::setReceiveBuffer(entry->fd, bytes, error))
+        return fail(posix::wsaErrorOfErrno(error));
+    return 0;
+}
+
+int getsockopt(SOCKET s, int level, int option, char *value, int *length)
+{
+    SocketEntry *entry = entryOf(s);
+    if (entry == nullptr)
+        return SOCKET_ERROR;
+    if (level != SOL_SOCKET || option != SO_RCVBUF)
+        return fail(WSAENOPROTOOPT);
+    if (value == nullptr || length == nullptr || *length < static_cast<int>(sizeof(int)))
+        return fail(WSAEFAULT);
+    int bytes = 0;
+    int error = 0;
+    if (!posix::receiveBuffer(entry->fd, bytes, error))
+        return fail(posix::wsaErrorOfErrno(error));
+    std::memcpy(value, &bytes, sizeof bytes);
+    *length = sizeof bytes;
+    return 0;
+}
+
 int gethostname(char *name, int nameLength)
 {
     if (startupCount == 0)

@@ -15,7 +15,9 @@
 // - every socket is non-blocking from its creation, so no call can stall the message loop;
 //   a call that would wait fails with WSAEWOULDBLOCK instead;
 // - only AF_INET / SOCK_DGRAM sockets exist (the kit needs nothing else);
-// - a handle that this layer did not create is WSAENOTSOCK, whatever descriptor it names.
+// - a handle that this layer did not create is WSAENOTSOCK, whatever descriptor it names;
+// - SO_RCVBUF passes the system's usual ceiling when the process has the right to, and reads
+//   back the size the system gave (which on this system counts its own bookkeeping too).
 #pragma once
 
 #if defined(AF_INET) || defined(INADDR_NONE)
@@ -111,6 +113,14 @@ int sendto(SOCKET s, const char *buffer, int length, int flags, const sockaddr *
 // A datagram longer than `length` fills the buffer with its first bytes, is consumed, and the
 // call fails with WSAEMSGSIZE.
 int recvfrom(SOCKET s, char *buffer, int length, int flags, sockaddr *from, int *fromLength);
+
+// ---- options -----------------------------------------------------------------------------
+constexpr int SOL_SOCKET = 0xFFFF;
+constexpr int SO_RCVBUF = 0x1002;
+
+// Only SOL_SOCKET / SO_RCVBUF (an int) is known; any other option is WSAENOPROTOOPT.
+int setsockopt(SOCKET s, int level, int option, const char *value, int length);
+int getsockopt(SOCKET s, int level, int option, char *value, int *length);
 
 // ---- names and byte order ----------------------------------------------------------------
 int gethostname(char *name, int nameLength);

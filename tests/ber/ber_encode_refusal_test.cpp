@@ -68,6 +68,10 @@ TEST(BerEncodeRefusal, EachIsRefused) {
              m.version = Version::V1;
              m.pdu.type = pdu_type::V2Trap;
          }},
+        {"inform in v1", [](Message &m) {
+             m.version = Version::V1;
+             m.pdu.type = pdu_type::Inform;
+         }},
         {"SNMPv1 trap in v2c", [](Message &m) {
              m.pdu.type = pdu_type::V1Trap;
              m.pdu.enterprise = {1, 3, 6, 1, 4, 1, 1};

@@ -79,6 +79,7 @@ TEST(BerMalformed, EachIsRefusedWithItsReason) {
         {"get-bulk PDU", message(1, requestPdu(0xA5, oneBinding(kSysDescr0, kNull))), DecodeError::UnknownPduType},
         {"report PDU", message(1, requestPdu(0xA8, oneBinding(kSysDescr0, kNull))), DecodeError::UnknownPduType},
         {"SNMPv2 trap in v1", message(0, requestPdu(0xA7, oneBinding(kSysDescr0, kNull))), DecodeError::UnknownPduType},
+        {"inform in v1", message(0, requestPdu(0xA6, oneBinding(kSysDescr0, kNull))), DecodeError::UnknownPduType},
         {"SNMPv1 trap in v2c", message(1, v1TrapPdu(hex("40 04 7f 00 00 01"))),
          DecodeError::UnknownPduType},
         {"PDU tag of a SEQUENCE", message(0, requestPdu(0x30, oneBinding(kSysDescr0, kNull))), DecodeError::BadTag},

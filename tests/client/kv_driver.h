@@ -94,6 +94,13 @@ public:
 
     // Waits for the process to end; its exit code, or nullopt on timeout.
     std::optional<int> waitExit(std::chrono::milliseconds timeout = 10s);
+    // Ends the program as a user would: whatever message boxes, file dialogs and dialogs are
+    // open are cancelled, then the main window's "E&xit" menu item is chosen. Its exit code, or
+    // nullopt when it has no Exit item or did not end (the destructor then stops it with a
+    // signal). The destructor calls it for a program still running, and reports a test
+    // failure when a program ends through Exit with another code than 0 (a sanitizer's report
+    // at exit ends it so), so every end-to-end test sees a leak at exit.
+    std::optional<int> exitThroughMenu();
     bool running();
     int pid() const { return pid_; }
     const std::string &socketPath() const { return socketPath_; }

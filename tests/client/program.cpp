@@ -1,6 +1,8 @@
 // A program of the kit under test, driven through its automation channel.
 #include "tests/client/kv_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -88,10 +90,75 @@ Program::Program(const std::string &name, const TestDirs &dirs,
 
 Program::~Program()
 {
+    if (pid_ > 0 && fd_ >= 0 && !exitCode_) {
+        const std::optional<int> code = exitThroughMenu();
+        if (code && *code != 0)
+            ADD_FAILURE() << name_ << " ended through its Exit command with status " << *code;
+    }
     if (fd_ >= 0)
         ::close(fd_);
     if (pid_ > 0)
         stopProcess(pid_);
+}
+
+namespace {
+
+// The button that leaves a message box with the least effect.
+std::string leastButton(const json &box)
+{
+    const json buttons = box.value("buttons", json::array());
+    for (const char *preferred : {"Cancel", "No", "OK"}) {
+        for (const json &button : buttons)
+            if (button.is_string() && button.get<std::string>() == preferred)
+                return preferred;
+    }
+    return buttons.empty() ? "OK" : buttons[0].get<std::string>();
+}
+
+} // namespace
+
+std::optional<int> Program::exitThroughMenu()
+{
+    constexpr int rounds = 10;
+    try {
+        for (int round = 0; round < rounds && running(); ++round) {
+            const json open = windows();
+            bool cancelled = false;
+            for (const json &window : open) {
+                const std::string kind = window.value("kind", "");
+                const int hwnd = window.value("hwnd", 0);
+                if (kind == "msgbox")
+                    cancelled |= request({{"op", "answer"}, {"hwnd", hwnd}, {"button", leastButton(window)}})
+                                     .value("ok", false);
+                else if (kind == "filedialog")
+                    cancelled |= request({{"op", "cancelfile"}, {"hwnd", hwnd}}).value("ok", false);
+                else if (kind == "dialog" && window.value("visible", false))
+                    cancelled |= request({{"op", "close"}, {"hwnd", hwnd}}).value("ok", false);
+                if (cancelled)
+                    break; // one at a time: closing one may close or open others
+            }
+            if (cancelled) {
+                std::this_thread::sleep_for(pollInterval);
+                continue;
+            }
+            for (const json &window : open) {
+                if (window.value("kind", "") != "window" || window.value("owner", 0) != 0)
+                    continue;
+                const int hwnd = window.value("hwnd", 0);
+                const json menu = request({{"op", "menu"}, {"hwnd", hwnd}});
+                for (const json &item : menu.value("items", json::array())) {
+                    if (item.value("text", "") != "E&xit")
+                        continue;
+                    act({{"op", "menucommand"}, {"hwnd", hwnd}, {"id", item.value("id", 0)}});
+                    return waitExit(10s);
+                }
+            }
+            return std::nullopt; // no Exit item
+        }
+    } catch (const std::exception &) {
+        // The channel went away: the program ended or hangs; the caller finds out which.
+    }
+    return waitExit(0ms);
 }
 
 void Program::channelFailed(const std::string &what)

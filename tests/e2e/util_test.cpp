@@ -38,11 +38,13 @@ std::string readFile(const fs::path &path)
 // One caller playing the tool `className`, with the local database given.
 class UtilCaller {
 public:
-    UtilCaller(const TestDirs &dirs, const std::string &className, const std::string &database)
+    UtilCaller(const TestDirs &dirs, const std::string &className, const std::string &database,
+               std::map<std::string, std::string> environment = {})
         : className_(className)
     {
         dirs.writeWinFile("KV_WSNMP.INI", database);
-        program_.emplace("kv_util_caller", dirs, std::map<std::string, std::string>{{"KV_CALLER_CLASS", className}});
+        environment["KV_CALLER_CLASS"] = className;
+        program_.emplace("kv_util_caller", dirs, environment);
         const auto main = program_->waitWindow([&](const json &w) { return w["class"] == className && w["kind"] == "window"; });
         if (!main)
             throw std::runtime_error("no main window of class " + className);
@@ -150,11 +152,23 @@ TEST(UtilErrorsTest, WinSnmpErrorsGoToTheLogNamedByItsFirstFifteenCharacters)
                     "WINSNMP ERROR MESSAGE( No response before timeout )"});
 }
 
-TEST(UtilErrorsTest, UnwritableLogGivesMinusOne)
+TEST(UtilErrorsTest, UnwritableLogGivesMinusOneAndIsSaidOnceUntilItCanBeWritten)
 {
     TestDirs dirs;
-    UtilCaller caller(dirs, "KV_SET", "[Errors]\nSNMPErrorLogFileName=no/such/x.log\n");
+    const fs::path said = dirs.root() / "stderr.txt";
+    UtilCaller caller(dirs, "KV_SET", "[Errors]\nSNMPErrorLogFileName=no/such/x.log\n",
+                      {{"KV_CALLER_STDERR", said.string()}});
     EXPECT_EQ(caller.reportAndAnswer(kSnmpError, "SNMP error in KV_SET", "noSuchName in Variable #3", caller.window()), -1);
+    EXPECT_EQ(caller.reportAndAnswer(kSnmpError, "SNMP error in KV_SET", "noSuchName in Variable #3", caller.window()), -1);
+    const fs::path log = dirs.work() / "no" / "such" / "x.log";
+    EXPECT_EQ(readFile(said), "KV_UTIL: cannot write " + log.string() +
+                                  " (No such file or directory); its entries are lost until it can be written again\n");
+
+    fs::create_directories(log.parent_path());
+    EXPECT_EQ(caller.reportAndAnswer(kSnmpError, "SNMP error in KV_SET", "noSuchName in Variable #3", caller.window()), 0);
+    EXPECT_EQ(caller.reportAndAnswer(kSnmpError, "SNMP error in KV_SET", "noSuchName in Variable #3", caller.window()), 0);
+    EXPECT_TRUE(readFile(said).ends_with("KV_UTIL: " + log.string() + " is written again\n")) << readFile(said);
+    expectLogLines(readFile(log), "", {"SNMP ERROR(noSuchName in Variable #3)", "SNMP ERROR(noSuchName in Variable #3)"});
 }
 
 TEST(UtilErrorsTest, StatusAndCodeZeroShowNothing)

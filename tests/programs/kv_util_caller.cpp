@@ -1,10 +1,12 @@
 // A caller of KV_UTIL for the end-to-end tests: a main window whose menu commands report
 // errors and open the About box as the tools do. Its class name (and title) is taken from
 // KV_CALLER_CLASS (default "KV_GET"), so the boxes name whichever tool the test plays. After
-// each call the window title shows "<class> call <n>: <result>".
+// each call the window title shows "<class> call <n>: <result>". KV_CALLER_STDERR names a file
+// that takes what the library says on standard error.
 #include "platform/user/program.h"
 #include "util/kv_util.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -114,5 +116,7 @@ int main(int argc, char **argv)
 {
     if (const char *name = std::getenv("KV_CALLER_CLASS"))
         className = name;
+    if (const char *path = std::getenv("KV_CALLER_STDERR"))
+        std::freopen(path, "w", stderr);
     return KvProgramMain(argc, argv, "KV_UTIL_CALLER", kResources, callerMain);
 }

@@ -71,11 +71,94 @@ TEST_F(HelperLogTest, IsCreatedOnTheFirstEntryAndOnlyEverAppendedTo)
               (std::vector<std::string>{"SendTo Failed(10051)", "Send Request On An Empty Queue(0)"}));
 }
 
-TEST_F(HelperLogTest, AnEntryThatCannotBeWrittenIsDroppedQuietly)
+TEST_F(HelperLogTest, AnEntryThatCannotBeWrittenIsSaidOnStandardErrorOnceAndAgainWhenWritingWorks)
 {
     std::filesystem::create_directory(directories.logPath()); // a directory where the file belongs
+    testing::internal::CaptureStderr();
     log.write(IDS_SENDTO_FAILED, 10051);
+    log.write(IDS_EMPTY_QUEUE, 0);
+    const std::string failing = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(std::filesystem::is_directory(directories.logPath()));
+    EXPECT_EQ(failing, "KV_WSOCK: cannot write " + directories.logPath().string() +
+                           " (Is a directory); its entries are lost until it can be written again\n")
+        << "said once, not once per entry";
+
+    std::filesystem::remove(directories.logPath());
+    testing::internal::CaptureStderr();
+    log.write(IDS_EMPTY_QUEUE, 0);
+    log.write(IDS_EMPTY_QUEUE, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "KV_WSOCK: " + directories.logPath().string() + " is written again\n");
+    EXPECT_EQ(directories.logEntries(),
+              (std::vector<std::string>{"Send Request On An Empty Queue(0)", "Send Request On An Empty Queue(0)"}));
+}
+
+// The log on a clock of the test's own.
+class HelperLogFloodTest : public HelperLogTest {
+protected:
+    HelperLog::Clock::time_point now{std::chrono::hours(1)};
+    HelperLog clocked{transport_test::helperModule(), [this] { return now; }};
+};
+
+TEST_F(HelperLogFloodTest, ARepeatedEntryIsWrittenAFewTimesASecondThenSummed)
+{
+    for (int i = 0; i < 100000; ++i)
+        clocked.write(IDS_RECVFROM_FAILED, 10040);
+    clocked.write(IDS_EMPTY_QUEUE, 0); // another entry is not held back with it
+    const std::vector<std::string> pair = {"RecvFrom Failed(10040)", "[10040 - WSAEMSGSIZE] Message too long(10040)"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < HelperLog::kEntriesPerSecond; ++i)
+        expected.insert(expected.end(), pair.begin(), pair.end());
+    expected.push_back("Send Request On An Empty Queue(0)");
+    EXPECT_EQ(directories.logEntries(), expected);
+
+    now += std::chrono::milliseconds(500);
+    EXPECT_TRUE(clocked.writeSummaries()) << "the repeats may not be over yet";
+    EXPECT_EQ(directories.logEntries().size(), expected.size());
+    now += std::chrono::milliseconds(1500);
+    EXPECT_FALSE(clocked.writeSummaries());
+    expected.push_back("RecvFrom Failed: " + std::to_string(100000 - HelperLog::kEntriesPerSecond) +
+                       " more in the last 2 s(10040)");
+    EXPECT_EQ(directories.logEntries(), expected);
+    EXPECT_FALSE(clocked.writeSummaries()) << "each summary is written once";
+    EXPECT_EQ(directories.logEntries().size(), expected.size());
+}
+
+TEST_F(HelperLogFloodTest, AFloodThatGoesOnIsSummedOnceAMinute)
+{
+    for (int tenth = 0; tenth < 1300; ++tenth) { // 130 s, ten entries every tenth of a second
+        for (int i = 0; i < 10; ++i)
+            clocked.write(IDS_RECVFROM_FAILED, 10040);
+        now += std::chrono::milliseconds(100);
+        clocked.writeSummaries();
+    }
+    std::vector<std::string> summaries;
+    std::size_t lines = 0;
+    for (const std::string &entry : directories.logEntries()) {
+        ++lines;
+        if (entry.find(" more in the last ") != std::string::npos)
+            summaries.push_back(entry);
+    }
+    ASSERT_EQ(summaries.size(), 2u);
+    EXPECT_TRUE(summaries[0].ends_with(" more in the last 60 s(10040)")) << summaries[0];
+    EXPECT_LE(lines, 130u * 2 * HelperLog::kEntriesPerSecond + 2);
+}
+
+TEST_F(HelperLogFloodTest, PassingTheSizeLimitKeepsThePreviousFileAsOld)
+{
+    clocked.setSizeLimit(2048);
+    const auto old = directories.dirs().work() / "KV_WSOCK.OLD";
+    for (int i = 0; i < 400; ++i) {
+        clocked.write(IDS_SENDTO_FAILED, static_cast<short>(10035 + i % 30));
+        now += std::chrono::milliseconds(10);
+        ASSERT_LE(std::filesystem::file_size(directories.logPath()), 2048u);
+    }
+    ASSERT_TRUE(std::filesystem::exists(old));
+    EXPECT_LE(std::filesystem::file_size(old), 2048u);
+    EXPECT_GT(std::filesystem::file_size(old), 2048u - 200) << "filled up to the limit first";
+    // The new file begins with a whole entry.
+    const auto entries = directories.logEntries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(entries.front().starts_with("SendTo Failed(")) << entries.front();
 }
 
 } // namespace

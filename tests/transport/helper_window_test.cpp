@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 using namespace kv::wsock;
@@ -23,6 +24,7 @@ namespace {
 struct Delivery {
     std::string bytes;
     std::string sender;
+    UINT port = 0;
     bool operator==(const Delivery &) const = default;
 };
 
@@ -41,13 +43,13 @@ public:
         std::memset(datagram->ptr, '#', datagram->len);
         std::memset(request->address, 0, sizeof request->address);
     }
-    void responseReceived(const void *data, smiUINT32 count, LPCSTR sender) override
+    void responseReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
     {
-        responses.push_back({std::string(static_cast<const char *>(data), count), sender});
+        responses.push_back({std::string(static_cast<const char *>(data), count), sender, port});
     }
-    void trapReceived(const void *data, smiUINT32 count, LPCSTR sender) override
+    void trapReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
     {
-        traps.push_back({std::string(static_cast<const char *>(data), count), sender});
+        traps.push_back({std::string(static_cast<const char *>(data), count), sender, port});
     }
     void helperClosing() override { ++closings; }
 
@@ -109,7 +111,7 @@ protected:
 
     bool startHelper()
     {
-        transport = std::make_unique<Transport>(log, library, readTransportSettings());
+        transport = std::make_unique<Transport>(log, library, readTransportSettings(log));
         hwnd = createHelperWindow(module);
         EXPECT_NE(hwnd, 0);
         serveTransport(transport.get());
@@ -186,11 +188,56 @@ TEST_F(HelperWindowTest, RepliesGoToTheLibraryAndAnOversizeOneIsLoggedAndSkipped
 {
     ASSERT_TRUE(startHelper());
     sendTo(requestPort(), std::string(9000, 'x'));
-    sendTo(requestPort(), "reply");
+    const transport_test::UdpPeer agent;
+    agent.sendTo(requestPort(), "reply");
     ASSERT_TRUE(pumpUntil([&] { return !library.responses.empty(); }));
-    EXPECT_EQ(library.responses, (std::vector<Delivery>{{"reply", "127.0.0.1"}}));
+    EXPECT_EQ(library.responses, (std::vector<Delivery>{{"reply", "127.0.0.1", agent.port()}}));
     EXPECT_EQ(directories.logEntries(),
               (std::vector<std::string>{"RecvFrom Failed(10040)", "[10040 - WSAEMSGSIZE] Message too long(10040)"}));
+}
+
+TEST_F(HelperWindowTest, AFullDiskIsSaidOnStandardErrorAndTheHelperGoesOnServing)
+{
+    // A small filesystem of its own for the helper's directory; only where the test may mount.
+    const auto full = directories.dirs().work() / "full";
+    std::filesystem::create_directory(full);
+    if (kvtest::runCommand({"mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", full.string()}).status != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::filesystem::path work, mounted;
+        ~Unmount()
+        {
+            std::filesystem::current_path(work);
+            kvtest::runCommand({"umount", mounted.string()});
+        }
+    } unmount{directories.dirs().work(), full};
+    std::filesystem::current_path(full);
+    {
+        std::ofstream filler(full / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    ASSERT_TRUE(startHelper());
+    const transport_test::UdpPeer agent;
+    testing::internal::CaptureStderr();
+    agent.sendTo(requestPort(), std::string(9000, 'x')); // an entry for the log
+    agent.sendTo(requestPort(), "reply");
+    const bool served = pumpUntil([&] { return library.responses.size() == 1; });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(served) << "the helper goes on serving";
+    EXPECT_NE(said.find("KV_WSOCK: cannot write " + (full / "KV_WSOCK.LOG").string() + " (No space left on device)"),
+              std::string::npos)
+        << said;
+
+    std::filesystem::remove(full / "filler");
+    testing::internal::CaptureStderr();
+    agent.sendTo(requestPort(), std::string(9000, 'y'));
+    agent.sendTo(requestPort(), "reply");
+    pumpUntil([&] { return library.responses.size() == 2; });
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is written again"), std::string::npos);
+
+    SendMessage(hwnd, WM_SHUT_DOWN, 0, 0);
 }
 
 TEST_F(HelperWindowTest, TrapsReachTheLibraryOnlyWhileTheTrapPortIsOpen)
@@ -200,11 +247,16 @@ TEST_F(HelperWindowTest, TrapsReachTheLibraryOnlyWhileTheTrapPortIsOpen)
     PostMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
     ASSERT_TRUE(pumpUntil([&] { return transport->trapPortOpen(); }));
     pumpFor(50ms);
-    EXPECT_FALSE(directories.logExists()) << "a second open would have failed to bind the port again";
+    const auto opened = directories.logEntries();
+    ASSERT_EQ(opened.size(), 1u) << "a second open would have failed to bind the port again";
+    EXPECT_TRUE(opened[0].starts_with("Trap Socket Receive Buffer(")) << opened[0];
+    EXPECT_GE(std::stoi(opened[0].substr(27)), 1 << 20) << "a large buffer for bursts of traps";
+    std::filesystem::remove(directories.logPath());
 
-    sendTo(trapPort, "trap one");
+    const transport_test::UdpPeer source;
+    source.sendTo(trapPort, "trap one");
     ASSERT_TRUE(pumpUntil([&] { return !library.traps.empty(); }));
-    EXPECT_EQ(library.traps, (std::vector<Delivery>{{"trap one", "127.0.0.1"}}));
+    EXPECT_EQ(library.traps, (std::vector<Delivery>{{"trap one", "127.0.0.1", source.port()}}));
     EXPECT_TRUE(library.responses.empty());
 
     PostMessage(hwnd, WM_CLOSE_TRAP_PORT, 0, 0);
@@ -229,18 +281,52 @@ TEST_F(HelperWindowTest, TrapsReachTheLibraryOnlyWhileTheTrapPortIsOpen)
     EXPECT_EQ(library.traps.back().bytes, "trap three");
 }
 
-TEST_F(HelperWindowTest, ABusyTrapPortIsLoggedAndTheHelperGoesOn)
+TEST_F(HelperWindowTest, AnInformsAnswerLeavesFromTheTrapSocket)
 {
-    const transport_test::UdpPeer holder(trapPort);
     ASSERT_TRUE(startHelper());
     PostMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
     ASSERT_TRUE(pumpUntil([&] { return transport->trapPortOpen(); }));
-    EXPECT_EQ(directories.logEntries(),
+    const transport_test::UdpPeer sender;
+    LibraryRequest answer("answer", "127.0.0.1", sender.port());
+    answer.record.fromTrapPort = 1;
+    LibraryRequest request("request", "127.0.0.1", sender.port());
+    PostMessage(hwnd, WM_SEND_REQUEST, 0, reinterpret_cast<LPARAM>(&answer.record));
+    PostMessage(hwnd, WM_SEND_REQUEST, 0, reinterpret_cast<LPARAM>(&request.record));
+    std::vector<transport_test::UdpPeer::Datagram> received;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto &datagram : sender.receiveWaitingWithSender())
+            received.push_back(std::move(datagram));
+        return received.size() >= 2;
+    }));
+    EXPECT_EQ(received[0].payload, "answer");
+    EXPECT_EQ(received[0].senderPort, trapPort);
+    EXPECT_EQ(received[1].payload, "request");
+    EXPECT_EQ(received[1].senderPort, requestPort());
+}
+
+TEST_F(HelperWindowTest, ABusyTrapPortIsLoggedNotOpenAndBoundAtTheNextRequest)
+{
+    auto holder = std::make_unique<transport_test::UdpPeer>(trapPort);
+    ASSERT_TRUE(startHelper());
+    PostMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return directories.logExists(); }));
+    pumpFor(50ms);
+    EXPECT_FALSE(transport->trapPortOpen());
+    EXPECT_EQ(transport->trapSocket(), INVALID_SOCKET);
+    auto entries = directories.logEntries();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + 2),
               (std::vector<std::string>{"Binding of Socket Failed(10048)",
                                         "[10048 - WSAEADDRINUSE] Address already in use(10048)"}));
 
     sendTo(requestPort(), "reply");
-    ASSERT_TRUE(pumpUntil([&] { return library.responses.size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return library.responses.size() == 1; })) << "the helper goes on";
+
+    holder.reset();
+    PostMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return transport->trapPortOpen(); })) << "the bind is tried again";
+    sendTo(trapPort, "trap");
+    ASSERT_TRUE(pumpUntil([&] { return library.traps.size() == 1; }));
 }
 
 TEST_F(HelperWindowTest, ClosingTheWindowTellsTheLibraryOnceAndShutsDown)
@@ -299,28 +385,50 @@ TEST_F(HelperWindowTest, AStartThatFailsIsLoggedAndNeverRegisters)
     }
 }
 
-TEST(TransportSettings, AreReadFromTheTransportSectionWithTheStandardTrapPortAsDefault)
+TEST(TransportSettings, AreReadFromTheTransportSectionAndEachUnusableValueIsLogged)
 {
+    transport_test::ensureApplication();
     const HelperDirectories directories;
+    HelperLog log{transport_test::helperModule()};
+    const std::string database = kv::kernel::profilePath("KV_WSNMP.INI");
     struct Case {
         std::string section;
         std::string hostAddress;
         WORD trapPort;
+        std::uint64_t maxLogSize;
+        std::vector<std::string> logged;
     };
     const Case cases[] = {
-        {"", "", 162},
-        {"[Transport]\r\nHostAddress=127.0.0.1\r\nTrapPort=16162\r\n", "127.0.0.1", 16162},
-        {"[Transport]\r\nTrapPort=70000\r\n", "", 162},
-        {"[Transport]\r\nTrapPort=0\r\n", "", 162},
-        {"[Transport]\r\nTrapPort=16x\r\n", "", 162},
+        {"", "", 162, HelperLog::kDefaultSizeLimit, {}},
+        {"[Transport]\r\nHostAddress=127.0.0.1\r\nTrapPort=16162\r\nMaxLogSize=4096\r\n", "127.0.0.1", 16162, 4096, {}},
+        {"[Transport]\r\nTrapPort=70000\r\n", "", 162, HelperLog::kDefaultSizeLimit,
+         {"Setting Not Usable, Default Taken: " + database + " [Transport] TrapPort=70000(0)"}},
+        {"[Transport]\r\nTrapPort=0\r\n", "", 162, HelperLog::kDefaultSizeLimit,
+         {"Setting Not Usable, Default Taken: " + database + " [Transport] TrapPort=0(0)"}},
+        {"[Transport]\r\nTrapPort=16x\r\nMaxLogSize=-5\r\n", "", 162, HelperLog::kDefaultSizeLimit,
+         {"Setting Not Usable, Default Taken: " + database + " [Transport] TrapPort=16x(0)",
+          "Setting Not Usable, Default Taken: " + database + " [Transport] MaxLogSize=-5(0)"}},
+        {std::string("[Transport]\r\nTrapPort=16162\r\n\0\x01\x02junk", 33), "", 162, HelperLog::kDefaultSizeLimit,
+         {"Local Database Not Usable, Defaults Taken: " + database + ": not text(0)"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.section);
+        std::filesystem::remove(directories.logPath());
         directories.dirs().writeWinFile("KV_WSNMP.INI", c.section);
-        const TransportSettings settings = readTransportSettings();
+        const TransportSettings settings = readTransportSettings(log);
         EXPECT_EQ(settings.hostAddress, c.hostAddress);
         EXPECT_EQ(settings.trapPort, c.trapPort);
+        EXPECT_EQ(settings.maxLogSize, c.maxLogSize);
+        EXPECT_EQ(directories.logEntries(), c.logged);
     }
+
+    // A database that is a directory, or that cannot be read, is named with the reason.
+    std::filesystem::remove(database);
+    std::filesystem::create_directory(database);
+    std::filesystem::remove(directories.logPath());
+    EXPECT_EQ(readTransportSettings(log).trapPort, 162);
+    EXPECT_EQ(directories.logEntries(),
+              (std::vector<std::string>{"Local Database Not Usable, Defaults Taken: " + database + ": a directory(0)"}));
 }
 
 TEST(ReceiveBufferSize, IsWinSocksLargestDatagramUpTo8192)

@@ -30,9 +30,10 @@ protected:
     int nextTurns = 0;
     SendQueue queue{
         log,
-        [this](const std::uint8_t *data, int length, const sockaddr_in &to) {
+        [this](const std::uint8_t *data, int length, const sockaddr_in &to, bool fromTrapSocket) {
             attempts.push_back(std::string(reinterpret_cast<const char *>(data), static_cast<std::size_t>(length)) +
-                               ">" + inet_ntoa(to.sin_addr) + ":" + std::to_string(ntohs(to.sin_port)));
+                               ">" + inet_ntoa(to.sin_addr) + ":" + std::to_string(ntohs(to.sin_port)) +
+                               (fromTrapSocket ? " from the trap socket" : ""));
             if (!scriptedErrors.empty()) {
                 const int error = scriptedErrors.front();
                 scriptedErrors.pop_front();

@@ -54,14 +54,25 @@ void UdpPeer::sendTo(std::uint16_t port, const std::string &payload) const
 std::vector<std::string> UdpPeer::receiveWaiting() const
 {
     std::vector<std::string> payloads;
+    for (Datagram &datagram : receiveWaitingWithSender())
+        payloads.push_back(std::move(datagram.payload));
+    return payloads;
+}
+
+std::vector<UdpPeer::Datagram> UdpPeer::receiveWaitingWithSender() const
+{
+    std::vector<Datagram> datagrams;
     std::string buffer(65536, '\0');
     for (;;) {
-        const ssize_t size = ::recv(fd_, buffer.data(), buffer.size(), 0);
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t size =
+            ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &length);
         if (size < 0)
             break;
-        payloads.emplace_back(buffer.data(), static_cast<std::size_t>(size));
+        datagrams.push_back({std::string(buffer.data(), static_cast<std::size_t>(size)), ntohs(from.sin_port)});
     }
-    return payloads;
+    return datagrams;
 }
 
 } // namespace transport_test

@@ -20,6 +20,12 @@ public:
     void sendTo(std::uint16_t port, const std::string &payload) const;
     // Every datagram waiting now, without blocking.
     std::vector<std::string> receiveWaiting() const;
+    struct Datagram {
+        std::string payload;
+        std::uint16_t senderPort = 0;
+    };
+    // The same, each with the port it came from.
+    std::vector<Datagram> receiveWaitingWithSender() const;
 
 private:
     int fd_ = -1;

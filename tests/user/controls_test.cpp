@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace user_test;
 namespace inspect = kv::inspect;
@@ -96,6 +98,41 @@ TEST_F(ControlsTest, ComboSelectionOutOfRangeIsClearedAndFails) {
             EXPECT_STREQ(text, "");
         }
     });
+}
+
+// A list takes 65,535 entries and refuses the next; every position of a full list, also those
+// past 32767, can be selected and read.
+TEST_F(ControlsTest, AFullListRefusesMoreAndEveryPositionIsReachable) {
+    struct Case {
+        int id;
+        UINT add, insert, setSelection, getSelection, getText;
+        LRESULT full;
+    };
+    const Case cases[] = {
+        {.id = kDropList, .add = CB_ADDSTRING, .insert = CB_INSERTSTRING, .setSelection = CB_SETCURSEL,
+         .getSelection = CB_GETCURSEL, .getText = CB_GETLBTEXT, .full = CB_ERRSPACE},
+        {.id = kList, .add = LB_ADDSTRING, .insert = LB_INSERTSTRING, .setSelection = LB_SETCURSEL,
+         .getSelection = LB_GETCURSEL, .getText = LB_GETTEXT, .full = LB_ERRSPACE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        withControls([&](HWND dialog) {
+            char name[16];
+            for (int i = 0; i < kListControlCapacity; ++i) {
+                std::snprintf(name, sizeof name, "n%05d", i);
+                ASSERT_EQ(add(dialog, c.id, c.add, name), i);
+            }
+            EXPECT_EQ(add(dialog, c.id, c.add, "zzz"), c.full);
+            EXPECT_EQ(SendDlgItemMessage(dialog, c.id, c.insert, 0, reinterpret_cast<LPARAM>("a")), c.full);
+            EXPECT_EQ(inspect::listItems(GetDlgItem(dialog, c.id)).size(), std::size_t{kListControlCapacity});
+            for (WPARAM index : {WPARAM{40000}, WPARAM{65534}}) {
+                EXPECT_EQ(SendDlgItemMessage(dialog, c.id, c.setSelection, index, 0), static_cast<LRESULT>(index));
+                EXPECT_EQ(SendDlgItemMessage(dialog, c.id, c.getSelection, 0, 0), static_cast<LRESULT>(index));
+                SendDlgItemMessage(dialog, c.id, c.getText, index, reinterpret_cast<LPARAM>(name));
+                EXPECT_EQ(std::string(name), "n" + std::to_string(index));
+            }
+        });
+    }
 }
 
 TEST_F(ControlsTest, TypingIntoADropDownComboClearsItsSelection) {

@@ -1,6 +1,7 @@
 // Retransmission and reply matching, against a UDP socket of the test standing in for an
 // agent so that it can stay silent, answer late, answer twice or answer from elsewhere.
 #include "platform/winsnmp/ber.h"
+#include "platform/winsnmp/delivery.h"
 
 #include "tests/winsnmp/library_session.h"
 
@@ -10,6 +11,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <set>
 
 using namespace winsnmp_test;
 
@@ -151,6 +154,65 @@ TEST_F(PendingRequest, AnswerFromAnotherAddressIsNotTheReply)
     EXPECT_EQ(library_->notifications(), 0);
     agent_.sendTo(helper, answerTo(seen[0].second));
     EXPECT_TRUE(library_->waitNotifications(1)) << "the request stays pending for the real agent";
+}
+
+TEST_F(PendingRequest, AnswerFromAnotherPortOfTheAgentIsDroppedAndCounted)
+{
+    ASSERT_TRUE(sendRequest(library_->session(), "silent", "c", SNMP_PDU_GET, 7, {"1.3.6.1.2.1.1.5.0"}));
+    const auto seen = collect(300ms);
+    ASSERT_EQ(seen.size(), 1u);
+    const sockaddr_in helper = agent_.lastPeer();
+    auto forged = kv::snmp::decode(answerTo(seen[0].second).data(), answerTo(seen[0].second).size()).message;
+    ASSERT_TRUE(forged);
+    forged->pdu.bindings.at(0).value.integer = 666;
+    UdpEndpoint neighbour("127.0.0.1");
+    const auto dropped = kv::winsnmp::droppedDatagrams();
+    neighbour.sendTo(helper, kv::snmp::encode(*forged));
+    ASSERT_TRUE(pumpUntil([&] { return kv::winsnmp::droppedDatagrams() == dropped + 1; }, 2s))
+        << "the forged reply is dropped and counted";
+    EXPECT_EQ(library_->notifications(), 0);
+
+    agent_.sendTo(helper, answerTo(seen[0].second));
+    ASSERT_TRUE(library_->waitNotifications(1)) << "the genuine reply that follows is delivered";
+    const auto reply = receive(library_->session());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->requestId, 7);
+    EXPECT_EQ(reply->bindings.at(0).text, "42");
+}
+
+TEST(WireRequestIds, DifferBetweenRunsAndAreUniqueWithinOne)
+{
+    // Each run has its own directories, so its own helper and hub: ids that only counted up
+    // from a fixed start would be the same in both.
+    std::vector<std::vector<std::int32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        kvtest::TestDirs dirs;
+        UdpEndpoint agent("127.0.0.1");
+        dirs.writeWinFile("KV_WSNMP.INI", databaseText(kvtest::freeUdpPort(), "[Entities]\nsilent=127.0.0.1," +
+                                                                                  std::to_string(agent.port()) +
+                                                                                  ",30,0\n[Contexts]\nc=public\n"));
+        LibrarySession library(dirs);
+        std::vector<std::int32_t> ids;
+        for (int request = 0; request < 20; ++request)
+            ASSERT_TRUE(sendRequest(library.session(), "silent", "c", SNMP_PDU_GET, 1, {"1.3.6.1.2.1.1.5.0"}));
+        pumpUntil(
+            [&] {
+                while (auto datagram = agent.read())
+                    ids.push_back(kv::snmp::peekRequestId(datagram->data(), datagram->size()).value_or(0));
+                return ids.size() == 20;
+            },
+            3s);
+        ASSERT_EQ(ids.size(), 20u);
+        EXPECT_EQ(std::set<std::int32_t>(ids.begin(), ids.end()).size(), ids.size()) << "each pending id is its own";
+        for (const std::int32_t id : ids)
+            EXPECT_GT(id, 0);
+        runs.push_back(ids);
+    }
+    EXPECT_NE(runs[0], runs[1]);
+    int consecutive = 0;
+    for (std::size_t i = 1; i < runs[0].size(); ++i)
+        consecutive += runs[0][i] == runs[0][i - 1] + 1;
+    EXPECT_LT(consecutive, 3) << "ids that count up can be guessed from one of them";
 }
 
 TEST_F(PendingRequest, ClosedSessionGetsNothing)

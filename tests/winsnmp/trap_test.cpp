@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 using namespace winsnmp_test;
 
@@ -98,6 +104,32 @@ TEST_F(TrapReception, SnmpV2cTrapAsItCame)
     expectBinding(*trap, 2, "1.3.6.1.4.1.999.2", SNMP_SYNTAX_INT, "7");
 }
 
+TEST_F(TrapReception, InformIsAnsweredOnceAndDeliveredAsItCame)
+{
+    ASSERT_TRUE(trapFromSnmptrap({"-v2c", "1", "1.3.6.1.6.3.1.1.5.1"})) << "the trap port is open";
+    const int before = library_->notifications();
+    // Unanswered, snmpinform would send three times, two seconds apart, and fail.
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = kvtest::runCommand({"snmpinform", "-Ln", "-v2c", "-c", "public", "-t", "2", "-r", "2",
+                                            "127.0.0.1:" + std::to_string(trapPort_), "4242", "1.3.6.1.4.1.999.0.5",
+                                            "1.3.6.1.4.1.999.2", "i", "7"});
+    EXPECT_EQ(result.status, 0) << "the inform was acknowledged";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms) << "on its first sending";
+    ASSERT_TRUE(library_->waitNotifications(before + 1));
+    pumpFor(300ms);
+    EXPECT_EQ(library_->notifications(), before + 1) << "sent once, delivered once";
+    const auto inform = receive(library_->session());
+    ASSERT_TRUE(inform);
+    EXPECT_EQ(inform->type, SNMP_PDU_INFORM);
+    EXPECT_NE(inform->requestId, 0) << "the inform's own request id";
+    EXPECT_EQ(inform->source, "127.0.0.1");
+    EXPECT_EQ(inform->community, "public");
+    ASSERT_EQ(inform->bindings.size(), 3u);
+    expectBinding(*inform, 0, kUpTime, SNMP_SYNTAX_TIMETICKS, "4242");
+    expectBinding(*inform, 1, kTrapOid, SNMP_SYNTAX_OID, "1.3.6.1.4.1.999.0.5");
+    expectBinding(*inform, 2, "1.3.6.1.4.1.999.2", SNMP_SYNTAX_INT, "7");
+}
+
 TEST_F(TrapReception, RegistrationOffStopsDelivery)
 {
     ASSERT_TRUE(trapFromSnmptrap({"-v2c", "1", "1.3.6.1.6.3.1.1.5.1"}));
@@ -143,6 +175,38 @@ TEST_F(TrapReception, RegistrationOutlivesTheHelper)
     const auto trap = trapFromSnmptrap({"-v2c", "2", "1.3.6.1.6.3.1.1.5.2"});
     ASSERT_TRUE(trap);
     expectBinding(*trap, 1, kTrapOid, SNMP_SYNTAX_OID, "1.3.6.1.6.3.1.1.5.2");
+}
+
+TEST(TrapPort, ThatCouldNotBeBoundIsTriedAgainAtTheNextRegistration)
+{
+    kvtest::TestDirs dirs;
+    const int trapPort = kvtest::freeUdpPort();
+    dirs.writeWinFile("KV_WSNMP.INI", databaseText(trapPort, ""));
+    // Another program holds the trap port while the first registration asks for it.
+    const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(trapPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    LibrarySession library(dirs);
+    ASSERT_EQ(SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1), SNMPAPI_SUCCESS);
+    ASSERT_EQ(SnmpRegister(library.session(), 0, 0, 0, nullptr, SNMPAPI_ON), SNMPAPI_SUCCESS);
+    const auto log = dirs.windir() / "KV_WSOCK.LOG";
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(log); })) << "the failed bind is logged";
+    close(holder);
+
+    smiOID coldStart{};
+    SnmpStrToOid("1.3.6.1.6.3.1.1.5.1", &coldStart);
+    ASSERT_EQ(SnmpRegister(library.session(), 0, 0, 0, &coldStart, SNMPAPI_ON), SNMPAPI_SUCCESS);
+    SnmpFreeDescriptor(SNMP_SYNTAX_OID, &coldStart);
+    const std::vector<std::string> trap = {"snmptrap", "-Ln", "-v2c", "-c", "public",
+                                           "127.0.0.1:" + std::to_string(trapPort), "1", "1.3.6.1.6.3.1.1.5.1"};
+    for (int attempt = 0; attempt < 15 && library.notifications() == 0; ++attempt) {
+        EXPECT_EQ(kvtest::runCommand(trap).status, 0);
+        library.waitNotifications(1, 400ms);
+    }
+    EXPECT_GE(library.notifications(), 1) << "the port was bound at the second registration";
 }
 
 TEST(TrapSending, SnmpV1TrapReachesSnmptrapd)

@@ -101,9 +101,9 @@ TEST_F(WireInput, UnaskedResponsesAreDropped)
     reply.pdu.requestId = 999;
     const auto bytes = kv::snmp::encode(reply);
     const auto before = droppedDatagrams();
-    deliverResponse(bytes.data(), bytes.size(), "127.0.0.1");
+    deliverResponse(bytes.data(), bytes.size(), "127.0.0.1", 161);
     const auto trap = kv::snmp::encode(trapMessage(kv::snmp::Version::V2c, SNMP_PDU_TRAP));
-    deliverResponse(trap.data(), trap.size(), "127.0.0.1");
+    deliverResponse(trap.data(), trap.size(), "127.0.0.1", 161);
     EXPECT_EQ(droppedDatagrams(), before + 2);
     pumpFor(100ms);
     EXPECT_EQ(library_->notifications(), 0);
@@ -124,7 +124,7 @@ TEST_F(WireInput, RandomBytesNeverReachASession)
             for (auto &byte : bytes)
                 byte = static_cast<std::uint8_t>(random());
         }
-        deliverResponse(bytes.data(), bytes.size(), "127.0.0.1");
+        deliverResponse(bytes.data(), bytes.size(), "127.0.0.1", 161);
         deliverTrap(bytes.data(), bytes.size(), "127.0.0.1");
     }
     // Flipped bytes may leave a trap well-formed; each one delivered is a whole trap.
