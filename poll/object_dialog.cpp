@@ -3,18 +3,11 @@
 // "Polls:" and "Replies:" counters. While polling, what is polled cannot be changed.
 #include "poll/poll_tool.h"
 
+#include "common/section_lists.h"
 #include "common/tool_frame.h"
 #include "database/local_database.h"
 
 namespace {
-
-void fillFromSection(HWND dialog, int comboId, LPCSTR section)
-{
-    SectionList list{};
-    KVWSNMPGETSECTION(section, &list);
-    for (smiUINT32 i = 0; i < (list.count & 0xFFFF); ++i)
-        SendDlgItemMessage(dialog, comboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list.names[i]));
-}
 
 // Selects the remembered position; the combo box answers -1 when it has no such entry, and
 // that becomes the remembered position.
@@ -34,18 +27,13 @@ void initDialog(HWND dialog)
     default: break;
     }
 
-    fillFromSection(dialog, IDC_AGENT, kv::database::kEntities);
+    FillListFromSection(dialog, kv::database::kEntities, IDC_AGENT, kPollToolName);
     gPoll.agentIndex = restoreSelection(dialog, IDC_AGENT, gPoll.agentIndex);
     GetDlgItemText(dialog, IDC_AGENT, gPoll.agentText, kAgentTextSize);
-    fillFromSection(dialog, IDC_COMMUNITY, kv::database::kContexts);
+    FillListFromSection(dialog, kv::database::kContexts, IDC_COMMUNITY, kPollToolName);
     gPoll.communityIndex = restoreSelection(dialog, IDC_COMMUNITY, gPoll.communityIndex);
 
-    // The variables are listed once and added to each of the five rows.
-    SectionList variables{};
-    KVWSNMPGETSECTION(kv::database::kMibVariables, &variables);
-    for (smiUINT32 i = 0; i < (variables.count & 0xFFFF); ++i)
-        for (int combo : kRowCombo)
-            SendDlgItemMessage(dialog, combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(variables.names[i]));
+    FillListsFromSection(dialog, kv::database::kMibVariables, kRowCombo, kPollToolName);
     for (int row = 0; row < kRowCount; ++row)
         if (gPoll.rowIndex[row] >= 0)
             gPoll.rowIndex[row] = restoreSelection(dialog, kRowCombo[row], gPoll.rowIndex[row]);
