@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens kv_get on a demo
-# local database that names it. Without a display the same get runs offscreen through the
-# automation channel, the values are printed and a screenshot of the dialog is written.
+# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens a program of the
+# kit (kv_get when none is named) on a demo local database that names it. Without a display the
+# program's demo runs offscreen through the automation channel: its values are printed and a
+# screenshot of its dialog is written.
+#
+# Usage: ./demo.sh [kv_get|kv_poll]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
+
+program=${1:-kv_get}
+case "$program" in
+  kv_get)  driver=kv_demo_driver; how="choose Agent > Address..., pick rows and press Get." ;;
+  kv_poll) driver=kv_poll_demo_driver; how="choose Agent > Address..., pick rows, a frequency and press Start." ;;
+  *) echo "usage: ./demo.sh [kv_get|kv_poll]" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh
 cmake --preset default
@@ -61,8 +71,8 @@ echo "Demo Windows directory: $windir"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
-  "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png"
+  "$bin/$driver" "$windir/KV_WSNMP.INI" "$demo_dir/$program-dialog.png"
 else
-  echo "Opening kv_get: choose Agent > Address..., pick rows and press Get."
-  (cd "$windir" && KV_WINDIR="$windir" "$bin/kv_get")
+  echo "Opening $program: $how"
+  (cd "$windir" && KV_WINDIR="$windir" "$bin/$program")
 fi
