@@ -101,6 +101,13 @@ DWORD ReceivePollReply(PollReplyOutcome &outcome)
     ReceivedReply reply;
     if (!ReceiveReply(gFrame.session, reply, stopAndReport))
         return 0;
+    // A late answer to a request of an earlier run is none of this run's business, whatever
+    // it says: its variables may not be the rows shown now.
+    if (reply.requestId < gPoll.runFirstRequestId) {
+        reply.release();
+        outcome = PollReplyOutcome::Refused;
+        return 0;
+    }
     if (reply.type != SNMP_PDU_RESPONSE) {
         // An agent that answers with another PDU would do so at every tick: polling ends
         // after one box rather than piling up a box a tick.
@@ -116,9 +123,8 @@ DWORD ReceivePollReply(PollReplyOutcome &outcome)
         return 0;
     }
     // Several requests may be outstanding and their replies come back in any order: one older
-    // than a reply already shown is dropped, as is a late answer to a request of an earlier
-    // run (its variables may not be the rows shown now).
-    if (reply.requestId <= gPoll.highestReplyId || reply.requestId < gPoll.runFirstRequestId) {
+    // than a reply already shown is dropped.
+    if (reply.requestId <= gPoll.highestReplyId) {
         reply.release();
         outcome = PollReplyOutcome::Refused;
         return 0;

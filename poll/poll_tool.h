@@ -13,7 +13,7 @@ bool StartPollWinSnmp();
 // What became of a reply taken off the session.
 enum class PollReplyOutcome {
     Accepted, // its values are in the reply values
-    Refused,  // an answer to an older request than one already accepted: dropped, polling goes on
+    Refused,  // older than one already accepted, or of an earlier run: dropped, polling goes on
     Failed,   // reported, the poll timer stopped: polling ends
 };
 

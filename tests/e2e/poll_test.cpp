@@ -309,6 +309,33 @@ TEST_F(PollTool, OnlyRepliesNewerThanTheLastAcceptedCount)
     click(dialog, kStartButton);
 }
 
+TEST_F(PollTool, LateReplyOfAnEarlierRunIsNotShown)
+{
+    ScriptedAgent agent;
+    AgentReply late = numbered("earlier run");
+    late.delay = 600ms;
+    agent.script({late, silence()});
+    agent.otherwise([](const ReceivedRequest &, std::size_t n) {
+        AgentReply reply = numbered("reply-" + std::to_string(n));
+        reply.delay = 1500ms; // well after the late one
+        return reply;
+    });
+    start(database(0, agent.port()));
+    int dialog = openDialog();
+    startPolling(dialog, "scripted", {"sysDescr"});
+    ASSERT_TRUE(waitText(dialog, kPolls, "1"));
+    click(dialog, kStartButton); // Stop before the reply
+    ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
+    click(dialog, kStartButton); // and Start again: this run's first request goes unanswered
+    ASSERT_TRUE(waitUntil([&] { return agent.datagramsSent() >= 1; }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(text(dialog, kRowValue[0]), "");
+    EXPECT_EQ(text(dialog, kReplies), "0");
+    ASSERT_TRUE(waitText(dialog, kReplies, "1"));
+    EXPECT_EQ(text(dialog, kRowValue[0]), "reply-2");
+    click(dialog, kStartButton);
+}
+
 TEST_F(PollTool, DuplicateRepliesCountOnce)
 {
     ScriptedAgent agent;
