@@ -6,7 +6,11 @@
 // Beside it, the same 1,000 gets done by snmpget, one process a get, in the same run: the time
 // per poll of each and their ratio.
 //
-// Usage: poll_leak_bench [polls]   (default 1000)
+// With --program the real kv_poll is driven through its automation channel instead, its dialog
+// polling at the shortest period (1 second, so 1,000 polls take some 17 minutes), and its own
+// resident memory is read before Start and after Stop.
+//
+// Usage: poll_leak_bench [--program] [polls]   (default 1000)
 #include "common/tool_frame.h"
 #include "platform/user/program.h"
 #include "poll/poll_tool.h"
@@ -15,10 +19,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 using namespace kvtest;
 using Clock = std::chrono::steady_clock;
@@ -31,6 +37,8 @@ constexpr UINT kWatchdogMs = 5000;
 const char *const kOids[] = {"1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.1.1.0"};
 
 int gPolls = 1000;
+bool gProgram = false;
+const TestDirs *gDirs = nullptr;
 std::string gEndpoint;
 bool gWatchdogFired = false;
 
@@ -43,9 +51,9 @@ LRESULT watchdogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-long residentKilobytes()
+long residentKilobytes(const std::string &process = "self")
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0)
@@ -178,19 +186,102 @@ int benchMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCmd)
     return held ? 0 : 2;
 }
 
+// The text of a control of the dialog.
+std::string fieldText(Program &tool, int dialog, int id)
+{
+    auto control = tool.control(dialog, id);
+    return control ? (*control)["text"].get<std::string>() : "";
+}
+
+// Clicks Start and waits until "Polls:" reaches the count; then Stop, and waits until every reply
+// is in (a reply lost on the way would leave its request in the hub for 60 seconds).
+bool programRun(Program &tool, int dialog, int polls)
+{
+    tool.act({{"op", "click"}, {"hwnd", dialog}, {"id", IDC_START}});
+    if (!waitUntil([&] { return std::stoi("0" + fieldText(tool, dialog, IDC_POLLS)) >= polls; },
+                   std::chrono::seconds(polls * 2 + 30)))
+        return false;
+    tool.act({{"op", "click"}, {"hwnd", dialog}, {"id", IDC_START}});
+    const bool allIn = waitUntil([&] { return fieldText(tool, dialog, IDC_START) == "Start" &&
+                                              fieldText(tool, dialog, IDC_REPLIES) == fieldText(tool, dialog, IDC_POLLS); },
+                                 5s);
+    // Every library copy tells the hub its table usage every 200 ms: wait for the tool's next word.
+    std::this_thread::sleep_for(1s);
+    return allIn;
+}
+
+int programBenchMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    if (!SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr)) {
+        std::cerr << "SnmpStartup failed: " << SnmpGetLastError(0) << "\n";
+        return 1;
+    }
+    Program tool("kv_poll", *gDirs);
+    auto main = tool.waitWindow([](const json &w) { return w["class"] == "KV_POLL" && w["kind"] == "window"; });
+    if (!main)
+        return 1;
+    tool.act({{"op", "menucommand"}, {"hwnd", (*main)["hwnd"]}, {"id", IDM_ADDRESS}});
+    auto found = tool.waitWindowTitled("Object Selection");
+    if (!found)
+        return 1;
+    const int dialog = (*found)["hwnd"];
+    const std::pair<int, const char *> choices[] = {
+        {IDC_AGENT, "bench-agent"}, {IDC_COMMUNITY, "public"}, {kRowCombo[0], "sysUpTime"}, {kRowCombo[1], "sysDescr"}};
+    for (const auto &[combo, entry] : choices) {
+        const json items = (*tool.control(dialog, combo))["items"];
+        const auto it = std::find(items.begin(), items.end(), entry);
+        tool.act({{"op", "select"}, {"hwnd", dialog}, {"id", combo}, {"index", it - items.begin()}});
+    }
+    tool.act({{"op", "type"}, {"hwnd", dialog}, {"id", IDC_FREQUENCY}, {"text", "1"}});
+
+    const std::string pid = std::to_string(tool.pid());
+    if (!programRun(tool, dialog, 10)) { // warm-up
+        std::cerr << "the warm-up run failed\n";
+        return 1;
+    }
+    const KvWSnmpStatus before = tableStatus();
+    const long rssBefore = residentKilobytes(pid);
+    const auto started = Clock::now();
+    if (!programRun(tool, dialog, gPolls)) {
+        std::cerr << "the polling run failed after " << fieldText(tool, dialog, IDC_POLLS) << " polls\n";
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const KvWSnmpStatus after = tableStatus();
+    const long rssAfter = residentKilobytes(pid);
+    std::cout << "kv_poll: " << fieldText(tool, dialog, IDC_POLLS) << " polls in " << seconds << " s, last uptime "
+              << fieldText(tool, dialog, kRowValue[0]) << "\n";
+    printUsed("before Start:", before);
+    printUsed("after Stop:  ", after);
+    const long growthKb = rssAfter - rssBefore;
+    std::cout << "kv_poll's resident memory: " << rssBefore << " kB before Start, " << rssAfter
+              << " kB after Stop, growth " << growthKb << " kB (target at most " << kTargetGrowthKb << " kB)\n";
+    tool.act({{"op", "click"}, {"hwnd", dialog}, {"id", IDCANCEL}});
+    SnmpCleanup();
+    const bool held = sameUsed(before, after) && growthKb <= kTargetGrowthKb;
+    std::cout << (held ? "no leak\n" : "LEAK\n");
+    return held ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1)
-        gPolls = std::atoi(argv[1]);
+    int arg = 1;
+    if (arg < argc && std::string(argv[arg]) == "--program") {
+        gProgram = true;
+        ++arg;
+    }
+    if (arg < argc)
+        gPolls = std::atoi(argv[arg]);
     if (gPolls <= 0) {
-        std::cerr << "usage: poll_leak_bench [polls]\n";
+        std::cerr << "usage: poll_leak_bench [--program] [polls]\n";
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("MIBS", "", 1); // snmpget loads no MIB files, as the library needs none
     TestDirs dirs;
+    gDirs = &dirs;
     Agent agent(dirs);
     gEndpoint = agent.endpoint();
     dirs.writeWinFile("KV_WSNMP.INI",
@@ -201,7 +292,7 @@ int main(int argc, char **argv)
     setenv("KV_WINDIR", dirs.windir().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dirs.runtime().c_str(), 1);
     UseToolFrame(kPollFrame);
-    const int code = KvProgramMain(argc, argv, kPollToolName, kPollResources, benchMain);
+    const int code = KvProgramMain(1, argv, kPollToolName, kPollResources, gProgram ? programBenchMain : benchMain);
 
     // The helper would leave after its grace period; the benchmark's directories go now.
     std::ifstream lock(dirs.runtime() / "kv_wsnmp" / "hub.lock");
