@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
 # Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens a program of the
-# kit (kv_get when none is named) on a demo local database that names it. Without a display the
-# program's demo runs offscreen through the automation channel: its values are printed and a
-# screenshot of its dialog is written.
+# kit (kv_get unless another is named: ./demo.sh kv_poll) on a demo local database that names
+# it. Without a display the program's demo runs offscreen through the automation channel, what
+# it shows is printed and a screenshot of its window or dialog is written.
 #
-# Usage: ./demo.sh [kv_get|kv_poll]
+# Usage: ./demo.sh [kv_get|kv_poll|kv_state|kv_wsnmp]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
 program=${1:-kv_get}
 case "$program" in
-  kv_get)  driver=kv_demo_driver; how="choose Agent > Address..., pick rows and press Get." ;;
-  kv_poll) driver=kv_poll_demo_driver; how="choose Agent > Address..., pick rows, a frequency and press Start." ;;
-  *) echo "usage: ./demo.sh [kv_get|kv_poll]" >&2; exit 2 ;;
+  kv_get|kv_poll|kv_state|kv_wsnmp) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_poll, kv_state or kv_wsnmp" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -71,8 +70,16 @@ echo "Demo Windows directory: $windir"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
-  "$bin/$driver" "$windir/KV_WSNMP.INI" "$demo_dir/$program-dialog.png"
+  case "$program" in
+    kv_get) "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png" ;;
+    *) "$bin/${program}_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/$program.png" ;;
+  esac
 else
-  echo "Opening $program: $how"
+  case "$program" in
+    kv_get) echo "Opening kv_get: choose Agent > Address..., pick rows and press Get." ;;
+    kv_poll) echo "Opening kv_poll: choose Agent > Address..., pick rows, a frequency and press Start." ;;
+    kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
+    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;
+  esac
   (cd "$windir" && KV_WINDIR="$windir" "$bin/$program")
 fi

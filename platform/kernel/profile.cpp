@@ -27,6 +27,31 @@ std::string baseName(const std::string &path)
 
 bool hasLineBreak(LPCSTR text) { return text && std::strpbrk(text, "\r\n"); }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A section or key name is read back with the blanks around it dropped, so a name with such
+// blanks would never be found again.
+bool hasBlanksAround(const char *name)
+{
+    const std::size_t length = std::strlen(name);
+    return length > 0 && (isBlank(name[0]) || isBlank(name[length - 1]));
+}
+
+// Whether a section name can be written as a header and found again by that name.
+bool isStorableSection(LPCSTR section)
+{
+    return section && *section && !hasLineBreak(section) && !std::strchr(section, ']') && !hasBlanksAround(section);
+}
+
+// Whether a key can be written as an entry line and found again: not empty, no line break, no
+// '=' (which would end the name early), no blanks around it, and not starting with '[' (the
+// line would open a section) or ';' (the line would be a comment).
+bool isStorableKey(LPCSTR key)
+{
+    return *key && !hasLineBreak(key) && !std::strchr(key, '=') && !hasBlanksAround(key) && key[0] != '[' &&
+           key[0] != ';';
+}
+
 // The mode a new file gets from the user's usual settings.
 mode_t usualFileMode()
 {
@@ -60,10 +85,15 @@ bool replaceFile(const std::string &requestedPath, const std::string &contents, 
             return false;
     }
 
+    // A file its owner may not write is not replaced: the rename would succeed in a writable
+    // folder (and every check of access rights would pass for root), leaving a rewritten file.
     mode_t mode = usualFileMode();
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0)
+    if (::stat(path.c_str(), &existing) == 0) {
+        if (!(existing.st_mode & S_IWUSR))
+            return false;
         mode = existing.st_mode & 07777;
+    }
     if (ownerOnly)
         mode = 0600;
 
@@ -193,12 +223,12 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 }
 
 // A section, key or value with a line break would split into lines of its own and corrupt
-// the file, and a key with '=' could not be read back: such writes are refused.
+// the file, and a name that reads back as something else (or as nothing) would be written but
+// never found: such writes are refused, as is replacing a file its owner may not write.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
 {
     using namespace kv::kernel;
-    if (!section || !fileName || !*section || hasLineBreak(section) || hasLineBreak(key) ||
-        hasLineBreak(value) || std::strchr(section, ']') || (key && (!*key || std::strchr(key, '='))))
+    if (!fileName || !isStorableSection(section) || (key && !isStorableKey(key)) || hasLineBreak(value))
         return FALSE;
     const std::string path = profilePath(fileName);
     ProfileFile file = ProfileFile::load(path);

@@ -79,6 +79,12 @@ ProfileFile ProfileFile::parse(std::string_view contents)
         Line line;
         if (end == std::string_view::npos) {
             contents = {};
+            // A carriage return that ends the file ends its last line: it is no part of the
+            // line's value, and writing after that line makes it a full line ending.
+            if (!text.empty() && text.back() == '\r') {
+                text.remove_suffix(1);
+                line.ending = "\r";
+            }
         } else {
             contents.remove_prefix(end + 1);
             line.ending = "\n";
@@ -154,7 +160,7 @@ std::vector<bool> ProfileFile::linesInSection(std::string_view section) const
 std::string ProfileFile::newLineEnding() const
 {
     for (const Line &line : lines_)
-        if (!line.ending.empty())
+        if (!line.isOpen())
             return line.ending;
     return "\n";
 }
@@ -227,14 +233,12 @@ void ProfileFile::setValue(std::string_view section, std::string_view key, std::
     const Line entry{std::string(key) + "=" + std::string(value), ending};
     if (firstHeader >= 0) {
         Line &previous = lines_[insertAfter];
-        if (previous.ending.empty())
-            previous.ending = ending;
+        previous.close(ending);
         lines_.insert(lines_.begin() + insertAfter + 1, entry);
         return;
     }
     if (!lines_.empty()) {
-        if (lines_.back().ending.empty())
-            lines_.back().ending = ending;
+        lines_.back().close(ending);
         if (!isBlank(lines_.back().text))
             lines_.push_back({"", ending});
     }

@@ -31,7 +31,17 @@ public:
 private:
     struct Line {
         std::string text;   // without its line ending
-        std::string ending; // "\r\n", "\n", or "" for a last line without one
+        std::string ending; // "\r\n", "\n", or for the last line "\r" or "" (none)
+        // The last line of a file without a full line ending: a line written after it gives
+        // it one.
+        bool isOpen() const { return ending.empty() || ending == "\r"; }
+        // Gives an open line the file's line ending; a text that itself ends in a carriage
+        // return needs CR LF, or that CR would read as part of the ending.
+        void close(const std::string &fileEnding)
+        {
+            if (isOpen())
+                ending = !text.empty() && text.back() == '\r' ? "\r\n" : fileEnding;
+        }
     };
     enum class Kind { Other, Section, Entry };
     struct Parsed {

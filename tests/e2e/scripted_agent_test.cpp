@@ -98,7 +98,8 @@ TEST(ScriptedAgent, AnswersAsScriptedAndRecordsTheRequestDecoded)
     EXPECT_EQ(requests[0].message->pdu.bindings[0].value.syntax, snmp::syntax::Null);
     ASSERT_TRUE(requests[1].message);
     EXPECT_EQ(requests[1].message->version, snmp::Version::V2c);
-    EXPECT_EQ(agent.datagramsSent(), 2u);
+    // The reply may reach snmpget before the agent has counted it.
+    EXPECT_TRUE(waitUntil([&] { return agent.datagramsSent() == 2; }, 2s));
 }
 
 TEST(ScriptedAgent, HoldsReordersDuplicatesDelaysAndStaysSilent)

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +156,20 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLineAsItWas)
     }
 }
 
+TEST_F(ProfileTest, ACarriageReturnEndingTheFileIsNoPartOfTheLastValue)
+{
+    // A file cut after the CR of its last CRLF: the value reads the same before and after a
+    // write appends a line after it.
+    writeFile("kv_wsnmp.ini", "[Contexts]\r\npublic=community\r");
+    char value[32];
+    GetPrivateProfileString("Contexts", "public", "", value, sizeof value, "KV_WSNMP.INI");
+    EXPECT_STREQ(value, "community");
+    EXPECT_TRUE(WritePrivateProfileString("Contexts", "private", "secret", "KV_WSNMP.INI"));
+    EXPECT_EQ(readFile("kv_wsnmp.ini"), "[Contexts]\r\npublic=community\r\nprivate=secret\r\n");
+    GetPrivateProfileString("Contexts", "public", "", value, sizeof value, "KV_WSNMP.INI");
+    EXPECT_STREQ(value, "community");
+}
+
 TEST_F(ProfileTest, FirstWriteCreatesFileAndSectionThatReadBack)
 {
     EXPECT_TRUE(WritePrivateProfileString("Contexts", "public", "public", "KV_STATE.INI"));
@@ -166,12 +181,65 @@ TEST_F(ProfileTest, FirstWriteCreatesFileAndSectionThatReadBack)
     EXPECT_FALSE(fs::exists(windir_ / "NEW.INI"));
 }
 
-TEST_F(ProfileTest, WritesThatWouldSplitLinesAreRefused)
+// Writes that would split lines, or names that would be written but never read back, are
+// refused and leave the file as it was.
+TEST_F(ProfileTest, WritesThatCouldNotBeReadBackAreRefused)
+{
+    struct Case {
+        const char *section, *key, *value;
+    };
+    const Case cases[] = {
+        {"Errors", "a", "one\r\n[Evil]\r\nb=two"},
+        {"Errors", "a\nb", "v"},
+        {"Errors\n", "a", "v"},
+        {"Errors", "a=b", "v"},
+        {"Errors", "", "v"},
+        {"", "a", "v"},
+        {"Err]ors", "a", "v"},
+        {"Errors", "[Evil]", "v"},   // would open a section
+        {"Errors", "[Evil", nullptr},
+        {"Errors", ";note", "v"},    // would be a comment
+        {"Errors", " lead", "v"},    // read back without its blanks
+        {"Errors", "trail\t", "v"},
+        {"Errors", " ", "v"},
+        {" Errors", "a", "v"},
+        {"Errors ", nullptr, nullptr},
+    };
+    writeFile("KV_WSNMP.INI", kDatabase);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("[") + c.section + "] " + (c.key ? c.key : "(null)"));
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, "KV_WSNMP.INI"));
+        EXPECT_EQ(readFile("KV_WSNMP.INI"), kDatabase);
+    }
+    // Blanks inside a name are kept and read back.
+    EXPECT_TRUE(WritePrivateProfileString("Errors", "Inner Blank", "v", "KV_WSNMP.INI"));
+    EXPECT_EQ(read("errors", "inner blank"), "v");
+}
+
+// A file its owner may not write is never replaced, not even by root, and keeps its contents
+// and mode; writes that change nothing still succeed.
+TEST_F(ProfileTest, AReadOnlyFileIsNotReplaced)
 {
     writeFile("KV_WSNMP.INI", kDatabase);
-    EXPECT_FALSE(WritePrivateProfileString("Errors", "a", "one\r\n[Evil]\r\nb=two", "KV_WSNMP.INI"));
-    EXPECT_FALSE(WritePrivateProfileString("Errors", "a\nb", "v", "KV_WSNMP.INI"));
-    EXPECT_FALSE(WritePrivateProfileString("Errors", "a=b", "v", "KV_WSNMP.INI"));
+    ::chmod((windir_ / "KV_WSNMP.INI").c_str(), 0400);
+    EXPECT_FALSE(WritePrivateProfileString("Errors", "SNMPErrorLogFileName", "new.log", "KV_WSNMP.INI"));
+    EXPECT_FALSE(WritePrivateProfileString("MIB Variables", "sysName", nullptr, "KV_WSNMP.INI"));
+    EXPECT_FALSE(WritePrivateProfileString("MIB Variables", nullptr, nullptr, "KV_WSNMP.INI"));
+    EXPECT_TRUE(WritePrivateProfileString("Errors", "SNMPErrorLogFileName", "snmp.log", "KV_WSNMP.INI"));
+    EXPECT_EQ(readFile("KV_WSNMP.INI"), kDatabase);
+    EXPECT_EQ(mode("KV_WSNMP.INI"), 0400u);
+}
+
+// Without the right to make a file in the folder, a write fails and the file stays. Root may
+// write any folder, so this is no test when running as root.
+TEST_F(ProfileTest, AFolderThatCannotBeWrittenRefusesTheWrite)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write a folder without write permission";
+    writeFile("KV_WSNMP.INI", kDatabase);
+    ::chmod(windir_.c_str(), 0500);
+    EXPECT_FALSE(WritePrivateProfileString("Errors", "SNMPErrorLogFileName", "new.log", "KV_WSNMP.INI"));
+    ::chmod(windir_.c_str(), 0700);
     EXPECT_EQ(readFile("KV_WSNMP.INI"), kDatabase);
 }
 

@@ -1,0 +1,70 @@
+// Resources of KV_WSNMP: the menu "KV_WSNMP", the dialog "ENTRYBOX" and icon 109.
+#include "database/editor_state.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr DWORD kLabel = SS_LEFT;
+constexpr DWORD kEntryEdit = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+constexpr DWORD kEntryList = LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
+
+// Template order is the tab order.
+const KvDialogItem kEntryBoxItems[] = {
+    {.className = "Static", .id = -1, .text = "Entry Selection:", .style = kLabel, .x = 5, .y = 5, .cx = 51, .cy = 8},
+    {.className = "ListBox", .id = IDC_ENTRYLIST, .text = "", .style = kEntryList, .x = 15, .y = 17, .cx = 101, .cy = 81},
+    {.className = "Static", .id = -1, .text = "Entry Name:", .style = kLabel, .x = 5, .y = 102, .cx = 40, .cy = 8},
+    {.className = "Edit", .id = IDC_ENTRYNAME, .text = "", .style = kEntryEdit, .x = 15, .y = 114, .cx = 155, .cy = 13},
+    {.className = "Static", .id = -1, .text = "Entry Value:", .style = kLabel, .x = 5, .y = 131, .cx = 40, .cy = 8},
+    {.className = "Edit", .id = IDC_ENTRYVALUE, .text = "", .style = kEntryEdit, .x = 15, .y = 143, .cx = 155, .cy = 13},
+    {.className = "Button", .id = IDOK, .text = "OK", .style = BS_DEFPUSHBUTTON | WS_TABSTOP, .x = 130, .y = 6, .cx = 50, .cy = 14},
+    {.className = "Button", .id = IDCANCEL, .text = "Cancel", .style = BS_PUSHBUTTON | WS_TABSTOP, .x = 130, .y = 24, .cx = 50, .cy = 14},
+    {.className = "Button", .id = IDC_DELETE, .text = "Delete", .style = BS_PUSHBUTTON | WS_TABSTOP, .x = 130, .y = 42, .cx = 50, .cy = 14},
+    {.className = "Button", .id = IDC_UPDATE, .text = "Update", .style = BS_PUSHBUTTON | WS_TABSTOP, .x = 130, .y = 60, .cx = 50, .cy = 14},
+};
+
+const KvDialogTemplate kDialogs[] = {
+    {.name = "ENTRYBOX",
+     .style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     .x = 0, .y = 0, .cx = 188, .cy = 163,
+     .caption = "Initialization File Maintenance",
+     .fontName = "Arial", .pointSize = 10,
+     .items = kEntryBoxItems, .itemCount = static_cast<int>(std::size(kEntryBoxItems))},
+};
+
+const KvMenuItem kMenuItems[] = {
+    {"File", 0, true, false},
+    {"E&xit", IDM_EXIT, false, false},
+    {nullptr, 0, false, true},
+    {"Edit", 0, true, false},
+    {"&Contexts...", IDM_CONTEXTS, false, false},
+    {"&Entities...", IDM_ENTITIES, false, false},
+    {"E&nterprises...", IDM_ENTERPRISES, false, false},
+    {"&Variables...", IDM_VARIABLES, false, false},
+    {nullptr, 0, false, true},
+    {"Help", 0, true, false},
+    {"&Contents", IDM_HELP, false, false},
+    {"&About...", IDM_ABOUT, false, false},
+    {nullptr, 0, false, true},
+};
+
+const KvMenuTemplate kMenus[] = {
+    {kEditorName, kMenuItems, static_cast<int>(std::size(kMenuItems))},
+};
+
+const KvIconResource kIcons[] = {
+    {MAKEINTRESOURCE(IDI_EDITOR), "kv_wsnmp.png"},
+};
+
+} // namespace
+
+const KvModuleResources kEditorResources = {
+    .dialogs = kDialogs,
+    .dialogCount = static_cast<int>(std::size(kDialogs)),
+    .menus = kMenus,
+    .menuCount = static_cast<int>(std::size(kMenus)),
+    .strings = nullptr,
+    .stringCount = 0,
+    .icons = kIcons,
+    .iconCount = static_cast<int>(std::size(kIcons)),
+};
