@@ -4,15 +4,17 @@
 # it. Without a display the program's demo runs offscreen through the automation channel, what
 # it shows is printed and a screenshot of its window or dialog is written.
 #
-# Usage: ./demo.sh [kv_get|kv_poll|kv_state|kv_wsnmp]
+# kv_traps gets a few demo traps sent with snmptrap (scripts/demo-kv_traps.sh).
+#
+# Usage: ./demo.sh [kv_get|kv_poll|kv_state|kv_wsnmp|kv_traps]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
 program=${1:-kv_get}
 case "$program" in
-  kv_get|kv_poll|kv_state|kv_wsnmp) ;;
-  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_poll, kv_state or kv_wsnmp" >&2; exit 2 ;;
+  kv_get|kv_poll|kv_state|kv_wsnmp|kv_traps) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_poll, kv_state, kv_wsnmp or kv_traps" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -80,6 +82,11 @@ else
     kv_poll) echo "Opening kv_poll: choose Agent > Address..., pick rows, a frequency and press Start." ;;
     kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
     kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;
+    kv_traps) echo "Opening kv_traps: choose File > Receive Traps...; a demo trap comes every three seconds." ;;
   esac
-  (cd "$windir" && KV_WINDIR="$windir" "$bin/$program")
+  if [ "$program" = kv_traps ]; then
+    scripts/demo-kv_traps.sh "$windir" "$bin"
+  else
+    (cd "$windir" && KV_WINDIR="$windir" "$bin/$program")
+  fi
 fi

@@ -15,7 +15,7 @@ namespace kv::winsnmp {
 inline const std::vector<std::uint32_t> kSysUpTime0 = {1, 3, 6, 1, 2, 1, 1, 3, 0};
 inline const std::vector<std::uint32_t> kSnmpTrapOid0 = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
 inline const std::vector<std::uint32_t> kSnmpTraps = {1, 3, 6, 1, 6, 3, 1, 1, 5};
-inline const std::vector<std::uint32_t> kSnmpTrapEnterprise0 = {1, 3, 6, 1, 6, 3, 1, 3, 0};
+inline const std::vector<std::uint32_t> kSnmpTrapEnterprise0 = {1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
 
 // nullopt for a generic-trap number outside 0 to 6.
 std::optional<snmp::Pdu> toV2Trap(const snmp::Pdu &v1Trap);

@@ -22,15 +22,15 @@ std::string configuration(int port)
            "format2 TRAP2 community=%u bindings=%V|%v\\n\n";
 }
 
-// Whether something listens on the UDP port of 127.0.0.1 (as /proc/net/udp lists it).
+} // namespace
+
+// Something listens on the UDP port of 127.0.0.1 when /proc/net/udp lists it.
 bool udpPortBound(int port)
 {
     char local[32];
     std::snprintf(local, sizeof local, "0100007F:%04X", port);
     return readTextFile("/proc/net/udp").find(local) != std::string::npos;
 }
-
-} // namespace
 
 TrapSink::TrapSink(const TestDirs &dirs)
 {

@@ -39,7 +39,7 @@ TEST(TrapConversion, BindingsInSnmpV2Order)
     EXPECT_EQ(trap->bindings[1].value.oid, (Ids{1, 3, 6, 1, 4, 1, 999, 0, 3}));
     EXPECT_EQ(trap->bindings[2].name, (Ids{1, 3, 6, 1, 4, 1, 999, 1}));
     EXPECT_EQ(trap->bindings[2].value.bytes, (std::vector<std::uint8_t>{'h', 'i'}));
-    EXPECT_EQ(trap->bindings[3].name, (Ids{1, 3, 6, 1, 6, 3, 1, 3, 0}));
+    EXPECT_EQ(trap->bindings[3].name, (Ids{1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0}));
     EXPECT_EQ(trap->bindings[3].value.oid, (Ids{1, 3, 6, 1, 4, 1, 999}));
     EXPECT_TRUE(isWellFormedV2Trap(*trap));
 }

@@ -17,7 +17,7 @@ namespace {
 
 const std::string kUpTime = "1.3.6.1.2.1.1.3.0";
 const std::string kTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
-const std::string kTrapEnterprise = "1.3.6.1.6.3.1.3.0";
+const std::string kTrapEnterprise = "1.3.6.1.6.3.1.1.4.3.0";
 
 class TrapReception : public ::testing::Test {
 protected:

@@ -1,0 +1,205 @@
+// A trap storm: 100,000 SNMPv1 traps sent by another process at a fixed rate to the helper's
+// trap port while kv_traps logs them (its dialog open), and the same traps at the same rate to
+// snmptrapd in the same run. Prints how many each logged, their ratio, and the receiver's
+// memory before and after. Targets: nothing lost at 20,000 per second; at 50,000 per second
+// fewer lost than snmptrapd loses; memory that does not grow with the number of traps.
+//
+// Usage: trap_storm_bench [count [rate...]]    (default: 100000 20000 50000)
+//        trap_storm_bench --send <port> <count> <rate>    (the sending process)
+#include "platform/winsnmp/ber.h"
+
+#include "tests/client/kv_driver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+using namespace kvtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kMenuLog = 40010;
+constexpr int kMenuReceiveTraps = 40015;
+constexpr int kTrapCountField = 1033;
+
+std::vector<std::uint8_t> v1Trap(std::uint32_t index)
+{
+    kv::snmp::Message message;
+    message.version = kv::snmp::Version::V1;
+    message.community = {'p', 'u', 'b', 'l', 'i', 'c'};
+    message.pdu.type = kv::snmp::pdu_type::V1Trap;
+    message.pdu.enterprise = {1, 3, 6, 1, 4, 1, 999};
+    message.pdu.agentAddress[0] = 127;
+    message.pdu.agentAddress[3] = 1;
+    message.pdu.genericTrap = 6;
+    message.pdu.specificTrap = static_cast<std::int32_t>(index % 100);
+    message.pdu.timeStamp = index;
+    kv::snmp::VarBind binding;
+    binding.name = {1, 3, 6, 1, 4, 1, 999, 2, 1};
+    binding.value.syntax = kv::snmp::syntax::Counter32;
+    binding.value.unsignedValue = index;
+    message.pdu.bindings.push_back(binding);
+    return kv::snmp::encode(message);
+}
+
+// The sending process: every trap encoded beforehand, then sent on a schedule of `rate` a
+// second (those due are sent at once, so a late start catches up).
+int sendStorm(int port, int count, int rate)
+{
+    std::vector<std::vector<std::uint8_t>> traps;
+    traps.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        traps.push_back(v1Trap(static_cast<std::uint32_t>(i + 1)));
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto start = Clock::now();
+    int sent = 0;
+    while (sent < count) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const int due = std::min(count, static_cast<int>(elapsed * rate) + 1);
+        for (; sent < due; ++sent)
+            ::sendto(fd, traps[static_cast<std::size_t>(sent)].data(), traps[static_cast<std::size_t>(sent)].size(), 0,
+                     reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        std::this_thread::sleep_for(200us);
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    std::cerr << "  sent " << count << " in " << took << " s (" << static_cast<int>(count / took) << "/s)\n";
+    ::close(fd);
+    return 0;
+}
+
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::size_t occurrences(const std::string &text, const std::string &word)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
+
+long residentKb(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Polls the count until it reaches the goal or stops growing for a few seconds; the count and
+// when it last grew.
+std::pair<std::size_t, Clock::time_point> settledCount(const std::function<std::size_t()> &count, std::size_t goal)
+{
+    std::size_t last = count();
+    auto lastChange = Clock::now();
+    while (last < goal && Clock::now() - lastChange < 4s) {
+        std::this_thread::sleep_for(100ms);
+        const std::size_t now = count();
+        if (now != last) {
+            last = now;
+            lastChange = Clock::now();
+        }
+    }
+    return {last, lastChange};
+}
+
+void runSender(const TestDirs &dirs, int port, int count, int rate)
+{
+    const int pid = startProcess({programPath("trap_storm_bench"), "--send", std::to_string(port), std::to_string(count),
+                                  std::to_string(rate)},
+                                 baseEnvironment(dirs), dirs.work());
+    if (waitProcess(pid, 300s) != 0)
+        throw std::runtime_error("the sending process failed");
+}
+
+void runAt(int count, int rate)
+{
+    std::cout << "\n" << count << " SNMPv1 traps at " << rate << " per second\n";
+    TestDirs dirs;
+    const int trapPort = freeUdpPort();
+    dirs.writeWinFile("KV_WSNMP.INI", "[Enterprises]\n999=Kovrane demo\n[Transport]\nHostAddress=127.0.0.1\nTrapPort=" +
+                                          std::to_string(trapPort) + "\n");
+
+    Program receiver("kv_traps", dirs);
+    auto main = receiver.waitWindow([](const json &w) { return w["class"] == "KV_TRAPS" && w["kind"] == "window"; });
+    if (!main)
+        throw std::runtime_error("kv_traps showed no window");
+    const int mainWindow = (*main)["hwnd"];
+    receiver.act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuLog}});
+    auto fileDialog = receiver.waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    if (!fileDialog)
+        throw std::runtime_error("no save dialog");
+    const std::filesystem::path logPath = dirs.work() / "storm.log";
+    receiver.act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", logPath.string()}});
+    receiver.act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuReceiveTraps}});
+    auto dialog = receiver.waitWindowTitled("Trap Information");
+    if (!dialog || !waitUntil([&] { return udpPortBound(trapPort); }))
+        throw std::runtime_error("the dialog or the trap port did not open");
+    std::this_thread::sleep_for(500ms);
+
+    const long before = residentKb(receiver.pid());
+    const auto started = Clock::now();
+    runSender(dirs, trapPort, count, rate);
+    const auto [logged, done] =
+        settledCount([&] { return occurrences(readFile(logPath), "Trap received: "); }, static_cast<std::size_t>(count));
+    const double took = std::chrono::duration<double>(done - started).count();
+    const long after = residentKb(receiver.pid());
+    auto shownCount = receiver.control((*dialog)["hwnd"], kTrapCountField);
+
+    TrapSink sink(dirs);
+    runSender(dirs, sink.port(), count, rate);
+    const std::size_t sinkLogged = settledCount([&] { return sink.traps().size(); }, static_cast<std::size_t>(count)).first;
+
+    std::cout << "  kv_traps:  " << logged << " reports logged (" << count - static_cast<long>(logged)
+              << " lost), the last within " << took << " s of the start; the dialog counts "
+              << (shownCount ? (*shownCount)["text"].get<std::string>() : "?") << "\n";
+    std::cout << "  snmptrapd: " << sinkLogged << " traps logged (" << count - static_cast<long>(sinkLogged)
+              << " lost)\n";
+    std::cout << "  ratio kv_traps / snmptrapd: " << (sinkLogged ? double(logged) / double(sinkLogged) : 0.0) << "\n";
+    std::cout << "  kv_traps resident memory: " << before << " kB before, " << after << " kB after\n";
+    const std::string helperLog = readFile(dirs.windir() / "KV_WSOCK.LOG");
+    if (!helperLog.empty())
+        std::cout << "  helper log:\n" << helperLog;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        if (argc == 5 && std::strcmp(argv[1], "--send") == 0)
+            return sendStorm(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+        std::vector<int> rates;
+        for (int i = 2; i < argc; ++i)
+            rates.push_back(std::atoi(argv[i]));
+        if (rates.empty())
+            rates = {20000, 50000};
+        for (int rate : rates)
+            runAt(count, rate);
+        return 0;
+    } catch (const std::exception &e) {
+        std::cerr << "trap_storm_bench: " << e.what() << "\n";
+        return 1;
+    }
+}
