@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# Builds the kit, starts a demo agent (snmpd on a free loopback port) and opens a program of the
-# kit (kv_get unless another is named: ./demo.sh kv_poll) on a demo local database that names
-# it. Without a display the program's demo runs offscreen through the automation channel, what
-# it shows is printed and a screenshot of its window or dialog is written.
+# Builds the kit and opens a program of the kit (kv_get unless another is named:
+# ./demo.sh kv_state) on a demo local database:
+#   kv_get, kv_poll, kv_state, kv_wsnmp
+#                               with a demo agent (snmpd on a free loopback port) that the
+#                               database names;
+#   kv_alert                    with a demo trap receiver (snmptrapd on a free loopback port,
+#                               printing every trap to this terminal) as the manager.
+# Without a display (or when no X server answers on it) the program's demo runs offscreen
+# through the automation channel, what it shows is printed and a screenshot of its window or
+# dialog is written.
 #
 # kv_traps gets a few demo traps sent with snmptrap (scripts/demo-kv_traps.sh).
 #
-# Usage: ./demo.sh [kv_get|kv_poll|kv_state|kv_wsnmp|kv_traps]
+# Usage: ./demo.sh [kv_get|kv_poll|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
 program=${1:-kv_get}
 case "$program" in
-  kv_get|kv_poll|kv_state|kv_wsnmp|kv_traps) ;;
-  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_poll, kv_state, kv_wsnmp or kv_traps" >&2; exit 2 ;;
+  kv_get|kv_poll|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_poll, kv_walk, kv_state, kv_wsnmp, kv_traps or kv_alert" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -28,6 +34,73 @@ windir="$demo_dir/windir"
 agent_dir="$demo_dir/agent"
 mkdir -p "$demo_dir" "$windir" "$agent_dir"
 chmod 700 "$demo_dir"
+
+# No display unless an X server answers on DISPLAY or the Wayland socket exists (a DISPLAY
+# that no server answers falls back to offscreen too).
+no_display() {
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    local socket="$WAYLAND_DISPLAY"
+    [ "${socket#/}" != "$socket" ] || socket="${XDG_RUNTIME_DIR:-/nonexistent}/$socket"
+    [ -S "$socket" ] && return 1
+  fi
+  if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo > /dev/null 2>&1; then
+    return 1
+  fi
+  return 0
+}
+
+# The kv_alert demo: snmptrapd on 127.0.0.1 prints each trap that arrives, and the demo
+# database names it as the manager.
+if [ "$program" = kv_alert ]; then
+  receiver_dir="$demo_dir/receiver"
+  mkdir -p "$receiver_dir/state"
+  snmptrapd_bin=$(command -v snmptrapd || echo /usr/sbin/snmptrapd)
+  receiver_pid=""
+  stop_receiver() {
+    if [ -n "$receiver_pid" ] && kill -0 "$receiver_pid" 2>/dev/null; then
+      kill "$receiver_pid" 2>/dev/null || true
+      wait "$receiver_pid" 2>/dev/null || true
+    fi
+  }
+  trap stop_receiver EXIT
+  # snmptrapd ends at once when its port is taken, as snmpd does.
+  port=""
+  for _ in $(seq 1 20); do
+    candidate=$((20000 + RANDOM % 30000))
+    printf '%s\n' "disableAuthorization yes" "snmpTrapdAddr udp:127.0.0.1:$candidate" \
+      'format1 Trap from agent %a: community %u, enterprise %N, generic %w, specific %q, time stamp %T\n  bindings: %v\n' \
+      > "$receiver_dir/snmptrapd.conf"
+    SNMP_PERSISTENT_DIR="$receiver_dir/state" MIBS="" \
+      "$snmptrapd_bin" -f -C -c "$receiver_dir/snmptrapd.conf" -Lo -n -On \
+      -p "$receiver_dir/snmptrapd.pid" &
+    receiver_pid=$!
+    sleep 0.5
+    if kill -0 "$receiver_pid" 2>/dev/null; then
+      port=$candidate
+      break
+    fi
+    wait "$receiver_pid" 2>/dev/null || true
+    receiver_pid=""
+  done
+  if [ -z "$port" ]; then
+    echo "demo.sh: the demo trap receiver could not start" >&2
+    exit 1
+  fi
+  echo "Demo trap receiver: snmptrapd on 127.0.0.1:$port; the traps it receives appear below."
+
+  umask 077
+  sed "s/^MgrIpAddress=.*/MgrIpAddress=127.0.0.1:$port/" share/demo/KV_WSNMP.INI > "$windir/KV_WSNMP.INI"
+  echo "Demo Windows directory: $windir"
+  if no_display; then
+    echo "No display answers (DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}): running the demo offscreen."
+    "$bin/kv_alert_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_alert.png"
+    sleep 1 # the receiver prints what it got
+  else
+    echo "Opening kv_alert: choose File > Build..., pick an alarm and press Send."
+    (cd "$windir" && KV_WINDIR="$windir" "$bin/kv_alert")
+  fi
+  exit 0
+fi
 
 snmpd_bin=$(command -v snmpd || echo /usr/sbin/snmpd)
 agent_pid=""
@@ -70,8 +143,8 @@ sed "s/^demo-agent=127\.0\.0\.1,16161,/demo-agent=127.0.0.1,$port,/" share/demo/
   > "$windir/KV_WSNMP.INI"
 echo "Demo Windows directory: $windir"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo offscreen."
+if no_display; then
+  echo "No display answers (DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}): running the demo offscreen."
   case "$program" in
     kv_get) "$bin/kv_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/kv_get-dialog.png" ;;
     *) "$bin/${program}_demo_driver" "$windir/KV_WSNMP.INI" "$demo_dir/$program.png" ;;
@@ -80,6 +153,7 @@ else
   case "$program" in
     kv_get) echo "Opening kv_get: choose Agent > Address..., pick rows and press Get." ;;
     kv_poll) echo "Opening kv_poll: choose Agent > Address..., pick rows, a frequency and press Start." ;;
+    kv_walk) echo "Opening kv_walk: choose Object > OID..., pick sysDescr and sysORUpTime.99 and press OK." ;;
     kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
     kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;
     kv_traps) echo "Opening kv_traps: choose File > Receive Traps...; a demo trap comes every three seconds." ;;

@@ -19,6 +19,8 @@ LPCSTR windowTitle()
 void openDialog(int initialField)
 {
     gFrame.initialField = initialField;
+    if (gTool->beforeDialog)
+        gTool->beforeDialog();
     DialogBox(gFrame.instance, gTool->dialogTemplate, gFrame.mainWindow, gTool->dialogProc);
 }
 
@@ -51,14 +53,16 @@ void shutdown()
 {
     if (gTool->beforeShutdown)
         gTool->beforeShutdown();
+    void (*report)(LPCSTR, HSNMP_SESSION) =
+        gTool->reportShutdownFailure ? gTool->reportShutdownFailure : ReportWinSnmpError;
     if (gFrame.session != 0) {
         if (SnmpClose(gFrame.session) == SNMPAPI_FAILURE)
-            ReportWinSnmpError("SnmpClose", gFrame.session);
+            report("SnmpClose", gFrame.session);
         gFrame.session = 0;
     }
     if (gFrame.winSnmpStarted) {
         if (SnmpCleanup() == SNMPAPI_FAILURE)
-            ReportWinSnmpError("SnmpCleanup", 0);
+            report("SnmpCleanup", 0);
         gFrame.winSnmpStarted = false;
     }
     Ctl3dUnregister(gFrame.instance);
@@ -133,9 +137,12 @@ BOOL InitInstance(HINSTANCE instance, int showCmd)
                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
     if (gFrame.mainWindow == 0)
         return FALSE;
-    // The window is on screen before WinSNMP starts, so a start-up failure has an owner.
-    ShowWindow(gFrame.mainWindow, showCmd);
-    UpdateWindow(gFrame.mainWindow);
+    // The window is on screen before WinSNMP starts, so a start-up failure has an owner;
+    // a tool that sets showAfterWinSnmp shows it once its session is set up.
+    if (!gTool->showAfterWinSnmp) {
+        ShowWindow(gFrame.mainWindow, showCmd);
+        UpdateWindow(gFrame.mainWindow);
+    }
 
     bool (*start)() = gTool->startWinSnmp ? gTool->startWinSnmp : StartWinSnmpSession;
     if (!start()) {
@@ -144,6 +151,10 @@ BOOL InitInstance(HINSTANCE instance, int showCmd)
         DestroyWindow(gFrame.mainWindow);
         gFrame.mainWindow = 0;
         return FALSE;
+    }
+    if (gTool->showAfterWinSnmp) {
+        ShowWindow(gFrame.mainWindow, showCmd);
+        UpdateWindow(gFrame.mainWindow);
     }
     return TRUE;
 }

@@ -35,6 +35,10 @@ struct ToolFrame {
     // (the failure already reported). Null: StartWinSnmpSession, the checked start of the
     // request tools. A tool without WinSNMP passes NoWinSnmp.
     bool (*startWinSnmp)() = nullptr;
+    // The main window is shown only once startWinSnmp has run (the walk tool's order).
+    bool showAfterWinSnmp = false;
+    // Shows a failed SnmpClose or SnmpCleanup at shutdown; null: ReportWinSnmpError.
+    void (*reportShutdownFailure)(LPCSTR callName, HSNMP_SESSION session) = nullptr;
 
     // Hooks for the tool's own messages, called from MAINWNDPROC.
     LRESULT (*onNotify)(WPARAM wParam, LPARAM lParam) = nullptr; // notifyMessage
@@ -46,6 +50,8 @@ struct ToolFrame {
     bool (*onMessage)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result) = nullptr;
     // Runs first at WM_DESTROY, before the session is closed (e.g. stopping the tool's timer).
     void (*beforeShutdown)() = nullptr;
+    // Runs when a dialog command has set the initial field, before the dialog opens.
+    void (*beforeDialog)() = nullptr;
 };
 
 // The running copy's frame state (one thread, one copy per process).

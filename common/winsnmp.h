@@ -259,12 +259,31 @@ struct KvSendRequest {
 };
 // Registers the helper window and its four message numbers (send request, open trap port,
 // close trap port, shut down). From then on this process's library copy is the hub. Returns 0
-// when another helper already serves the hub.
+// when another helper already serves the hub. A nonzero hubReport is posted to the helper when
+// the hub has something for the helper's log (KVWSNMPTAKEHUBREPORT), at most one at a time.
 SNMPAPI_STATUS KVWSNMPREGISTERHELPER(HWND helper, UINT sendRequest, UINT openTrapPort,
-                                     UINT closeTrapPort, UINT shutDown);              // 1002
+                                     UINT closeTrapPort, UINT shutDown, UINT hubReport = 0); // 1002
 SNMPAPI_STATUS KVWSNMPSENDCOMPLETE(KvSendRequest *request);                           // 1004
 // A datagram read from the request socket (1003) or the trap socket (1000), with its sender's
 // address and UDP port (host byte order): a reply counts only from where its request went.
 SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port); // 1003
 SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port);    // 1000
 SNMPAPI_STATUS KVWSNMPHELPERCLOSING();                                                // 1001
+
+// What the hub dropped or cut off since the helper last took its report.
+struct KvHubCutOff {
+    smiUINT32 process;  // the program's process id
+    smiUINT32 backlog;  // bytes it was behind when cut off
+};
+struct KvHubReport {
+    smiUINT32 badTraps;           // datagrams at the trap port that are no trap or inform
+    smiUINT32 unroutedReplies;    // datagrams at the request port that answer no program
+    smiUINT32 refusedSends;       // datagrams of programs that could not be handed on
+    smiUINT32 badFrames;          // connections closed for a malformed frame
+    smiUINT32 refusedConnections; // connections refused: another user's, or no slot free
+    smiUINT32 idleClosed;         // connections closed for sending no first frame in time
+    smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)
+    KvHubCutOff cutOff[8];
+};
+// Fills the report and starts the next; the hub posts hubReport again when there is more.
+SNMPAPI_STATUS KVWSNMPTAKEHUBREPORT(KvHubReport *report);

@@ -6,9 +6,11 @@ namespace {
 
 class WinSnmpLibrary final : public HelperLibrary {
 public:
-    bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown) override
+    bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown,
+                        UINT hubReport) override
     {
-        return KVWSNMPREGISTERHELPER(helper, sendRequest, openTrapPort, closeTrapPort, shutDown) != SNMPAPI_FAILURE;
+        return KVWSNMPREGISTERHELPER(helper, sendRequest, openTrapPort, closeTrapPort, shutDown, hubReport) !=
+               SNMPAPI_FAILURE;
     }
     void sendComplete(KvSendRequest *request) override { KVWSNMPSENDCOMPLETE(request); }
     void responseReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
@@ -20,6 +22,12 @@ public:
         KVWSNMPTRAPRECEIVED(data, count, sender, port);
     }
     void helperClosing() override { KVWSNMPHELPERCLOSING(); }
+    KvHubReport takeHubReport() override
+    {
+        KvHubReport report{};
+        KVWSNMPTAKEHUBREPORT(&report);
+        return report;
+    }
 };
 
 } // namespace

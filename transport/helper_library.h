@@ -11,12 +11,13 @@ class HelperLibrary {
 public:
     virtual ~HelperLibrary() = default;
     // KVWSNMPREGISTERHELPER; false when another helper already serves the library's hub.
-    virtual bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort,
-                                UINT shutDown) = 0;
+    virtual bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown,
+                                UINT hubReport) = 0;
     virtual void sendComplete(KvSendRequest *request) = 0;                                 // KVWSNMPSENDCOMPLETE
     virtual void responseReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) = 0; // KVWSNMPRESPONSERECEIVED
     virtual void trapReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) = 0;     // KVWSNMPTRAPRECEIVED
     virtual void helperClosing() = 0;                                                     // KVWSNMPHELPERCLOSING
+    virtual KvHubReport takeHubReport() = 0;                                               // KVWSNMPTAKEHUBREPORT
 };
 
 HelperLibrary &winsnmpLibrary();

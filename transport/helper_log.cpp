@@ -149,4 +149,9 @@ void HelperLog::append(const std::string &lines)
         health_.succeeded(fileName);
 }
 
+void HelperLog::writeNote(const std::string &text)
+{
+    append(line(text, 0));
+}
+
 } // namespace kv::wsock

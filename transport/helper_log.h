@@ -48,6 +48,9 @@ public:
     // parentheses; never a WinSock text. Held back when the same text comes again and again,
     // whatever its value.
     void note(UINT messageId, long value, const std::string &detail = {});
+    // A line of the same form with a text of the program's own and code 0: what the helper
+    // found amiss at its start (the local database missing or readable by others).
+    void writeNote(const std::string &text);
 
     // Writes the summary lines that are due; whether held-back entries still wait for theirs.
     bool writeSummaries();

@@ -1,5 +1,6 @@
 #include "transport/helper_window.h"
 
+#include "platform/user/program.h"
 #include "transport/helper_messages.h"
 #include "transport/resources.h"
 
@@ -72,9 +73,14 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE_TRAP_PORT:
         served->closeTrapPort();
         return 0;
+    case WM_HUB_REPORT:
+        served->takeHubReport();
+        return 0;
     case WM_TIMER:
         if (wParam == HelperLog::kSummaryTimer)
             served->log().writeSummaries();
+        else if (wParam == HubReportLog::kSummaryTimer)
+            served->hubReportLog().writeDueSummary();
         return 0;
     case WM_CLOSE:
         // The operator (or the session's end) closes the helper: the library stops using it.
@@ -104,6 +110,8 @@ int helperWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
 
     HelperLog log(instance);
     log.setTimerWindow(hwnd);
+    for (const std::string &notice : KvStartupNotices())
+        log.writeNote(notice);
     const TransportSettings settings = readTransportSettings(log);
     log.setSizeLimit(settings.maxLogSize);
     Transport transport(log, winsnmpLibrary(), settings);

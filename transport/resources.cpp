@@ -33,7 +33,7 @@ const KvStringEntry kStrings[] = {
     {24, "%s: %lu more in the last %lu s"},
     {25, "Hub Dropped"},
     {26, "Hub Cut Off A Program For Its Backlog"},
-    {27, "Hub Closed A Connection That Sent Nothing"},
+    {27, "Hub Closed Connections That Sent Nothing"},
     {28, "Local Database Not Usable, Defaults Taken"},
     {29, "Setting Not Usable, Default Taken"},
     // WinSock error texts, by error code

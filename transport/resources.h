@@ -33,7 +33,7 @@ constexpr UINT IDS_TRAP_RECEIVE_BUFFER = 23; // the trap socket's receive buffer
 constexpr UINT IDS_SUMMARY_FORMAT = 24;      // text, how many were left out, over how many seconds
 constexpr UINT IDS_HUB_DROPPED = 25;         // what the hub dropped, by kind, and since when
 constexpr UINT IDS_HUB_BACKLOG_CUT = 26;     // a program whose backlog passed a bound
-constexpr UINT IDS_HUB_IDLE_CLOSED = 27;     // a connection that sent no first frame in time
+constexpr UINT IDS_HUB_IDLE_CLOSED = 27;     // connections that sent no first frame in time
 constexpr UINT IDS_DATABASE_UNUSABLE = 28;   // KV_WSNMP.INI cannot be read as a database
 constexpr UINT IDS_SETTING_UNUSABLE = 29;    // a value of [Transport] that cannot be used
 

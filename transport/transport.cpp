@@ -119,7 +119,8 @@ Transport::Transport(HelperLog &log, HelperLibrary &library, TransportSettings s
           },
           [this] {
               PostMessage(helper_, WM_REQUEST_SOCKET_EVENT, requestSocket_, WSAMAKESELECTREPLY(FD_WRITE, 0));
-          })
+          }),
+      hubReportLog_(log)
 {
 }
 
@@ -132,6 +133,7 @@ Transport::~Transport()
 bool Transport::start(HWND helper)
 {
     helper_ = helper;
+    hubReportLog_.setTimerWindow(helper);
     queue_.clear();
 
     WSADATA data{};
@@ -192,7 +194,8 @@ bool Transport::start(HWND helper)
     if (WSAAsyncSelect(requestSocket_, helper, WM_REQUEST_SOCKET_EVENT, FD_READ | FD_WRITE) == SOCKET_ERROR)
         return failStart(IDS_ASYNCSELECT_FAILED);
 
-    if (!library_.registerHelper(helper, WM_SEND_REQUEST, WM_OPEN_TRAP_PORT, WM_CLOSE_TRAP_PORT, WM_SHUT_DOWN)) {
+    if (!library_.registerHelper(helper, WM_SEND_REQUEST, WM_OPEN_TRAP_PORT, WM_CLOSE_TRAP_PORT, WM_SHUT_DOWN,
+                                 WM_HUB_REPORT)) {
         log_.write(IDS_HUB_ALREADY_SERVED, 0);
         abandonStart();
         return false;
@@ -292,7 +295,7 @@ void Transport::trapSocketEvent(LPARAM event)
         return;
     if (const WORD error = WSAGETSELECTERROR(event); error != 0)
         log_.write(IDS_TRAP_READ_ERROR, static_cast<short>(error));
-    drainSocket(true);
+    drainTrapSocket();
 }
 
 void Transport::requestSocketEvent(LPARAM event)
@@ -302,7 +305,9 @@ void Transport::requestSocketEvent(LPARAM event)
     case FD_READ:
         if (error != 0)
             log_.write(IDS_REQUEST_READ_ERROR, static_cast<short>(error));
-        drainSocket(false);
+        // One reply a notification: WinSock posts the next at once while more wait, and a
+        // reply's turn is not spent asking for one that is not there.
+        readDatagram(false);
         break;
     case FD_WRITE:
         if (error != 0)
@@ -314,16 +319,16 @@ void Transport::requestSocketEvent(LPARAM event)
     }
 }
 
-void Transport::drainSocket(bool fromTrapSocket)
+void Transport::drainTrapSocket()
 {
     // The notification's own datagram, whose failure is always logged; then whatever else is
     // waiting. The port may close (or the helper shut down) while the library is called.
-    if (readDatagram(fromTrapSocket) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
+    if (readDatagram(true) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
         return;
     for (int read = 1; read < kDrainLimit; ++read) {
-        if (buffer_ == nullptr || (fromTrapSocket && !trapPortOpen_))
+        if (buffer_ == nullptr || !trapPortOpen_)
             return;
-        if (readDatagram(fromTrapSocket, true) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
+        if (readDatagram(true, true) == SOCKET_ERROR && WSAGetLastError() != WSAEMSGSIZE)
             return;
     }
 }

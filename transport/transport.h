@@ -6,6 +6,7 @@
 #include "platform/winsock/winsock.h"
 #include "transport/helper_library.h"
 #include "transport/helper_log.h"
+#include "transport/hub_report_log.h"
 #include "transport/send_queue.h"
 
 #include <cstdint>
@@ -55,9 +56,9 @@ public:
     // Reads one datagram and hands it to the library; the byte count, or SOCKET_ERROR (a
     // failure is logged unless `quietWhenNone` and nothing was waiting).
     int readDatagram(bool fromTrapSocket, bool quietWhenNone = false);
-    // Reads what is waiting, up to kDrainLimit datagrams: a burst is taken in one turn of the
-    // message loop rather than one datagram per turn.
-    void drainSocket(bool fromTrapSocket);
+    // Reads every trap waiting, up to kDrainLimit: a storm is taken in one turn of the message
+    // loop rather than one datagram per turn.
+    void drainTrapSocket();
 
     static constexpr int kDrainLimit = 256;
     // What the trap socket asks for, so that a burst of traps waits in the system rather than
@@ -66,6 +67,10 @@ public:
 
     // Closes both sockets, releases WinSock, the receive buffer and every queued entry.
     void shutDown();
+
+    // The hub's report message: what it dropped or cut off goes into the log.
+    void takeHubReport() { hubReportLog_.take(library_.takeHubReport()); }
+    HubReportLog &hubReportLog() { return hubReportLog_; }
 
     HelperLibrary &library() { return library_; }
     HelperLog &log() { return log_; }
@@ -94,6 +99,7 @@ private:
     sockaddr_in trapAddress_{};
     bool trapPortOpen_ = false;
     SendQueue queue_;
+    HubReportLog hubReportLog_;
 };
 
 } // namespace kv::wsock

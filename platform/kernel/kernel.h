@@ -24,6 +24,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 UINT GetWindowsDirectory(LPSTR buffer, UINT bufferSize);
 
 namespace kv::kernel {
+// The local database's file name, in the Windows directory.
+inline constexpr char kLocalDatabaseFile[] = "KV_WSNMP.INI";
 // Full path of a profile file as the profile calls resolve it (existing file matched without
 // regard to case, else the name as given in the Windows directory).
 std::string profilePath(const std::string &fileName);
@@ -32,8 +34,20 @@ std::vector<std::string> profileSectionKeys(const std::string &section, const st
 // Whether a profile file may hold community strings (the local database KV_WSNMP.INI, in
 // any case): such a file is created and rewritten readable by its owner only.
 bool isPrivateProfile(const std::string &fileName);
-// The Windows directory as GetWindowsDirectory gives it, without a length limit.
+// The Windows directory as GetWindowsDirectory gives it, without a length limit; created
+// (private to its user) when missing.
 std::string windowsDirectory();
+// Where the Windows directory lies, without creating it.
+std::string windowsDirectoryLocation();
+// The folder of the running program's executable.
+std::string programDirectory();
+// The kit's shared files (help pages, icons, the sample local database): $KV_SHARE_DIR, else
+// share/kv-winsnmp beside the program's bin/ folder, in an installed prefix as in the build tree.
+std::string shareDirectory();
+// What a program says at its start about the local database: where it was expected when it
+// is missing, and a warning when users other than its owner may read it (it holds community
+// strings). One line each, empty when all is well.
+std::vector<std::string> localDatabaseNotices();
 // ASCII comparison without regard to case, as profile names and keywords are compared.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 } // namespace kv::kernel

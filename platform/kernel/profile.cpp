@@ -17,8 +17,6 @@ namespace kv::kernel {
 
 namespace {
 
-constexpr const char *kLocalDatabase = "KV_WSNMP.INI";
-
 std::string baseName(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
@@ -152,7 +150,7 @@ int copyNameList(const std::vector<std::string> &names, LPSTR buffer, int buffer
 
 bool isPrivateProfile(const std::string &fileName)
 {
-    return equalsIgnoringCase(baseName(fileName), kLocalDatabase);
+    return equalsIgnoringCase(baseName(fileName), kLocalDatabaseFile);
 }
 
 std::string profilePath(const std::string &fileName)

@@ -1,6 +1,7 @@
 // The dialog item calls: finding controls by id and reading or setting their texts, numbers
 // and check marks, tab order and dialog units.
 #include "platform/user/controls.h"
+#include "platform/user/kit_look.h"
 #include "platform/user/dialog_manager.h"
 #include "platform/user/gdi_objects.h"
 
@@ -123,7 +124,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 }
 
 LONG GetDialogBaseUnits() {
-    BaseUnits base = baseUnits(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    BaseUnits base = baseUnits(kitFont());
     return MAKELONG(base.x, base.y);
 }
 

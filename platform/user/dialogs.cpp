@@ -2,6 +2,8 @@
 // the modal loop with its owner disabled, and the dialog manager's window procedure that
 // hands every message to the dialog procedure first.
 #include "platform/user/dialog_manager.h"
+#include "platform/user/kit_look.h"
+#include "platform/user/window_widgets.h"
 
 #include "platform/user/controls.h"
 #include "platform/user/gdi_objects.h"
@@ -112,11 +114,8 @@ BaseUnits baseUnits(const QFont &font) {
     return units;
 }
 
-QFont dialogFont(const char *name, int pointSize) {
-    QFont font(QString::fromLatin1(name && *name ? name : "Arial"));
-    font.setPointSize(pointSize > 0 ? pointSize : 8);
-    return font;
-}
+// The templates name Arial; whatever they name, dialogs take the kit's one family.
+QFont dialogFont(const char *, int pointSize) { return kitFont(pointSize); }
 
 int dialogToPixelsX(int units, const BaseUnits &base) { return mulDiv(units, base.x, 4); }
 int dialogToPixelsY(int units, const BaseUnits &base) { return mulDiv(units, base.y, 8); }
@@ -144,6 +143,15 @@ HWND createDialogWindow(kv::inspect::WindowKind kind, HWND owner, const std::str
     w->widget->setFont(font);
     if (!(style & WS_CAPTION))
         w->widget->setWindowFlag(Qt::FramelessWindowHint, true);
+    else
+        useDialogFrame(w->widget);
+    // A dialog's size is that of its client area, where the controls lie in dialog units; the
+    // window manager's frame comes around it (an ordinary window's size includes its frame).
+    w->frameRect = QRect();
+    w->widget->move(position);
+    w->widget->resize(size);
+    if (auto *frame = dynamic_cast<FrameWidget *>(w->widget.data()))
+        frame->layoutFor(size);
     return dialog;
 }
 

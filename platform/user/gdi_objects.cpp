@@ -1,5 +1,6 @@
 // GDI objects: stock and solid brushes, fonts, system colours and device contexts.
 #include "platform/user/gdi_objects.h"
+#include "platform/user/kit_look.h"
 
 #include "platform/user/window_table.h"
 
@@ -71,7 +72,7 @@ QFont fontOf(HFONT font) {
     auto it = objects().find(font);
     if (it != objects().end() && it->second.kind == GdiObject::Kind::Font)
         return it->second.font;
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    return kitFont();
 }
 
 HFONT fontHandle(const QFont &font) {
@@ -128,7 +129,7 @@ HGDIOBJ GetStockObject(int object) {
     case NULL_BRUSH: break;
     case SYSTEM_FONT:
         o.kind = GdiObject::Kind::Font;
-        o.font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        o.font = kitFont();
         break;
     case SYSTEM_FIXED_FONT:
     case ANSI_FIXED_FONT:

@@ -2,6 +2,7 @@
 // of the type, run over its owner like any dialog. Escape and the system menu's Close give
 // IDCANCEL when there is a Cancel button, IDOK for a lone OK, and nothing otherwise.
 #include "platform/user/dialog_manager.h"
+#include "platform/user/kit_look.h"
 
 #include "platform/user/window_table.h"
 
@@ -89,7 +90,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::string title = caption ? caption : "Error";
     std::vector<ButtonSpec> buttons = buttonsFor(type);
 
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font = kitFont();
     QFontMetrics fm(font);
     BaseUnits base = baseUnits(font);
     const int margin = base.x * 2;
@@ -104,7 +105,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     int textLeft = margin + (withIcon ? iconSize + margin : 0);
     int buttonsWidth = static_cast<int>(buttons.size()) * buttonWidth + (static_cast<int>(buttons.size()) - 1) * gap;
     int width = std::max(textLeft + textRect.width() + margin, buttonsWidth + 2 * margin);
-    width = std::max(width, fm.horizontalAdvance(toQt(title)) + 4 * margin);
+    // The caption can hold the only detail of an error box: the frame shows all of it.
+    width = std::max(width, widthForCaption(toQt(title), kDialogFrameButtons));
     int contentHeight = std::max(textRect.height(), withIcon ? iconSize : 0);
     int height = margin + contentHeight + margin + buttonHeight + margin;
     QPoint position = screen.center() - QPoint(width / 2, height / 2);

@@ -8,7 +8,6 @@
 #include <QPixmap>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <strings.h>
@@ -39,12 +38,6 @@ const Module *findModule(HINSTANCE instance) {
 std::map<HICON, QIcon> &icons() {
     static auto &table = *new std::map<HICON, QIcon>;
     return table;
-}
-
-QString shareDirectory() {
-    if (const char *dir = std::getenv("KV_SHARE_DIR"); dir && *dir)
-        return QString::fromLocal8Bit(dir);
-    return QStringLiteral(KV_SHARE_DIR);
 }
 
 // A plain icon for a resource whose image file is missing: a framed square with the
@@ -187,7 +180,7 @@ static HICON loadIconResource(HINSTANCE instance, LPCSTR name) {
             const KvIconResource &res = m->resources.icons[i];
             if (!resourceNameMatches(name, res.name))
                 continue;
-            QString path = shareDirectory() + QStringLiteral("/icons/") + QString::fromUtf8(res.path ? res.path : "");
+            QString path = QString::fromStdString(kv::kernel::shareDirectory()) + QStringLiteral("/icons/") + QString::fromUtf8(res.path ? res.path : "");
             QPixmap pixmap;
             if (res.path && QFile::exists(path) && pixmap.load(path))
                 return addIcon(QIcon(pixmap));

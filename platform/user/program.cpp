@@ -1,30 +1,55 @@
-// The entry of every program: Qt first, then the module's resources, the automation
-// channel when asked for, and WinMain with the Win16 arguments.
+// The entry of every program: the command line first (before anything could open a window),
+// the start-up notices, then Qt, the module's resources, the automation channel when asked
+// for, and WinMain with the Win16 arguments.
 #include "platform/user/program.h"
 
 #include "platform/automation/automation.h"
+#include "platform/user/command_line.h"
 #include "platform/user/input_events.h"
+#include "platform/user/kit_look.h"
+#include "platform/user/kit_programs.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <string>
 
+namespace {
+
+std::vector<std::string> &startupNotices() {
+    static auto &notices = *new std::vector<std::string>;
+    return notices;
+}
+
+void sayStartupNotices(LPCSTR moduleName) {
+    const kv::user::KitProgram *program = kv::user::findKitProgram(moduleName);
+    const char *name = program ? program->executable : moduleName;
+    startupNotices() = kv::kernel::localDatabaseNotices();
+    for (const std::string &notice : startupNotices())
+        std::fprintf(stderr, "%s: %s\n", name ? name : "", notice.c_str());
+}
+
+} // namespace
+
+const std::vector<std::string> &KvStartupNotices() { return startupNotices(); }
+
 int KvProgramMain(int argc, char **argv, LPCSTR moduleName, const KvModuleResources &resources, WinMainProc winMain) {
+    if (auto exitCode = kv::user::handleCommandLine(argc, argv, moduleName))
+        return *exitCode;
+    sayStartupNotices(moduleName);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(moduleName ? moduleName : ""));
+    // Menus, the help viewer and every control in the kit's one family.
+    QApplication::setFont(kv::user::kitFont());
     // Windows end when their procedures destroy them, never because the last one closed.
     QApplication::setQuitOnLastWindowClosed(false);
     kv::user::installInputEvents();
     HINSTANCE instance = KvRegisterModule(moduleName, resources);
-    // The command line as WinMain saw it: the arguments after the program name, blank-separated.
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            commandLine += ' ';
-        commandLine += argv[i];
-    }
+    // The programs take no arguments (handleCommandLine refused any), so WinMain's command
+    // line is empty.
+    char commandLine[] = "";
     kv::automation::startFromEnvironment();
-    int code = winMain(instance, 0, commandLine.data(), SW_SHOWNORMAL);
+    int code = winMain(instance, 0, commandLine, SW_SHOWNORMAL);
     kv::automation::stop();
     return code;
 }

@@ -1,8 +1,12 @@
-// The entry of every program of the kit: sets up Qt, registers the program's resources,
+// The entry of every program of the kit: answers --help and --version (no window opens), says
+// what is amiss with the local database, sets up Qt, registers the program's resources,
 // serves the automation channel when KV_AUTOMATION names a socket, and runs WinMain.
 #pragma once
 
 #include "platform/windows.h"
+
+#include <string>
+#include <vector>
 
 using WinMainProc = int (*)(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCmd);
 
@@ -10,3 +14,7 @@ using WinMainProc = int (*)(HINSTANCE instance, HINSTANCE previous, LPSTR comman
 // copy registers its class (and the 3-D controls) for itself.
 int KvProgramMain(int argc, char **argv, LPCSTR moduleName, const KvModuleResources &resources,
                   WinMainProc winMain);
+
+// What the program said on standard error at its start about the local database (missing, or
+// readable by others), one line each, for a program with a log of its own to write there too.
+const std::vector<std::string> &KvStartupNotices();

@@ -1,6 +1,7 @@
 // Windows: creation and destruction, showing, geometry, text, enabling, the window
 // hierarchy and DefWindowProc.
 #include "platform/user/controls.h"
+#include "platform/user/kit_look.h"
 #include "platform/user/gdi_objects.h"
 #include "platform/user/input_events.h"
 #include "platform/user/menus.h"
@@ -192,6 +193,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         w.widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     if (style & WS_DISABLED)
         w.widget->setEnabled(false);
+    // A child made without WS_VISIBLE stays hidden until it is shown itself: Qt would show it
+    // together with its parent otherwise.
+    if (child && !(style & WS_VISIBLE))
+        w.widget->hide();
 
     QRect r = child ? QRect(isDefault(x) ? 0 : x, isDefault(y) ? 0 : y, isDefault(width) ? 0 : width,
                             isDefault(height) ? 0 : height)
@@ -297,14 +302,17 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     case SW_SHOWMINNOACTIVE:
         w->style |= WS_MINIMIZE;
         widget->showMinimized();
+        keepMinimisedOutOfSight(widget);
         break;
     case SW_SHOWMAXIMIZED:
         w->style &= ~WS_MINIMIZE;
+        bringBackIntoSight(widget);
         widget->showMaximized();
         break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
         w->style &= ~WS_MINIMIZE;
+        bringBackIntoSight(widget);
         widget->showNormal();
         break;
     default:

@@ -1,6 +1,6 @@
 // The kit's help viewer: WinHelp opens one top-level window of class KV_HELP that shows the
-// bundled HTML pages of the help folder ($KV_SHARE_DIR/help, else the folder the build
-// names) in a text browser. A later WinHelp call reuses the window; HELP_QUIT closes it.
+// bundled HTML pages of the help folder (help/ of the kit's shared files) in a text browser.
+// A later WinHelp call reuses the window; HELP_QUIT closes it.
 #include "platform/windows.h"
 #include "platform/user/qt_bridge.h"
 
@@ -13,7 +13,6 @@
 #include <QWidget>
 
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -23,13 +22,20 @@ constexpr char viewerTitle[] = "Kovrane WinSNMP Help";
 // The help set of the kit; the pages stand in for the topics of this file.
 constexpr char kitHelpFile[] = "KV_WSNMP.HLP";
 
+// The row above the page: Back, Forward and the title of the page shown.
+constexpr int kBackButton = 1;
+constexpr int kForwardButton = 2;
+constexpr int kPageTitle = 3;
+constexpr int kRowHeight = 32;
+constexpr int kButtonWidth = 80;
+constexpr int kMargin = 4;
+
 HWND viewer = 0;
 QPointer<QTextBrowser> browser;
 
 QString helpDirectory()
 {
-    const char *share = std::getenv("KV_SHARE_DIR");
-    return QDir(QString::fromLocal8Bit(share && *share ? share : KV_SHARE_DIR)).filePath("help");
+    return QDir(QString::fromStdString(kv::kernel::shareDirectory())).filePath("help");
 }
 
 bool isKitHelpFile(LPCSTR helpFile)
@@ -77,7 +83,40 @@ LRESULT viewerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         browser = nullptr;
         return 0;
     }
+    if (message == WM_COMMAND && browser) {
+        if (LOWORD(wParam) == kBackButton)
+            browser->backward();
+        else if (LOWORD(wParam) == kForwardButton)
+            browser->forward();
+        return 0;
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Back and Forward are enabled while the history has a page that way; the title line names
+// the page shown.
+void followHistory()
+{
+    if (!viewer || !browser)
+        return;
+    EnableWindow(GetDlgItem(viewer, kBackButton), browser->isBackwardAvailable());
+    EnableWindow(GetDlgItem(viewer, kForwardButton), browser->isForwardAvailable());
+    const QString title = browser->documentTitle();
+    SetWindowText(GetDlgItem(viewer, kPageTitle), title.toLocal8Bit().constData());
+}
+
+void createHistoryRow(HINSTANCE instance)
+{
+    const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON;
+    CreateWindow("BUTTON", "<< &Back", button, kMargin, kMargin, kButtonWidth, kRowHeight - 2 * kMargin, viewer,
+                 static_cast<HMENU>(kBackButton), instance, nullptr);
+    CreateWindow("BUTTON", "&Forward >>", button, 2 * kMargin + kButtonWidth, kMargin, kButtonWidth,
+                 kRowHeight - 2 * kMargin, viewer,
+                 static_cast<HMENU>(kForwardButton), instance, nullptr);
+    const int titleLeft = 4 * kMargin + 2 * kButtonWidth;
+    CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, titleLeft, 2 * kMargin, 640 - titleLeft,
+                 kRowHeight - 3 * kMargin, viewer, static_cast<HMENU>(kPageTitle),
+                 instance, nullptr);
 }
 
 // The viewer is a Qt window (a text browser filling it) that the windowing layer adopts as
@@ -90,7 +129,7 @@ bool openViewer()
     frame->setWindowTitle(QString::fromLatin1(viewerTitle));
     frame->resize(640, 480);
     auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, kRowHeight, 0, 0);
     browser = new QTextBrowser(frame);
     browser->setSearchPaths({helpDirectory()});
     // A link out of the help folder goes to the desktop's own browser.
@@ -102,6 +141,8 @@ bool openViewer()
         browser = nullptr;
         return false;
     }
+    createHistoryRow(0);
+    QObject::connect(browser, &QTextBrowser::historyChanged, followHistory);
     return true;
 }
 
@@ -112,10 +153,11 @@ void showPage(const std::string &page, const char *asked)
         browser->setSource(QUrl::fromLocalFile(path));
     } else {
         const QString topic = QString::fromLocal8Bit(asked ? asked : "").toHtmlEscaped();
-        browser->setHtml(QStringLiteral("<h1>Topic not found</h1>"
+        browser->setHtml(QStringLiteral("<title>Topic not found</title><h1>Topic not found</h1>"
                                         "<p>The help has no page for \"%1\".</p>"
                                         "<p><a href=\"contents.html\">Go to the contents</a></p>")
                              .arg(topic));
+        followHistory();
     }
     ShowWindow(viewer, SW_SHOWNORMAL);
     SetActiveWindow(viewer);

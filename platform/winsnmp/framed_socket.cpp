@@ -50,8 +50,8 @@ bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size
         closeConnection();
         return false;
     }
-    if (output_.size() - outputStart_ > kMaxBacklog) {
-        closeConnection();
+    if (backlog() > kMaxBacklog) {
+        closeConnection(CloseReason::Backlog);
         return false;
     }
     return true;
@@ -88,7 +88,7 @@ bool FramedSocket::readAvailable()
     while (true) {
         const ssize_t count = ::recv(fd_, chunk, sizeof chunk, 0);
         if (count > 0) {
-            input_.insert(input_.end(), chunk, chunk + count);
+            reader_.append(chunk, static_cast<std::size_t>(count));
             // A short read has drained the socket; asking again would only give EAGAIN.
             if (static_cast<std::size_t>(count) < sizeof chunk)
                 return true;
@@ -102,37 +102,12 @@ bool FramedSocket::readAvailable()
     }
 }
 
-std::optional<hub::Frame> FramedSocket::nextFrame(bool &malformed)
-{
-    malformed = false;
-    const std::size_t available = input_.size() - inputStart_;
-    if (available < sizeof(std::uint32_t))
-        return std::nullopt;
-    std::uint32_t length = 0;
-    std::memcpy(&length, input_.data() + inputStart_, sizeof length);
-    if (length == 0 || length > hub::kMaxFrameBody + 1) {
-        malformed = true;
-        return std::nullopt;
-    }
-    if (available < sizeof length + length)
-        return std::nullopt;
-    const std::uint8_t *start = input_.data() + inputStart_ + sizeof length;
-    hub::Frame frame{static_cast<hub::FrameType>(start[0]), std::vector<std::uint8_t>(start + 1, start + length)};
-    inputStart_ += sizeof length + length;
-    if (inputStart_ == input_.size()) {
-        input_.clear();
-        inputStart_ = 0;
-    }
-    return frame;
-}
-
 void FramedSocket::dispatchFrames()
 {
-    bool malformed = false;
-    while (auto frame = nextFrame(malformed))
+    while (auto frame = reader_.next())
         onFrame_(*frame);
-    if (malformed)
-        closeConnection();
+    if (reader_.malformed())
+        closeConnection(CloseReason::Malformed);
 }
 
 void FramedSocket::onReadable()
@@ -151,15 +126,14 @@ std::optional<hub::Frame> FramedSocket::waitFor(hub::FrameType type, std::chrono
     std::vector<hub::Frame> others;
     std::optional<hub::Frame> wanted;
     while (fd_ >= 0 && !wanted) {
-        bool malformed = false;
-        while (auto frame = nextFrame(malformed)) {
+        while (auto frame = reader_.next()) {
             if (frame->type == type && !wanted)
                 wanted = std::move(frame);
             else
                 others.push_back(std::move(*frame));
         }
-        if (malformed) {
-            closeConnection();
+        if (reader_.malformed()) {
+            closeConnection(CloseReason::Malformed);
             break;
         }
         if (wanted)
@@ -179,7 +153,7 @@ std::optional<hub::Frame> FramedSocket::waitFor(hub::FrameType type, std::chrono
         }
         if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable()) {
             // Frames that came before the end still count.
-            while (auto frame = nextFrame(malformed)) {
+            while (auto frame = reader_.next()) {
                 if (frame->type == type && !wanted)
                     wanted = std::move(frame);
                 else
@@ -193,16 +167,17 @@ std::optional<hub::Frame> FramedSocket::waitFor(hub::FrameType type, std::chrono
     return wanted;
 }
 
-void FramedSocket::closeConnection()
+void FramedSocket::closeConnection(CloseReason reason)
 {
     if (fd_ < 0)
         return;
+    closeReason_ = reason;
+    backlogAtClose_ = backlog();
     readNotifier_.reset();
     writeNotifier_.reset();
     ::close(fd_);
     fd_ = -1;
-    input_.clear();
-    inputStart_ = 0;
+    reader_.clear();
     output_.clear();
     outputStart_ = 0;
     QTimer::singleShot(0, [handler = onClose_, alive = alive_] {

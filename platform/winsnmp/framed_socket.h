@@ -24,6 +24,9 @@ public:
 
     static constexpr std::size_t kMaxBacklog = 16 * 1024 * 1024;
 
+    // Why the connection ended, for the hub's report.
+    enum class CloseReason { Open, Ended, Malformed, Backlog };
+
     // Takes the connected descriptor. The frame handler must not destroy this object; the
     // close handler runs from the event loop after the connection has ended (it may).
     FramedSocket(int fd, FrameHandler onFrame, CloseHandler onClose);
@@ -40,6 +43,13 @@ public:
     std::optional<hub::Frame> waitFor(hub::FrameType type, std::chrono::milliseconds timeout);
 
     bool isOpen() const { return fd_ >= 0; }
+    // Bytes queued for the peer and not yet taken.
+    std::size_t backlog() const { return output_.size() - outputStart_; }
+    // Ends the connection for its backlog (as passing kMaxBacklog does); the close handler runs.
+    void cutOff() { closeConnection(CloseReason::Backlog); }
+    CloseReason closeReason() const { return closeReason_; }
+    // The backlog the connection had when it was cut off.
+    std::size_t backlogAtClose() const { return backlogAtClose_; }
 
 private:
     struct DeleteLater {
@@ -58,18 +68,17 @@ private:
     void onWritable();
     bool readAvailable();  // false when the connection ended
     bool flush();          // false when the connection ended
-    // Takes the next complete frame out of the input buffer.
-    std::optional<hub::Frame> nextFrame(bool &malformed);
     void dispatchFrames();
-    void closeConnection();
+    void closeConnection(CloseReason reason = CloseReason::Ended);
 
     int fd_;
     FrameHandler onFrame_;
     CloseHandler onClose_;
-    std::vector<std::uint8_t> input_;
-    std::size_t inputStart_ = 0;
+    hub::FrameReader reader_;
     std::vector<std::uint8_t> output_;
     std::size_t outputStart_ = 0;
+    CloseReason closeReason_ = CloseReason::Open;
+    std::size_t backlogAtClose_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<QSocketNotifier, DeleteLater> readNotifier_;
     std::unique_ptr<QSocketNotifier, DeleteLater> writeNotifier_;

@@ -6,11 +6,17 @@ using namespace kv::winsnmp;
 
 // A helper that finds the hub served already is asked to shut down again at once, so that of
 // several helpers started at the same moment only one stays.
-SNMPAPI_STATUS KVWSNMPREGISTERHELPER(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown)
+SNMPAPI_STATUS KVWSNMPREGISTERHELPER(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown,
+                                     UINT hubReport)
 {
     if (!IsWindow(helper))
         return SNMPAPI_FAILURE;
-    if (!HubServer::instance().start({helper, sendRequest, openTrapPort, closeTrapPort, shutDown})) {
+    if (!HubServer::instance().start({.window = helper,
+                                      .sendRequest = sendRequest,
+                                      .openTrapPort = openTrapPort,
+                                      .closeTrapPort = closeTrapPort,
+                                      .shutDown = shutDown,
+                                      .hubReport = hubReport})) {
         PostMessage(helper, shutDown, 0, 0);
         return SNMPAPI_FAILURE;
     }
@@ -43,5 +49,13 @@ SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sen
 SNMPAPI_STATUS KVWSNMPHELPERCLOSING()
 {
     HubServer::instance().helperClosing();
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS KVWSNMPTAKEHUBREPORT(KvHubReport *report)
+{
+    if (report == nullptr || !HubServer::instance().active())
+        return SNMPAPI_FAILURE;
+    *report = HubServer::instance().takeReport();
     return SNMPAPI_SUCCESS;
 }

@@ -77,7 +77,9 @@ bool HubClient::connectOnce()
         QObject::connect(usageTimer_.get(), &QTimer::timeout, usageTimer_.get(), [this] { reportUsage(); });
     }
     usageTimer_->start(kUsageReportMs);
-    reportUsage();
+    // The first frame goes at once, whatever the usage: the hub closes a connection that stays
+    // silent after its welcome.
+    reportUsage(true);
     return true;
 }
 
@@ -151,12 +153,12 @@ bool HubClient::announceTrapInterest(bool newRegistration)
     return true;
 }
 
-void HubClient::reportUsage()
+void HubClient::reportUsage(bool always)
 {
     if (!connected())
         return;
     const KvWSnmpStatus usage = Library::instance().usage();
-    if (std::memcmp(&usage, &reportedUsage_, sizeof usage) == 0)
+    if (!always && std::memcmp(&usage, &reportedUsage_, sizeof usage) == 0)
         return;
     if (socket_->send(hub::FrameType::Usage, reinterpret_cast<const std::uint8_t *>(&usage), sizeof usage))
         reportedUsage_ = usage;

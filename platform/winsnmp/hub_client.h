@@ -41,7 +41,8 @@ private:
     bool connectOnce();
     void onFrame(const hub::Frame &frame);
     void onConnectionLost();
-    void reportUsage();
+    // Sends the usage when it changed since the last report (or always).
+    void reportUsage(bool always = false);
 
     std::unique_ptr<FramedSocket> socket_;
     std::unique_ptr<QTimer> usageTimer_;

@@ -10,6 +10,43 @@ constexpr std::size_t kPortField = 2;
 
 } // namespace
 
+void FrameReader::append(const std::uint8_t *data, std::size_t size)
+{
+    if (start_ == input_.size()) {
+        input_.clear();
+        start_ = 0;
+    }
+    input_.insert(input_.end(), data, data + size);
+}
+
+std::optional<Frame> FrameReader::next()
+{
+    if (malformed_)
+        return std::nullopt;
+    const std::size_t available = input_.size() - start_;
+    std::uint32_t length = 0;
+    if (available < sizeof length)
+        return std::nullopt;
+    std::memcpy(&length, input_.data() + start_, sizeof length);
+    if (length == 0 || length > kMaxFrameBody + 1) {
+        malformed_ = true;
+        return std::nullopt;
+    }
+    if (available < sizeof length + length)
+        return std::nullopt;
+    const std::uint8_t *frame = input_.data() + start_ + sizeof length;
+    Frame result{static_cast<FrameType>(frame[0]), std::vector<std::uint8_t>(frame + 1, frame + length)};
+    start_ += sizeof length + length;
+    return result;
+}
+
+void FrameReader::clear()
+{
+    input_.clear();
+    start_ = 0;
+    malformed_ = false;
+}
+
 std::vector<std::uint8_t> datagramBody(const std::string &address, std::uint16_t port, const std::uint8_t *data,
                                        std::size_t size)
 {

@@ -49,6 +49,22 @@ struct Frame {
     std::vector<std::uint8_t> body;
 };
 
+// Cuts a byte stream into frames. Takes any bytes: a length of 0 or above kMaxFrameBody + 1
+// makes the stream malformed, after which no frame comes.
+class FrameReader {
+public:
+    void append(const std::uint8_t *data, std::size_t size);
+    // The next whole frame; nullopt while more bytes are needed, or once the stream is malformed.
+    std::optional<Frame> next();
+    bool malformed() const { return malformed_; }
+    void clear();
+
+private:
+    std::vector<std::uint8_t> input_;
+    std::size_t start_ = 0;
+    bool malformed_ = false;
+};
+
 // The body of a Send, Response or Trap frame: port, address field, datagram.
 std::vector<std::uint8_t> datagramBody(const std::string &address, std::uint16_t port, const std::uint8_t *data,
                                        std::size_t size);

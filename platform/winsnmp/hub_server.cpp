@@ -16,16 +16,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace kv::winsnmp {
 
 namespace {
 
-bool peerIsThisUser(int fd)
+// The peer's process when it runs as this user.
+std::optional<std::uint32_t> peerOfThisUser(int fd)
 {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != getuid())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(credentials.pid);
 }
 
 void addSaturated(KvWSnmpTableUsage &total, const KvWSnmpTableUsage &part)
@@ -129,6 +134,11 @@ bool HubServer::start(const HelperMessages &helper)
     graceTimer_ = std::make_unique<QTimer>();
     graceTimer_->setSingleShot(true);
     QObject::connect(graceTimer_.get(), &QTimer::timeout, graceTimer_.get(), [this] { onGraceExpired(); });
+    idleTimer_ = std::make_unique<QTimer>();
+    idleTimer_->setSingleShot(true);
+    QObject::connect(idleTimer_.get(), &QTimer::timeout, idleTimer_.get(), [this] { closeIdleConnections(); });
+    report_ = KvHubReport{};
+    reportPosted_ = false;
     // A helper that no program comes to goes again, as after the last program has gone.
     graceTimer_->start(kGracePeriodMs);
     return true;
@@ -160,20 +170,51 @@ void HubServer::acceptClients()
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
-        const std::uint32_t slot = peerIsThisUser(fd) ? freeSlot() : 0;
+        const auto process = peerOfThisUser(fd);
+        const std::uint32_t slot = process ? freeSlot() : 0;
         if (slot == 0) {
             ::close(fd);
+            count(&KvHubReport::refusedConnections);
             continue;
         }
         Client &client = clients_[slot];
         client.slot = slot;
+        client.process = *process;
+        client.accepted = std::chrono::steady_clock::now();
         client.socket = std::make_unique<FramedSocket>(
             fd, [this, slot](const hub::Frame &frame) { onFrame(slot, frame); }, [this, slot] { onClientClosed(slot); });
         const std::uint32_t range[2] = {slot << kIdRangeBits, 1u << kIdRangeBits};
         client.socket->send(hub::FrameType::Welcome, reinterpret_cast<const std::uint8_t *>(range), sizeof range);
         taskUsage_.set(clients_.size());
         graceTimer_->stop();
+        if (!idleTimer_->isActive())
+            idleTimer_->start(kFirstFrameMs);
     }
+}
+
+void HubServer::closeIdleConnections()
+{
+    // Every library copy sends a frame as soon as it is welcomed: one that has sent nothing
+    // for a while only holds a slot.
+    const auto now = std::chrono::steady_clock::now();
+    const auto wait = std::chrono::milliseconds(kFirstFrameMs);
+    std::vector<std::uint32_t> idle;
+    auto next = std::chrono::steady_clock::time_point::max();
+    for (const auto &[slot, client] : clients_) {
+        if (client.sentFrame)
+            continue;
+        if (now - client.accepted >= wait)
+            idle.push_back(slot);
+        else
+            next = std::min(next, client.accepted + wait);
+    }
+    for (const std::uint32_t slot : idle) {
+        count(&KvHubReport::idleClosed);
+        forgetClient(slot);
+    }
+    if (next != std::chrono::steady_clock::time_point::max() && idleTimer_)
+        idleTimer_->start(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
 }
 
 void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
@@ -182,6 +223,7 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     if (found == clients_.end())
         return;
     Client &client = found->second;
+    client.sentFrame = true;
     switch (frame.type) {
     case hub::FrameType::Send:
         forwardDatagram(slot, frame);
@@ -211,7 +253,7 @@ void HubServer::forwardDatagram(std::uint32_t, const hub::Frame &frame)
     const auto view = hub::parseDatagramBody(frame.body);
     if (!view || !isDottedAddress(view->address) || view->port == 0 || view->size == 0 ||
         view->size > kMaxHelperDatagram) {
-        ++dropped_;
+        count(&KvHubReport::refusedSends);
         return;
     }
     postToHelper(view->address, view->port, std::vector<std::uint8_t>(view->data, view->data + view->size), false);
@@ -231,7 +273,7 @@ void HubServer::postToHelper(const std::string &address, std::uint16_t port, std
     record.request.fromTrapPort = fromTrapPort ? 1 : 0;
     if (!PostMessage(helper_.window, helper_.sendRequest, 0, reinterpret_cast<LPARAM>(&record.request))) {
         outgoing_.pop_back();
-        ++dropped_;
+        count(&KvHubReport::refusedSends);
     }
 }
 
@@ -251,10 +293,11 @@ void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, con
     const auto client = requestId && *requestId > 0 ? clients_.find(static_cast<std::uint32_t>(*requestId) >> kIdRangeBits)
                                                     : clients_.end();
     if (client == clients_.end()) {
-        ++dropped_;
+        count(&KvHubReport::unroutedReplies);
         return;
     }
     client->second.socket->send(hub::FrameType::Response, hub::datagramBody(sender, port, data, size));
+    enforceTotalBacklog();
 }
 
 void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
@@ -262,7 +305,7 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
     const auto notification =
         data && sender && isDottedAddress(sender) ? decodeNotification(data, size) : std::nullopt;
     if (!notification) {
-        ++dropped_;
+        count(&KvHubReport::badTraps);
         return;
     }
     // An inform is answered from the trap socket, to where it came from, so that its sender
@@ -276,6 +319,54 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
     for (auto &[slot, client] : clients_)
         if (client.trapInterest)
             client.socket->send(hub::FrameType::Trap, body);
+    enforceTotalBacklog();
+}
+
+void HubServer::enforceTotalBacklog()
+{
+    while (true) {
+        std::size_t total = 0;
+        Client *furthest = nullptr;
+        for (auto &[slot, client] : clients_) {
+            const std::size_t backlog = client.socket->backlog();
+            total += backlog;
+            if (backlog > 0 && (!furthest || backlog > furthest->socket->backlog()))
+                furthest = &client;
+        }
+        if (total <= kMaxTotalBacklog || !furthest)
+            return;
+        // Its close handler comes from the event loop and records the cut.
+        furthest->socket->cutOff();
+    }
+}
+
+void HubServer::count(smiUINT32 KvHubReport::*field)
+{
+    ++(report_.*field);
+    postReport();
+}
+
+void HubServer::recordCutOff(std::uint32_t process, std::size_t backlog)
+{
+    if (report_.cutOffs < std::size(report_.cutOff))
+        report_.cutOff[report_.cutOffs] = {process, static_cast<smiUINT32>(std::min<std::size_t>(backlog, UINT32_MAX))};
+    ++report_.cutOffs;
+    postReport();
+}
+
+void HubServer::postReport()
+{
+    if (reportPosted_ || helper_.hubReport == 0)
+        return;
+    reportPosted_ = PostMessage(helper_.window, helper_.hubReport, 0, 0);
+}
+
+KvHubReport HubServer::takeReport()
+{
+    const KvHubReport report = report_;
+    report_ = KvHubReport{};
+    reportPosted_ = false;
+    return report;
 }
 
 void HubServer::updateTrapPort(bool newRegistration)
@@ -295,6 +386,20 @@ void HubServer::updateTrapPort(bool newRegistration)
 }
 
 void HubServer::onClientClosed(std::uint32_t slot)
+{
+    // The slot may have gone to a new client between the close and this call.
+    const auto found = clients_.find(slot);
+    if (found == clients_.end() || found->second.socket->isOpen())
+        return;
+    const FramedSocket &socket = *found->second.socket;
+    if (socket.closeReason() == FramedSocket::CloseReason::Backlog)
+        recordCutOff(found->second.process, socket.backlogAtClose());
+    else if (socket.closeReason() == FramedSocket::CloseReason::Malformed)
+        count(&KvHubReport::badFrames);
+    forgetClient(slot);
+}
+
+void HubServer::forgetClient(std::uint32_t slot)
 {
     clients_.erase(slot);
     taskUsage_.set(clients_.size());
@@ -331,6 +436,8 @@ void HubServer::stopServing()
     trapPortOpen_ = false;
     if (graceTimer_)
         graceTimer_->stop();
+    if (idleTimer_)
+        idleTimer_->stop();
     helper_ = HelperMessages{};
 }
 

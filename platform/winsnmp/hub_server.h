@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -28,6 +29,8 @@ public:
     static constexpr unsigned kIdRangeBits = 20; // each client owns 2^20 request ids
     static constexpr std::uint32_t kMaxSlots = 2047;
     static constexpr std::size_t kMaxHelperDatagram = 32767;
+    static constexpr std::size_t kMaxTotalBacklog = 48 * 1024 * 1024;
+    static constexpr int kFirstFrameMs = 5000;
 
     static HubServer &instance();
 
@@ -37,6 +40,7 @@ public:
         UINT openTrapPort = 0;
         UINT closeTrapPort = 0;
         UINT shutDown = 0;
+        UINT hubReport = 0; // 0: no report is posted
     };
 
     // Claims the hub (lock file, socket) and starts listening; false when another helper
@@ -51,13 +55,18 @@ public:
     void trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port);
 
     KvWSnmpStatus status();
-    std::uint64_t droppedDatagrams() const { return dropped_; }
+    // What was dropped and cut off since the last call; the next report is posted when there
+    // is more.
+    KvHubReport takeReport();
 
 private:
     struct Client {
         std::unique_ptr<FramedSocket> socket;
         std::uint32_t slot = 0;
+        std::uint32_t process = 0;
         bool trapInterest = false;
+        bool sentFrame = false;
+        std::chrono::steady_clock::time_point accepted;
         KvWSnmpStatus usage{};
     };
     struct Outgoing {
@@ -70,6 +79,14 @@ private:
     void acceptClients();
     void onFrame(std::uint32_t slot, const hub::Frame &frame);
     void onClientClosed(std::uint32_t slot);
+    void forgetClient(std::uint32_t slot);
+    // Cuts off the clients furthest behind until all backlogs together are within the bound.
+    void enforceTotalBacklog();
+    void closeIdleConnections();
+    // Counts into the report (a field of it) and tells the helper there is one.
+    void count(smiUINT32 KvHubReport::*field);
+    void recordCutOff(std::uint32_t process, std::size_t backlog);
+    void postReport();
     void forwardDatagram(std::uint32_t slot, const hub::Frame &frame);
     // Hands a datagram to the helper to send (from the trap socket, or the request socket).
     void postToHelper(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes,
@@ -87,10 +104,12 @@ private:
     std::string socketPath_;
     std::unique_ptr<QSocketNotifier> listenNotifier_;
     std::unique_ptr<QTimer> graceTimer_;
+    std::unique_ptr<QTimer> idleTimer_;
     std::map<std::uint32_t, Client> clients_; // by slot
     bool trapPortOpen_ = false;
     std::list<Outgoing> outgoing_;
-    std::uint64_t dropped_ = 0;
+    KvHubReport report_{};
+    bool reportPosted_ = false;
     UsageCounter taskUsage_;
 };
 

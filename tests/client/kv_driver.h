@@ -29,7 +29,8 @@ public:
     std::filesystem::path windir() const { return root_ / "windir"; }
     std::filesystem::path runtime() const { return root_ / "runtime"; }
     std::filesystem::path work() const { return root_ / "work"; }
-    // Writes KV_WSNMP.INI (or another file) into the Windows directory.
+    // Writes KV_WSNMP.INI (or another file) into the Windows directory, readable by its owner
+    // only, as the kit keeps its local database.
     void writeWinFile(const std::string &name, const std::string &contents) const;
     // The file's contents, empty when it does not exist (yet).
     std::string readWorkFile(const std::string &name) const;
@@ -70,6 +71,10 @@ public:
     // with an empty value removes it; a KV_AUTOMATION given there is the socket used.
     // Throws std::runtime_error when the program does not start or its channel does not answer.
     Program(const std::string &name, const TestDirs &dirs,
+            const std::map<std::string, std::string> &extraEnv = {});
+    // The same for a program started by a command of its own (an installed copy, or a
+    // program run through a wrapper); name is what errors call it.
+    Program(const std::string &name, const std::vector<std::string> &command, const TestDirs &dirs,
             const std::map<std::string, std::string> &extraEnv = {});
     ~Program(); // kills the program if it still runs
     Program(const Program &) = delete;

@@ -49,6 +49,12 @@ std::string nextSocketPath(const TestDirs &dirs)
 
 Program::Program(const std::string &name, const TestDirs &dirs,
                  const std::map<std::string, std::string> &extraEnv)
+    : Program(name, {programPath(name)}, dirs, extraEnv)
+{
+}
+
+Program::Program(const std::string &name, const std::vector<std::string> &command, const TestDirs &dirs,
+                 const std::map<std::string, std::string> &extraEnv)
     : name_(name), socketPath_(nextSocketPath(dirs))
 {
     // A test may name the socket itself (to find a stale file there first).
@@ -62,7 +68,7 @@ Program::Program(const std::string &name, const TestDirs &dirs,
         else
             env[variable] = value;
     }
-    pid_ = startProcess({programPath(name)}, env, dirs.work());
+    pid_ = startProcess(command, env, dirs.work());
 
     const auto deadline = std::chrono::steady_clock::now() + startTimeout;
     while ((fd_ = connectTo(socketPath_)) < 0) {

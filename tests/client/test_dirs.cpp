@@ -38,6 +38,8 @@ void TestDirs::writeWinFile(const std::string &name, const std::string &contents
     file << contents;
     if (!file.flush())
         throw std::runtime_error("cannot write " + path.string());
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
 }
 
 std::string TestDirs::readWorkFile(const std::string &name) const

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 using namespace kv::wsock;
 using transport_test::HelperDirectories;
@@ -30,9 +31,10 @@ struct Delivery {
 
 class RecordingLibrary final : public HelperLibrary {
 public:
-    bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown) override
+    bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown,
+                        UINT hubReport) override
     {
-        registrations.push_back({helper, sendRequest, openTrapPort, closeTrapPort, shutDown});
+        registrations.push_back({helper, sendRequest, openTrapPort, closeTrapPort, shutDown, hubReport});
         return acceptRegistration;
     }
     void sendComplete(KvSendRequest *request) override
@@ -52,6 +54,11 @@ public:
         traps.push_back({std::string(static_cast<const char *>(data), count), sender, port});
     }
     void helperClosing() override { ++closings; }
+    KvHubReport takeHubReport() override
+    {
+        ++reportsTaken;
+        return std::exchange(report, KvHubReport{});
+    }
 
     bool acceptRegistration = true;
     std::vector<std::vector<unsigned>> registrations;
@@ -59,6 +66,8 @@ public:
     std::vector<Delivery> responses;
     std::vector<Delivery> traps;
     int closings = 0;
+    KvHubReport report{};
+    int reportsTaken = 0;
 };
 
 // A send request as the library builds it: record, encoded message, descriptor and bytes.
@@ -142,7 +151,7 @@ HINSTANCE HelperWindowTest::module = 0;
 TEST_F(HelperWindowTest, StartsOnTheHostAddressAndRegistersOnceWithItsFourMessages)
 {
     ASSERT_TRUE(startHelper());
-    EXPECT_EQ(library.registrations, (std::vector<std::vector<unsigned>>{{hwnd, 1037, 1038, 1039, 1040}}));
+    EXPECT_EQ(library.registrations, (std::vector<std::vector<unsigned>>{{hwnd, 1037, 1038, 1039, 1040, 1041}}));
 
     sockaddr_in address{};
     int length = sizeof address;

@@ -1,5 +1,5 @@
 // Menus (WM_INITMENU before a command, check marks, grayed items), painting with TextOut,
-// topmost windows and the save dialog.
+// topmost windows, the visibility of child windows and the save dialog.
 #include "user_test_support.h"
 
 #include "platform/user/inspection.h"
@@ -252,3 +252,32 @@ TEST_F(SaveDialogTest, CancelChoosesNothing) {
 }
 
 } // namespace
+
+// A child created without WS_VISIBLE stays hidden when its parent is shown, and shows only
+// when it is shown itself; one created with WS_VISIBLE shows with its parent.
+TEST(ChildVisibility, OnlyChildrenMadeVisibleShowWithTheirParent) {
+    HWND parent = CreateWindow("KV_TEST", "KV_TEST", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, instance(), nullptr);
+    ASSERT_NE(parent, 0);
+    HWND hidden = CreateWindow("Edit", "", WS_CHILD | WS_BORDER | ES_MULTILINE, 0, 0, 100, 50, parent,
+                               static_cast<HMENU>(1), instance(), nullptr);
+    HWND shown = CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 60, 100, 20, parent,
+                              static_cast<HMENU>(2), instance(), nullptr);
+    ASSERT_NE(hidden, 0);
+    ASSERT_NE(shown, 0);
+    ShowWindow(parent, SW_SHOWNORMAL);
+    ASSERT_TRUE(runUntil([&] { return IsWindowVisible(parent) != 0; }));
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_EQ(GetWindowLong(hidden, GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_TRUE(IsWindowVisible(shown));
+
+    ShowWindow(hidden, SW_RESTORE);
+    EXPECT_TRUE(IsWindowVisible(hidden));
+    ShowWindow(hidden, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    // Hiding and showing the parent again leaves the hidden child hidden.
+    ShowWindow(parent, SW_HIDE);
+    ShowWindow(parent, SW_SHOWNORMAL);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_TRUE(IsWindowVisible(shown));
+    resetWindows();
+}

@@ -1,0 +1,641 @@
+// End-to-end tests of kv_walk: the real program offscreen, driven through its automation
+// channel, against a real snmpd on loopback, and against the scripted agent for what snmpd
+// cannot be made to do (echoed identifiers, other error statuses, silence, late replies).
+#include "tests/client/kv_driver.h"
+#include "tests/client/scripted_agent.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+using namespace kvtest;
+namespace snmp = kv::snmp;
+
+namespace {
+
+constexpr int kMenuSaveAs = 102;
+constexpr int kMenuSnapshot = 104;
+constexpr int kMenuAddress = 112;
+constexpr int kMenuString = 101;
+constexpr int kMenuOid = 110;
+
+constexpr int kStartCombo = 1001;
+constexpr int kAgentCombo = 1002;
+constexpr int kEndCombo = 1003;
+constexpr int kCommunityCombo = 1005;
+
+constexpr int kResultsWindow = 1;
+constexpr int kStatusLine = 2;
+
+constexpr char kSysDescr[] = "1.3.6.1.2.1.1.1.0";
+
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The local database: snmpd as a v1 and a v2c entity, the scripted agent, and variables.
+std::string database(int agentPort, int scriptedPort)
+{
+    std::ostringstream ini;
+    ini << "[Entities]\n"
+        << "lab-agent=127.0.0.1," << agentPort << ",500,0,v1\n"
+        << "lab-agent-v2=127.0.0.1," << agentPort << ",500,0,v2c\n"
+        << "scripted=127.0.0.1," << scriptedPort << ",500,0,v1\n"
+        << "[Contexts]\n"
+        << "public=\n"
+        << "system-only=sysonly\n"
+        << "[MIB Variables]\n"
+        << "sysDescr=1.3.6.1.2.1.1.1.0,ds,ro\n"
+        << "sysUpTime=1.3.6.1.2.1.1.3.0,tt,ro\n"
+        << "sysName=1.3.6.1.2.1.1.5.0,ds,ro\n"
+        << "sysORUpTime.99=1.3.6.1.2.1.1.9.1.4.99\n"
+        << "lab.0=1.3.6.99.0\n"
+        << "lab.1=1.3.6.99.1\n"
+        << "lab.3=1.3.6.99.3\n"
+        << "[Transport]\n"
+        << "HostAddress=127.0.0.1\n"
+        << "TrapPort=" << freeUdpPort() << "\n";
+    return ini.str();
+}
+
+// snmpd answers community sysonly with the system group alone: its MIB view ends there.
+const std::vector<std::string> kSystemOnlyView = {"view systemview included .1.3.6.1.2.1.1",
+                                                  "rocommunity sysonly 127.0.0.1 -V systemview"};
+
+// A small MIB for the scripted agent: each get-next is answered with the first identifier
+// after the one asked for, with an integer value; past the last, error status 2.
+AgentReply nextOf(const std::vector<std::string> &mib, const ReceivedRequest &request)
+{
+    if (!request.message || request.message->pdu.bindings.empty())
+        return silence();
+    const std::vector<std::uint32_t> &asked = request.message->pdu.bindings[0].name;
+    for (std::size_t i = 0; i < mib.size(); ++i)
+        if (oidOf(mib[i]) > asked)
+            return answer({binding(mib[i], integerValue(static_cast<std::int64_t>(i + 1)))});
+    return errorReply(2, 1);
+}
+
+// snmpwalk -v1 -On over a subtree: "identifier" without the leading dot, in order.
+std::vector<std::string> snmpwalkIds(const Agent &agent, const std::string &root, const std::string &community = "public")
+{
+    CommandResult result =
+        runCommand({"snmpwalk", "-v1", "-c", community, "-On", "-r", "1", "-t", "2", agent.endpoint(), root}, 60s);
+    EXPECT_EQ(result.status, 0) << result.out;
+    std::vector<std::string> ids;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(".1.", 0) == 0)
+            ids.push_back(line.substr(1, line.find(' ') - 1));
+    return ids;
+}
+
+std::vector<std::string> splitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+class WalkTool : public ::testing::Test {
+protected:
+    void start(const std::string &ini)
+    {
+        dirs.writeWinFile("KV_WSNMP.INI", ini);
+        tool = std::make_unique<Program>("kv_walk", dirs);
+        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_WALK" && w["kind"] == "window"; });
+        ASSERT_TRUE(main);
+        mainWindow = (*main)["hwnd"];
+    }
+
+    void startWith(const Agent &agent) { start(database(agent.port(), scripted.port())); }
+
+    int openDialog(int command = kMenuOid)
+    {
+        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", command}});
+        auto dialog = tool->waitWindow(
+            [](const json &w) { return w["kind"] == "dialog" && w["title"] == "MIB Walk Setup" && w["visible"] == true; });
+        EXPECT_TRUE(dialog);
+        return dialog ? (*dialog)["hwnd"].get<int>() : 0;
+    }
+
+    // Picks the entry when the list has it, else types the text.
+    void set(int dialog, int comboId, const std::string &text)
+    {
+        auto combo = tool->control(dialog, comboId);
+        ASSERT_TRUE(combo);
+        const json &items = (*combo)["items"];
+        auto it = std::find(items.begin(), items.end(), text);
+        if (it != items.end())
+            tool->act({{"op", "select"}, {"hwnd", dialog}, {"id", comboId}, {"index", it - items.begin()}});
+        else
+            tool->act({{"op", "type"}, {"hwnd", dialog}, {"id", comboId}, {"text", text}});
+    }
+
+    // Opens the dialog, fills the four boxes and presses OK.
+    int walk(const std::string &agent, const std::string &community, const std::string &startName,
+             const std::string &endName)
+    {
+        int dialog = openDialog();
+        set(dialog, kAgentCombo, agent);
+        set(dialog, kCommunityCombo, community);
+        set(dialog, kStartCombo, startName);
+        set(dialog, kEndCombo, endName);
+        tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}});
+        return dialog;
+    }
+
+    std::optional<json> waitBox(const std::string &title, std::chrono::milliseconds timeout = 10s)
+    {
+        return tool->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == title; }, timeout);
+    }
+
+    // Waits for the box, checks its text, and presses OK.
+    void expectBox(const std::string &title, const std::string &text, std::chrono::milliseconds timeout = 10s)
+    {
+        auto box = waitBox(title, timeout);
+        ASSERT_TRUE(box) << "no box " << title;
+        EXPECT_EQ((*box)["text"], text);
+        EXPECT_EQ((*box)["buttons"], json({"OK"}));
+        const int hwnd = (*box)["hwnd"];
+        tool->act({{"op", "answer"}, {"hwnd", hwnd}, {"button", "OK"}});
+        ASSERT_TRUE(waitUntil([&] {
+            const json all = tool->windows();
+            return std::none_of(all.begin(), all.end(), [&](const json &w) { return w["hwnd"] == hwnd; });
+        }));
+    }
+
+    std::vector<json> boxes()
+    {
+        std::vector<json> found;
+        for (const json &w : tool->windows())
+            if (w["kind"] == "msgbox")
+                found.push_back(w);
+        return found;
+    }
+
+    json child(int id) { return *tool->control(mainWindow, id); }
+
+    // Waits until the results window shows, and gives its text.
+    std::string waitResults()
+    {
+        EXPECT_TRUE(tool->waitControls(mainWindow, [](const json &controls) {
+            for (const json &c : controls)
+                if (c["id"] == kResultsWindow)
+                    return c["visible"] == true;
+            return false;
+        }));
+        return child(kResultsWindow)["text"];
+    }
+
+    int beeps() { return tool->act({{"op", "beeps"}})["count"]; }
+
+    TestDirs dirs;
+    ScriptedAgent scripted;
+    std::unique_ptr<Program> tool;
+    int mainWindow = 0;
+};
+
+TEST_F(WalkTool, SystemGroupGivesTheLinesSnmpwalkListsUpToTheEnd)
+{
+    Agent agent(dirs);
+    startWith(agent);
+    // Both children are hidden until a walk shows them.
+    EXPECT_EQ(child(kResultsWindow)["visible"], false);
+    EXPECT_EQ(child(kStatusLine)["visible"], false);
+
+    walk("lab-agent", "public", "sysDescr", "sysORUpTime.99");
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    const std::vector<std::string> lines = splitLines(waitResults());
+    EXPECT_EQ(child(kStatusLine)["visible"], false);
+
+    std::vector<std::string> expected;
+    for (const std::string &id : snmpwalkIds(agent, "1.3.6.1.2.1.1"))
+        if (oidOf(id) >= oidOf(kSysDescr) && oidOf(id) <= oidOf("1.3.6.1.2.1.1.9.1.4.99"))
+            expected.push_back(id);
+    ASSERT_GT(expected.size(), 8u);
+    std::vector<std::string> ids;
+    std::map<std::string, std::string> values;
+    for (const std::string &line : lines) {
+        const std::size_t eq = line.find('=');
+        ASSERT_NE(eq, std::string::npos) << line;
+        ids.push_back(line.substr(0, eq));
+        values[ids.back()] = line.substr(eq + 1);
+    }
+    // The walk starts at sysDescr itself: get-next from it gives the variable after it.
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected.front(), kSysDescr);
+    expected.erase(expected.begin());
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(values["1.3.6.1.2.1.1.5.0"], Agent::sysName);
+    EXPECT_EQ(values["1.3.6.1.2.1.1.4.0"], Agent::sysContact);
+    EXPECT_EQ(values["1.3.6.1.2.1.1.2.0"].rfind("1.3.6.1.4.1.", 0), 0u); // sysObjectID, dotted
+    EXPECT_FALSE(values["1.3.6.1.2.1.1.3.0"].empty());
+    EXPECT_EQ(values["1.3.6.1.2.1.1.3.0"].find_first_not_of("0123456789"), std::string::npos); // raw ticks
+}
+
+TEST_F(WalkTool, AgentsEndOfMibViewEndsTheWalkAndShowsTheResults)
+{
+    Agent agent(dirs, kSystemOnlyView);
+    startWith(agent);
+    // v1: error status 2 past the view; v2c: the endOfMibView exception, whose line is not added.
+    for (const char *entity : {"lab-agent", "lab-agent-v2"}) {
+        SCOPED_TRACE(entity);
+        walk(entity, "system-only", "sysName", "");
+        expectBox("End of MIB Walk", "End of MIB View");
+        const std::string text = waitResults();
+        EXPECT_EQ(text.find("endOfMibView"), std::string::npos) << text;
+        EXPECT_EQ(text.find("1.3.6.1.2.1.1."), 0u) << text;
+        EXPECT_GE(splitLines(text).size(), 1u);
+    }
+}
+
+TEST_F(WalkTool, WholeMibStopsAfterTheLineThatPassesSixtyFourThousandBytes)
+{
+    Agent agent(dirs);
+    startWith(agent);
+    walk("lab-agent", "public", "", "");
+    auto box = waitBox("Out of memory", 60s);
+    ASSERT_TRUE(box);
+    const std::string boxText = (*box)["text"];
+    tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    const std::string text = waitResults();
+    EXPECT_EQ(boxText, "nAtStr = " + std::to_string(text.size()));
+    ASSERT_GT(text.size(), 64000u);
+
+    const std::vector<std::string> lines = splitLines(text);
+    EXPECT_LE(text.size() - (lines.back().size() + 2), 64000u) << "the walk went on past the limit";
+    // Every line is a whole identifier, "=" and its value, in ascending order.
+    std::vector<std::string> ids;
+    for (const std::string &line : lines) {
+        const std::size_t eq = line.find('=');
+        ASSERT_NE(eq, std::string::npos) << line;
+        ids.push_back(line.substr(0, eq));
+        EXPECT_LE(line.size() + 2, 256u);
+        if (ids.size() > 1) {
+            EXPECT_LT(oidOf(ids[ids.size() - 2]), oidOf(ids.back()));
+        }
+    }
+    // The identifiers of 80 characters and more that snmpwalk lists within the same range
+    // (tables that stay as they are while the tests run) are all there, whole.
+    const std::vector<std::string> listed = snmpwalkIds(agent, "1");
+    std::size_t longIds = 0;
+    for (const std::string &id : listed) {
+        if (id.size() < 80 || oidOf(id) > oidOf(ids.back()))
+            continue;
+        ++longIds;
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    }
+    RecordProperty("identifiers of 80 characters or more", static_cast<int>(longIds));
+
+    // Saved as collected: no header, no terminator. A name without extension gets ".log".
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSaveAs}});
+    auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    EXPECT_EQ((*fileDialog)["filter"], json({"Kovrane Log", "*.log"}));
+    EXPECT_EQ((*fileDialog)["defext"], "log");
+    EXPECT_EQ((*fileDialog)["overwriteprompt"], true);
+    tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", (dirs.work() / "mib").string()}});
+    ASSERT_TRUE(waitUntil([&] { return readFile(dirs.work() / "mib.log").size() == text.size(); }));
+    EXPECT_EQ(readFile(dirs.work() / "mib.log"), text);
+}
+
+TEST_F(WalkTool, ScriptedRepliesEndTheWalkWithTheirBoxes)
+{
+    const struct {
+        const char *name;
+        AgentReply reply;
+        const char *title;
+        const char *text;
+    } cases[] = {
+        {"echo", echoReply(), "SNMP or MIB Error", "Next OID <= Prev OID!"},
+        {"noSuchName", errorReply(2, 1), "End of MIB Walk", "End of MIB View"},
+        {"genErr", errorReply(5, 1), "SNMP_ERROR", "Error of 5 in index 1"},
+    };
+    start(database(freeUdpPort(), scripted.port()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted.otherwise(c.reply);
+        const std::size_t before = scripted.requests().size();
+        walk("scripted", "public", "sysDescr", "sysORUpTime.99");
+        expectBox(c.title, c.text);
+        // No line was added, so the posted Snapshot finds nothing to show.
+        expectBox("Snapshot Error", "No data in buffer");
+        EXPECT_EQ(child(kResultsWindow)["visible"], false);
+        EXPECT_EQ(scripted.requests().size(), before + 1);
+    }
+    const std::vector<ReceivedRequest> requests = scripted.requests();
+    ASSERT_TRUE(requests.front().message);
+    const snmp::Pdu &first = requests.front().message->pdu;
+    EXPECT_EQ(first.type, snmp::pdu_type::GetNext);
+    ASSERT_EQ(first.bindings.size(), 1u);
+    EXPECT_EQ(first.bindings[0].name, oidOf(kSysDescr));
+    EXPECT_EQ(first.bindings[0].value, nullValue());
+}
+
+TEST_F(WalkTool, AnotherPduTypeIsShownAndHandledAsAResponse)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t) {
+        AgentReply reply = nextOf(mib, request);
+        reply.pduType = snmp::pdu_type::Set;
+        return reply;
+    });
+    start(database(freeUdpPort(), scripted.port()));
+    walk("scripted", "public", "", "lab.1");
+    expectBox("SNMP_ERROR", "Not SNMP_PDU_RESPONSE");
+    expectBox("SNMP_ERROR", "Not SNMP_PDU_RESPONSE");
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    EXPECT_EQ(waitResults(), "1.3.6.99.1=1\r\n");
+}
+
+TEST_F(WalkTool, SilenceTimesOutAfterFiveSecondsAndShowsNothing)
+{
+    start(database(freeUdpPort(), scripted.port()));
+    scripted.otherwise(silence());
+    const auto pressed = std::chrono::steady_clock::now();
+    walk("scripted", "public", "sysDescr", "sysORUpTime.99");
+    ASSERT_TRUE(scripted.waitRequests(1));
+    auto box = waitBox("Timer Expired", 10s);
+    ASSERT_TRUE(box);
+    // From before OK was pressed; a window timer of 5 s may come a little early.
+    const auto waited = std::chrono::steady_clock::now() - pressed;
+    EXPECT_GE(waited, 4700ms);
+    EXPECT_LT(waited, 8s);
+    EXPECT_EQ((*box)["text"], "Request_id = 1");
+    tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(child(kResultsWindow)["visible"], false);
+    EXPECT_EQ(child(kResultsWindow)["text"], "");
+}
+
+TEST_F(WalkTool, StatusLineCountsTheRepliesWithOneRequestOutstanding)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3", "1.3.6.99.4", "1.3.6.99.5"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t) {
+        AgentReply reply = nextOf(mib, request);
+        reply.delay = 400ms;
+        return reply;
+    });
+    start(database(freeUdpPort(), scripted.port()));
+    walk("scripted", "public", "", "lab.3");
+
+    std::vector<std::string> seen;
+    ASSERT_TRUE(waitUntil([&] {
+        json status = child(kStatusLine);
+        if (status["visible"] == true && (seen.empty() || seen.back() != status["text"]))
+            seen.push_back(status["text"]);
+        return !boxes().empty();
+    }));
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    std::erase(seen, "");
+    // The fourth reply, past the end, is counted too before it ends the walk.
+    EXPECT_EQ(seen, (std::vector<std::string>{"RequestID = 1", "RequestID = 2", "RequestID = 3", "RequestID = 4"}));
+    EXPECT_EQ(waitResults(), "1.3.6.99.1=1\r\n1.3.6.99.2=2\r\n1.3.6.99.3=3\r\n");
+
+    // Each request left only after the reply to the one before it came.
+    const std::vector<ReceivedRequest> requests = scripted.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        EXPECT_GE(requests[i].when - requests[i - 1].when, 390ms) << i;
+        // The reply sent back as the next request: it carries the received binding.
+        EXPECT_EQ(requests[i].message->pdu.bindings[0].name, oidOf(mib[i - 1]));
+    }
+}
+
+TEST_F(WalkTool, StartNotBelowEndBeepsAndSendsNothing)
+{
+    start(database(freeUdpPort(), scripted.port()));
+    for (const auto &[first, last] : {std::pair{"sysDescr", "sysDescr"}, std::pair{"sysName", "sysDescr"}}) {
+        SCOPED_TRACE(first);
+        const int before = beeps();
+        int dialog = walk("scripted", "public", first, last);
+        expectBox("Request Error", "Starting OID must be lower\n\rthan Ending OID");
+        EXPECT_EQ(beeps(), before + 1);
+        auto still = tool->windows();
+        EXPECT_TRUE(std::any_of(still.begin(), still.end(), [&](const json &w) { return w["hwnd"] == dialog; }));
+        tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
+        ASSERT_TRUE(tool->waitWindow([&](const json &) {
+            for (const json &w : tool->windows())
+                if (w["kind"] == "dialog")
+                    return false;
+            return true;
+        }));
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(scripted.requests().empty());
+    EXPECT_EQ(child(kResultsWindow)["visible"], false);
+    EXPECT_EQ(child(kStatusLine)["visible"], false);
+}
+
+TEST_F(WalkTool, ALateReplyOfTheEarlierWalkIsDroppedAfterOk)
+{
+    // The first walk's second request is answered only after 2 s; meanwhile a second walk runs.
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t number) {
+        AgentReply reply = nextOf(mib, request);
+        if (number == 1)
+            reply.delay = 2s;
+        return reply;
+    });
+    start(database(freeUdpPort(), scripted.port()));
+    walk("scripted", "public", "", "lab.3");
+    ASSERT_TRUE(scripted.waitRequests(2));
+    // The second walk: its first reply is already past its end.
+    walk("scripted", "public", "", "lab.0");
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    expectBox("Snapshot Error", "No data in buffer");
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(scripted.requests().size(), 3u) << "the first walk went on";
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSnapshot}});
+    expectBox("Snapshot Error", "No data in buffer");
+}
+
+TEST_F(WalkTool, ALateReplyIsDroppedAlsoWhenTheNewRangeIsRefused)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t number) {
+        AgentReply reply = nextOf(mib, request);
+        if (number == 1)
+            reply.delay = 1500ms;
+        return reply;
+    });
+    start(database(freeUdpPort(), scripted.port()));
+    walk("scripted", "public", "", "lab.3");
+    ASSERT_TRUE(scripted.waitRequests(2));
+    int dialog = walk("scripted", "public", "sysName", "sysDescr");
+    expectBox("Request Error", "Starting OID must be lower\n\rthan Ending OID");
+    tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
+    // The late reply neither goes on with the earlier walk nor meets the refused range, and no
+    // time-out of the earlier walk comes.
+    std::this_thread::sleep_for(7s);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(scripted.requests().size(), 2u);
+}
+
+TEST_F(WalkTool, WinSnmpThatCannotStartIsShownBeforeTheWindowAndTheToolGoesOn)
+{
+    // The hub's directory cannot be made below a runtime "directory" that is a plain file.
+    std::filesystem::path notADirectory = dirs.root() / "not-a-directory";
+    std::ofstream(notADirectory) << "";
+    dirs.writeWinFile("KV_WSNMP.INI", database(freeUdpPort(), scripted.port()));
+    Program broken("kv_walk", dirs, {{"XDG_RUNTIME_DIR", notADirectory.string()}});
+    for (const char *call : {"SnmpOpen", "SnmpStrToEntity"}) {
+        SCOPED_TRACE(call);
+        auto box = broken.waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == call; }, 15s);
+        ASSERT_TRUE(box);
+        EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE");
+        for (const json &w : broken.windows()) {
+            if (w["class"] == "KV_WALK" && w["kind"] == "window") {
+                EXPECT_EQ(w["visible"], false) << "the window shows only after the session set-up";
+            }
+        }
+        broken.act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    }
+    auto main = broken.waitWindow([](const json &w) { return w["class"] == "KV_WALK" && w["visible"] == true; });
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(broken.running());
+}
+
+TEST_F(WalkTool, SnapshotBeforeAnyWalkBeeps)
+{
+    start(database(freeUdpPort(), scripted.port()));
+    const int before = beeps();
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSnapshot}});
+    expectBox("Snapshot Error", "No data in buffer");
+    EXPECT_EQ(beeps(), before + 1);
+}
+
+TEST_F(WalkTool, SavingReplacesAnExistingFileAndNamesAFileItCannotCreate)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3", "1.3.6.99.4"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t) { return nextOf(mib, request); });
+    start(database(freeUdpPort(), scripted.port()));
+    walk("scripted", "public", "", "lab.3");
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    const std::string text = waitResults();
+    ASSERT_EQ(text, "1.3.6.99.1=1\r\n1.3.6.99.2=2\r\n1.3.6.99.3=3\r\n");
+
+    const std::filesystem::path file = dirs.work() / "walk.log";
+    std::ofstream(file) << "an older walk, longer than this one\r\n...\r\n";
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSaveAs}});
+    auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", file.string()}});
+    auto prompt = tool->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    ASSERT_TRUE(prompt);
+    tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
+    ASSERT_TRUE(waitUntil([&] { return readFile(file) == text; }));
+
+    // A file that cannot be created (procfs takes no new files, not even from root), and one
+    // that takes no bytes (a link to /dev/full): each is named in a box, and the results are
+    // still shown.
+    const std::string full = (dirs.work() / "full.log").string();
+    std::filesystem::create_symlink("/dev/full", full);
+    const struct {
+        std::string path;
+        bool exists;
+        std::string text;
+    } failures[] = {{"/proc/kv_walk_test.log", false, "Cannot create /proc/kv_walk_test.log"},
+                    {full, true, "Cannot write " + full}};
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.path);
+        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSaveAs}});
+        fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+        ASSERT_TRUE(fileDialog);
+        tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", f.path}});
+        if (f.exists) {
+            prompt = tool->waitWindow([](const json &w) { return w["kind"] == "msgbox" && w["title"] == "Save As"; });
+            ASSERT_TRUE(prompt);
+            tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
+        }
+        auto box = waitBox("Save Error");
+        ASSERT_TRUE(box);
+        EXPECT_EQ((*box)["text"], f.text);
+        EXPECT_EQ((*box)["icon"], "exclamation");
+        tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+        EXPECT_EQ(waitResults(), text);
+    }
+}
+
+TEST_F(WalkTool, ResultsFollowTheWindowAndScreenshotsAreWritten)
+{
+    Agent agent(dirs);
+    startWith(agent);
+    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    auto screenshot = [&](int hwnd, const char *name) {
+        std::filesystem::path png = shots / name;
+        std::filesystem::remove(png);
+        tool->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", png.string()}});
+        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
+    };
+
+    int dialog = openDialog(kMenuAddress);
+    EXPECT_EQ((*tool->control(dialog, kAgentCombo))["focus"], true);
+    set(dialog, kAgentCombo, "lab-agent");
+    set(dialog, kCommunityCombo, "public");
+    set(dialog, kStartCombo, "sysDescr");
+    set(dialog, kEndCombo, "");
+    screenshot(dialog, "kv_walk-dialog.png");
+    tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}});
+    ASSERT_TRUE(waitUntil([&] {
+        json status = child(kStatusLine);
+        return status["visible"] == true && status["text"] != "";
+    }));
+    screenshot(mainWindow, "kv_walk-status.png");
+    json status = child(kStatusLine);
+    EXPECT_EQ(status["x"], 0);
+    EXPECT_EQ(status["y"], 0);
+    EXPECT_EQ(status["w"], 180);
+    EXPECT_EQ(status["h"], 30);
+
+    auto box = waitBox("Out of memory", 60s);
+    ASSERT_TRUE(box);
+    tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    waitResults();
+    screenshot(mainWindow, "kv_walk-results.png");
+
+    tool->act({{"op", "move"}, {"hwnd", mainWindow}, {"x", 30}, {"y", 40}, {"w", 500}, {"h", 320}});
+    ASSERT_TRUE(waitUntil([&] {
+        json results = child(kResultsWindow);
+        json geometry = tool->act({{"op", "geometry"}, {"hwnd", mainWindow}});
+        return results["w"].get<int>() < geometry["w"].get<int>() && results["w"].get<int>() > 400;
+    }));
+    json results = child(kResultsWindow);
+    EXPECT_EQ(results["x"], 0);
+    EXPECT_EQ(results["y"], 0);
+    EXPECT_EQ(child(kStatusLine)["w"], 180);
+    EXPECT_EQ(child(kStatusLine)["h"], 30);
+    EXPECT_EQ(results["readonly"], true);
+
+    // The dialog's boxes come back with the remembered choices; a typed one (-1) stays empty.
+    dialog = openDialog(kMenuString);
+    EXPECT_EQ((*tool->control(dialog, kCommunityCombo))["focus"], true);
+    EXPECT_EQ((*tool->control(dialog, kAgentCombo))["text"], "lab-agent");
+    EXPECT_EQ((*tool->control(dialog, kStartCombo))["text"], "sysDescr");
+    EXPECT_EQ((*tool->control(dialog, kEndCombo))["text"], "");
+    // Opening the dialog emptied and hid both windows.
+    EXPECT_EQ(child(kResultsWindow)["visible"], false);
+    EXPECT_EQ(child(kResultsWindow)["text"], "");
+    tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+// The kit under a real X server and window manager (Xvfb and icewm, which draws a frame's
+// buttons from the window's Motif hints; skipped when either is missing): the get dialog and an SNMP error box have a dialog's frame without minimise and
+// maximise, and the error box is wide enough for its whole caption in the title bar's font.
+#include "tests/install/install_test_support.h"
+
+#include "tests/client/kv_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+
+#include <fstream>
+#include <regex>
+#include <thread>
+
+using namespace kvtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMenuAddress = 112;
+constexpr int kAgentCombo = 1006;
+constexpr int kCommunityCombo = 1007;
+constexpr int kFirstRowCombo = 1001;
+// The title font the window manager is given, which the test measures captions in.
+constexpr char kTitleFamily[] = "Liberation Sans";
+constexpr int kTitlePoints = 10;
+
+const std::map<std::string, std::string> kToolsEnvironment = {{"PATH", "/usr/bin:/bin"}};
+
+// An X window dump (ZPixmap, true colour, 24 or 32 bits a pixel) as an image; null when the
+// file is of another kind.
+QImage imageOfXwd(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto field = [&](std::size_t index) -> std::uint32_t {
+        const auto *b = reinterpret_cast<const unsigned char *>(data.data()) + 4 * index;
+        return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+    };
+    if (data.size() < 100)
+        return {};
+    const std::uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+    const std::uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+    const std::uint32_t colours = field(19);
+    const std::size_t pixels = std::size_t(headerSize) + 12 * std::size_t(colours);
+    // A pixel takes three bytes at 24 bits and four at 32; a line may be padded beyond them.
+    const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
+    if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || bytesPerLine < bytesPerPixel * width ||
+        data.size() < pixels + std::size_t(bytesPerLine) * height)
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto *p = reinterpret_cast<const unsigned char *>(data.data()) + pixels + y * bytesPerLine +
+                            bytesPerPixel * x;
+            std::uint32_t value = 0;
+            for (std::uint32_t i = 0; i < bytesPerPixel; ++i)
+                value |= std::uint32_t(byteOrder == 0 ? p[i] : p[bytesPerPixel - 1 - i]) << (8 * i);
+            image.setPixel(int(x), int(y), value & 0xFFFFFF);
+        }
+    }
+    return image;
+}
+
+class UnderAWindowManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (findExecutable("Xvfb").empty() || findExecutable("icewm").empty() || findExecutable("xprop").empty() ||
+            findExecutable("xwininfo").empty())
+            GTEST_SKIP() << "Xvfb, icewm, xprop or xwininfo is not installed";
+        // Xvfb picks a free display itself and writes its number to descriptor 3.
+        const fs::path number = dirs_.root() / "display";
+        xvfb_ = startProcess({"/bin/sh", "-c", "exec \"$0\" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$1\"",
+                              findExecutable("Xvfb"), number.string()},
+                             kToolsEnvironment, dirs_.work());
+        ASSERT_TRUE(waitUntil([&] {
+            std::ifstream file(number);
+            int display = -1;
+            if (!(file >> display))
+                return false;
+            display_ = ":" + std::to_string(display);
+            return true;
+        }));
+        ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "-display", display_}).status == 0; }));
+        // The window manager's title font and buttons: system menu on the left; minimise,
+        // maximise and close on the right.
+        const fs::path config = dirs_.root() / "icewm";
+        fs::create_directories(config);
+        std::ofstream(config / "preferences") << "TitleFontNameXft=\"" << kTitleFamily << ":size=" << kTitlePoints
+                                              << ":bold\"\nTitleButtonsLeft=\"s\"\nTitleButtonsRight=\"xmi\"\n"
+                                              << "ShowTaskBar=0\n";
+        auto env = kToolsEnvironment;
+        env["DISPLAY"] = display_;
+        env["HOME"] = dirs_.root().string();
+        env["ICEWM_PRIVCFG"] = config.string();
+        windowManager_ = startProcess({findExecutable("icewm")}, env, dirs_.work());
+        ASSERT_TRUE(waitUntil([&] {
+            return run({"xprop", "-root", "-display", display_, "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+                   std::string::npos;
+        }));
+    }
+    void TearDown() override
+    {
+        tool_.reset();
+        if (windowManager_ > 0)
+            stopProcess(windowManager_);
+        if (xvfb_ > 0)
+            stopProcess(xvfb_);
+    }
+
+    CapturedRun run(const std::vector<std::string> &argv) { return runCaptured(argv, kToolsEnvironment); }
+
+    void startGet(int agentPort)
+    {
+        dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\nlab-agent=127.0.0.1," + std::to_string(agentPort) +
+                                               ",500,0,v1\n[Contexts]\npublic=\n[MIB Variables]\n"
+                                               "Missing=1.3.6.1.2.1.1.99.0\n[Transport]\nHostAddress=127.0.0.1\n"
+                                               "TrapPort=" + std::to_string(freeUdpPort()) + "\n");
+        tool_ = std::make_unique<Program>("kv_get", dirs_,
+                                          std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"}, {"QT_XCB_GL_INTEGRATION", "none"},
+                                                                             {"DISPLAY", display_}});
+        auto main = tool_->waitWindow([](const json &w) { return w["class"] == "KV_GET" && w["visible"] == true; });
+        ASSERT_TRUE(main);
+        mainWindow_ = (*main)["hwnd"];
+    }
+
+    // What a window found by its title asks of the window manager: whether its frame has the
+    // minimise and the maximise button (the decorations of its Motif hints, which window
+    // managers draw the buttons from), and the width of its client area.
+    struct FrameButtons {
+        bool known = false;
+        bool minimise = false;
+        bool maximise = false;
+    };
+    FrameButtons frameButtons(const std::string &title)
+    {
+        const CapturedRun hints = run({"xprop", "-display", display_, "-name", title, "_MOTIF_WM_HINTS"});
+        std::smatch m;
+        if (!std::regex_search(hints.out, m, std::regex("= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)")))
+            return {};
+        const unsigned long flags = std::stoul(m[1], nullptr, 16);
+        const unsigned long decorations = std::stoul(m[3], nullptr, 16);
+        // Decorations 1 (all) or no decoration hint: every button; else 0x20 minimise, 0x40 maximise.
+        const bool all = !(flags & 0x2) || (decorations & 0x1);
+        return {.known = true, .minimise = all || (decorations & 0x20), .maximise = all || (decorations & 0x40)};
+    }
+    QSize clientSize(const std::string &title)
+    {
+        const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
+        std::smatch width, height;
+        if (!std::regex_search(info.out, width, std::regex("Width: ([0-9]+)")) ||
+            !std::regex_search(info.out, height, std::regex("Height: ([0-9]+)")))
+            return {};
+        return QSize(std::stoi(width[1]), std::stoi(height[1]));
+    }
+    int titleBarHeight(const std::string &title)
+    {
+        const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
+        std::smatch m;
+        return std::regex_search(extents.out, m, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+)")) ? std::stoi(m[3]) : 0;
+    }
+    // A PNG of the window with its frame as the window manager drew it, kept in the build
+    // tree's screenshots/ folder for a look by eye: the frame cut from a dump of the screen by
+    // the window's place and frame extents, the client area from a dump of the window itself
+    // (a dump of the screen leaves the kit's windows black under Xvfb).
+    void screenshot(const std::string &title, const std::string &name)
+    {
+        if (findExecutable("xwd").empty())
+            return;
+        // The window manager places and frames a new window, and Qt paints it, in the moments
+        // after it is mapped.
+        std::this_thread::sleep_for(700ms);
+        const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
+        const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
+        std::smatch id, x, y, e;
+        ASSERT_TRUE(std::regex_search(info.out, id, std::regex("Window id: (0x[0-9a-f]+)")) &&
+                    std::regex_search(info.out, x, std::regex("Absolute upper-left X: +(-?[0-9]+)")) &&
+                    std::regex_search(info.out, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)")) &&
+                    std::regex_search(extents.out, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")))
+            << info.out << extents.out;
+        const fs::path screenDump = dirs_.root() / (name + "-screen.xwd");
+        const fs::path windowDump = dirs_.root() / (name + "-window.xwd");
+        run({"xwd", "-display", display_, "-root", "-silent", "-out", screenDump.string()});
+        run({"xwd", "-display", display_, "-id", id[1].str(), "-silent", "-out", windowDump.string()});
+        const QImage screen = imageOfXwd(screenDump);
+        const QImage client = imageOfXwd(windowDump);
+        ASSERT_FALSE(screen.isNull() || client.isNull()) << "xwd wrote no image of " << title;
+        const int left = std::stoi(e[1]), right = std::stoi(e[2]), top = std::stoi(e[3]), bottom = std::stoi(e[4]);
+        QImage framed = screen.copy(std::stoi(x[1]) - left, std::stoi(y[1]) - top, client.width() + left + right,
+                                    client.height() + top + bottom);
+        QPainter painter(&framed);
+        painter.drawImage(left, top, client);
+        painter.end();
+        fs::create_directories(fs::path(KV_BUILD_DIR) / "screenshots");
+        const fs::path png = fs::path(KV_BUILD_DIR) / "screenshots" / (name + ".png");
+        EXPECT_TRUE(framed.save(QString::fromStdString(png.string())));
+    }
+    // The client size of the get dialog of a kv_get with no window manager running, where no
+    // frame can take any of it.
+    QSize dialogSizeWithoutAWindowManager()
+    {
+        tool_.reset();
+        stopProcess(windowManager_);
+        windowManager_ = -1;
+        startGet(freeUdpPort());
+        tool_->act({{"op", "menucommand"}, {"hwnd", mainWindow_}, {"id", kMenuAddress}});
+        if (!tool_->waitWindow([](const json &w) { return w["title"] == "Object Selection" && w["visible"] == true; }))
+            return {};
+        QSize size;
+        waitUntil([&] { return !(size = clientSize("Object Selection")).isEmpty(); });
+        return size;
+    }
+    void selectEntry(int dialog, int combo, const std::string &entry)
+    {
+        auto control = tool_->control(dialog, combo);
+        ASSERT_TRUE(control);
+        const auto &items = (*control)["items"];
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i] == entry)
+                tool_->act({{"op", "select"}, {"hwnd", dialog}, {"id", combo}, {"index", i}});
+    }
+
+    TestDirs dirs_;
+    std::string display_;
+    int xvfb_ = -1;
+    int windowManager_ = -1;
+    std::unique_ptr<Program> tool_;
+    int mainWindow_ = 0;
+};
+
+TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption)
+{
+    Agent agent(dirs_);
+    startGet(agent.port());
+    ASSERT_TRUE(waitUntil([&] { return frameButtons("KV_GET").known; }));
+    EXPECT_TRUE(frameButtons("KV_GET").minimise) << "a main window keeps its minimise button";
+
+    tool_->act({{"op", "menucommand"}, {"hwnd", mainWindow_}, {"id", kMenuAddress}});
+    auto dialog = tool_->waitWindow([](const json &w) { return w["title"] == "Object Selection" && w["visible"] == true; });
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return frameButtons("Object Selection").known; }));
+    EXPECT_FALSE(frameButtons("Object Selection").minimise);
+    EXPECT_FALSE(frameButtons("Object Selection").maximise);
+    // The frame comes around the template's client area: every control lies inside it, and
+    // the area is as large as where no window manager frames it (checked at the end).
+    const QSize dialogClient = clientSize("Object Selection");
+    for (const json &control : tool_->controls((*dialog)["hwnd"])) {
+        EXPECT_LE(control["x"].get<int>() + control["w"].get<int>(), dialogClient.width()) << control.dump();
+        EXPECT_LE(control["y"].get<int>() + control["h"].get<int>(), dialogClient.height()) << control.dump();
+    }
+    screenshot("Object Selection", "get-dialog");
+
+    const int hwnd = (*dialog)["hwnd"];
+    selectEntry(hwnd, kAgentCombo, "lab-agent");
+    selectEntry(hwnd, kCommunityCombo, "public");
+    selectEntry(hwnd, kFirstRowCombo, "Missing");
+    tool_->act({{"op", "click"}, {"hwnd", hwnd}, {"id", 1}});
+    const std::string caption = "noSuchName in Variable #1";
+    auto box = tool_->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == caption; });
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(waitUntil([&] { return frameButtons(caption).known && titleBarHeight(caption) > 0; }));
+    EXPECT_FALSE(frameButtons(caption).minimise);
+    EXPECT_FALSE(frameButtons(caption).maximise);
+    screenshot(caption, "snmp-error-box");
+
+    // The caption in the window manager's title font, beside its icon and Close button.
+    char name[] = "desktop_look_test";
+    char platformOption[] = "-platform";
+    char offscreen[] = "offscreen";
+    char *argv[] = {name, platformOption, offscreen, nullptr};
+    int argc = 3;
+    QGuiApplication measuring(argc, argv);
+    QFont title(QString::fromLatin1(kTitleFamily));
+    title.setPointSize(kTitlePoints);
+    title.setBold(true);
+    const int needed = QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + 2 * titleBarHeight(caption);
+    EXPECT_GE(clientSize(caption).width(), needed);
+
+    EXPECT_EQ(dialogClient, dialogSizeWithoutAWindowManager());
+}
+
+TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithoutAWindowManager)
+{
+    stopProcess(windowManager_);
+    windowManager_ = -1;
+    dirs_.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" + std::to_string(freeUdpPort()) + "\n");
+    tool_ = std::make_unique<Program>("kv_wsock", dirs_,
+                                      std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display_}});
+    auto helper = tool_->waitWindow([](const json &w) { return w["class"] == "KV_WSOCK"; });
+    ASSERT_TRUE(helper);
+    // Nothing can show it minimised: it is moved out of every screen.
+    EXPECT_TRUE(waitUntil([&] {
+        const json where = tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}});
+        return where["x"].get<int>() + where["w"].get<int>() <= 0 && where["y"].get<int>() + where["h"].get<int>() <= 0;
+    })) << tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}}).dump();
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// The hub's frames as bytes: cut out of a stream however it arrives, and their datagram bodies.
+#include "platform/winsnmp/hub_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace kv::winsnmp::hub;
+
+namespace {
+
+std::vector<std::uint8_t> frameBytes(FrameType type, const std::vector<std::uint8_t> &body)
+{
+    const std::uint32_t length = static_cast<std::uint32_t>(body.size() + 1);
+    std::vector<std::uint8_t> bytes(sizeof length);
+    std::memcpy(bytes.data(), &length, sizeof length);
+    bytes.push_back(static_cast<std::uint8_t>(type));
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+} // namespace
+
+TEST(FrameReader, FramesComeWholeHoweverTheStreamIsCut)
+{
+    const std::vector<std::uint8_t> datagram = {0x30, 0x03, 0x02, 0x01, 0x00};
+    std::vector<std::uint8_t> stream = frameBytes(FrameType::Response, datagramBody("127.0.0.1", 161, datagram.data(), datagram.size()));
+    const auto second = frameBytes(FrameType::TrapInterest, {1});
+    stream.insert(stream.end(), second.begin(), second.end());
+    for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        FrameReader reader;
+        std::vector<Frame> frames;
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            reader.append(stream.data() + at, std::min(piece, stream.size() - at));
+            while (auto frame = reader.next())
+                frames.push_back(std::move(*frame));
+        }
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_FALSE(reader.malformed());
+        EXPECT_EQ(frames[0].type, FrameType::Response);
+        const auto view = parseDatagramBody(frames[0].body);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->address, "127.0.0.1");
+        EXPECT_EQ(view->port, 161);
+        EXPECT_EQ(std::vector<std::uint8_t>(view->data, view->data + view->size), datagram);
+        EXPECT_EQ(frames[1].type, FrameType::TrapInterest);
+        EXPECT_EQ(frames[1].body, (std::vector<std::uint8_t>{1}));
+    }
+}
+
+TEST(FrameReader, AnImpossibleLengthEndsTheStream)
+{
+    for (const std::uint32_t length : {0u, static_cast<std::uint32_t>(kMaxFrameBody + 2), 0xFFFFFFFFu}) {
+        SCOPED_TRACE(length);
+        FrameReader reader;
+        std::uint8_t bytes[8] = {};
+        std::memcpy(bytes, &length, sizeof length);
+        reader.append(bytes, sizeof bytes);
+        EXPECT_FALSE(reader.next());
+        EXPECT_TRUE(reader.malformed());
+        const auto good = frameBytes(FrameType::Usage, {});
+        reader.append(good.data(), good.size());
+        EXPECT_FALSE(reader.next()) << "nothing after the fault";
+    }
+}
+
+TEST(DatagramBody, WithoutRoomForItsHeadOrATerminatedAddressIsRefused)
+{
+    std::vector<std::uint8_t> body(2 + kAddressField, 'x');
+    EXPECT_FALSE(parseDatagramBody(body)) << "an address field without its terminator";
+    body.resize(2 + kAddressField - 1);
+    EXPECT_FALSE(parseDatagramBody(body)) << "too short";
+    body.assign(2 + kAddressField, 0);
+    const auto empty = parseDatagramBody(body);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->size, 0u);
+}

@@ -1,0 +1,216 @@
+// The walk engine: one chain of get-next requests, one outstanding at a time. StartWalk sends
+// the first; every reply is checked, appended as a result line and sent back as the next
+// request, until the agent's MIB ends, the end identifier is passed, the order breaks, an error
+// comes, the results fill up or the time-out expires.
+#include "walk/walk_tool.h"
+
+#include "common/tool_frame.h"
+#include "walk/result_line.h"
+#include "walk/walk_range.h"
+
+namespace {
+
+constexpr smiINT32 kFirstRequestId = 1;
+
+void armTimeout()
+{
+    gWalk.timeout.start(gFrame.mainWindow, kWalkTimerId, kWalkTimeoutMs);
+}
+
+void releasePdu()
+{
+    if (gWalk.pdu)
+        SnmpFreePdu(gWalk.pdu);
+    gWalk.pdu = 0;
+}
+
+void releaseList()
+{
+    if (gWalk.list)
+        SnmpFreeVbl(gWalk.list);
+    gWalk.list = 0;
+}
+
+void releaseReceived()
+{
+    ReleaseOid(gWalk.receivedOid);
+    if (gWalk.receivedValue.syntax != 0) // 0: no value was read
+        SnmpFreeDescriptor(gWalk.receivedValue.syntax, &gWalk.receivedValue.value);
+    gWalk.receivedValue = smiVALUE{};
+}
+
+void send(LPCSTR callName)
+{
+    if (SnmpSendMsg(gFrame.session, gWalk.managerEntity, gWalk.agentEntity, gWalk.context, gWalk.pdu) ==
+        SNMPAPI_FAILURE)
+        ShowSendFailure(callName);
+    // Also after a failed send: the time-out then ends the walk.
+    armTimeout();
+}
+
+// What a checked reply leads to: the next request, or the end of the walk (its box shown).
+enum class Reply { Next, End };
+
+// Checks the reply held in gWalk (PDU, list, fields) and appends its line; whether the walk
+// goes on. The received binding is held in gWalk when this returns.
+Reply checkReply(smiINT type, smiINT errorStatus, smiINT errorIndex)
+{
+    if (type != SNMP_PDU_RESPONSE)
+        MessageBox(GetFocus(), "Not SNMP_PDU_RESPONSE", "SNMP_ERROR", MB_OK); // then handled as one
+    if (errorStatus == SNMP_ERROR_NOSUCHNAME) {
+        MessageBox(GetFocus(), "End of MIB View", "End of MIB Walk", MB_OK);
+        return Reply::End;
+    }
+    if (errorStatus != SNMP_ERROR_NOERROR) {
+        wsprintf(gWalk.workText, "Error of %ld in index %ld", static_cast<long>(errorStatus),
+                 static_cast<long>(errorIndex));
+        ShowWorkText("SNMP_ERROR");
+        return Reply::End;
+    }
+    if (SnmpGetVb(gWalk.list, 1, &gWalk.receivedOid, &gWalk.receivedValue) == SNMPAPI_FAILURE) {
+        gWalk.receivedOid = smiOID{};
+        gWalk.receivedValue = smiVALUE{};
+        ShowWalkFailure("SnmpGetVb", 0);
+        return Reply::End;
+    }
+    // An SNMPv2c agent ends its MIB view with this exception instead of error status 2; its
+    // binding is no variable and gets no line.
+    if (gWalk.receivedValue.syntax == SNMP_SYNTAX_ENDOFMIBVIEW) {
+        MessageBox(GetFocus(), "End of MIB View", "End of MIB Walk", MB_OK);
+        return Reply::End;
+    }
+    if (!StartBelowEnd(gWalk.previousOid, gWalk.receivedOid)) {
+        MessageBox(GetFocus(), "Next OID <= Prev OID!", "SNMP or MIB Error", MB_OK);
+        return Reply::End;
+    }
+    // The end identifier itself still belongs to the walk.
+    smiINT order = 0;
+    SnmpOidCompare(&gWalk.receivedOid, &gWalk.endOid, 0, &order);
+    if (order > 0) {
+        MessageBox(GetFocus(), "Next OID > End OID!", "End of MIB Walk", MB_OK);
+        return Reply::End;
+    }
+    ReleaseOid(gWalk.previousOid);
+    SnmpOidCopy(&gWalk.receivedOid, &gWalk.previousOid);
+
+    gWalk.resultsLength += FormResultLine(gWalk.results + gWalk.resultsLength, gWalk.receivedOid,
+                                          gWalk.receivedValue);
+    if (gWalk.resultsLength > kResultsLimit) {
+        wsprintf(gWalk.workText, "nAtStr = %ld", static_cast<long>(gWalk.resultsLength));
+        ShowWorkText("Out of memory");
+        return Reply::End;
+    }
+    return Reply::Next;
+}
+
+// The reply PDU itself, still holding the received binding, becomes the next request. Its
+// error status is 0 here; its error index stays as received.
+void requestNext()
+{
+    const smiINT type = SNMP_PDU_GETNEXT;
+    ++gWalk.requestId;
+    SnmpSetPduData(gWalk.pdu, &type, &gWalk.requestId, nullptr, nullptr, nullptr);
+    send("SnmpSendMsg (loop)");
+}
+
+} // namespace
+
+void StartWalk()
+{
+    if (gWalk.pdu && SnmpFreePdu(gWalk.pdu) == SNMPAPI_FAILURE)
+        ShowReleaseFailure("SnmpFreePdu", gWalk.pdu);
+    gWalk.pdu = 0;
+    gWalk.requestId = kFirstRequestId;
+    gWalk.pdu = SnmpCreatePdu(gFrame.session, SNMP_PDU_GETNEXT, gWalk.requestId, 0, 0, gWalk.list);
+    if (gWalk.pdu == 0)
+        ShowWalkFailure("SnmpCreatePdu", gFrame.session);
+    send("SnmpSendMsg");
+    releasePdu();
+    releaseList();
+}
+
+LRESULT WalkStep(WPARAM, LPARAM)
+{
+    HSNMP_PDU pdu = 0;
+    if (SnmpRecvMsg(gFrame.session, nullptr, nullptr, nullptr, &pdu) == SNMPAPI_FAILURE) {
+        gWalk.timeout.stop();
+        ShowWalkFailure("SnmpRecvMsg", gFrame.session);
+        return 0;
+    }
+    smiINT type = 0, errorStatus = 0, errorIndex = 0;
+    smiINT32 requestId = 0;
+    HSNMP_VBL list = 0;
+    if (SnmpGetPduData(pdu, &type, &requestId, &errorStatus, &errorIndex, &list) == SNMPAPI_FAILURE) {
+        gWalk.timeout.stop();
+        wsprintf(gWalk.workText, "SNMPAPI_FAILUE = %lu", static_cast<unsigned long>(SnmpGetLastError(gFrame.session)));
+        ShowWorkText("SnmpGetPduData");
+        SnmpFreePdu(pdu);
+        return 0;
+    }
+    // A reply to a request of an earlier chain (sent before the latest OK) is dropped, and the
+    // time-out of the current request keeps running. A late reply to the current request
+    // still continues the walk.
+    if (requestId != gWalk.requestId) {
+        SnmpFreePdu(pdu);
+        if (list)
+            SnmpFreeVbl(list);
+        return 0;
+    }
+    gWalk.timeout.stop();
+    gWalk.pdu = pdu;
+    gWalk.list = list;
+
+    wsprintf(gWalk.workText, "RequestID = %ld", static_cast<long>(requestId));
+    ShowStatusText(gWalk.workText);
+
+    switch (checkReply(type, errorStatus, errorIndex)) {
+    case Reply::Next:
+        requestNext();
+        releasePdu();
+        releaseList();
+        break;
+    case Reply::End:
+        EndWalk();
+        break;
+    }
+    releaseReceived();
+    return 0;
+}
+
+void EndWalk()
+{
+    releasePdu();
+    releaseList();
+    ReleaseOid(gWalk.previousOid);
+    // Snapshot runs when the posted command is handled: the box that announced the end has
+    // been closed by then.
+    PostMessage(gFrame.mainWindow, WM_COMMAND, IDM_SNAPSHOT, 0);
+}
+
+LRESULT OnWalkTimer(WPARAM timerId, LPARAM)
+{
+    if (timerId != kWalkTimerId || !gWalk.timeout.expired())
+        return 0;
+    wsprintf(gWalk.workText, "Request_id = %ld", static_cast<long>(gWalk.requestId));
+    ShowWorkText("Timer Expired");
+    return 0;
+}
+
+void ReleaseWalk()
+{
+    gWalk.timeout.stop();
+    releasePdu();
+    releaseList();
+    releaseReceived();
+    ReleaseOid(gWalk.previousOid);
+    ReleaseOid(gWalk.endOid);
+    if (gWalk.agentEntity)
+        SnmpFreeEntity(gWalk.agentEntity);
+    if (gWalk.context)
+        SnmpFreeContext(gWalk.context);
+    if (gWalk.managerEntity)
+        SnmpFreeEntity(gWalk.managerEntity);
+    gWalk.agentEntity = 0;
+    gWalk.context = 0;
+    gWalk.managerEntity = 0;
+}
