@@ -1,6 +1,8 @@
 // Receiving a reply PDU and reading its values for the request tools.
 #include "common/received_reply.h"
 
+#include "util/kv_util.h"
+
 #include <algorithm>
 
 void ReceivedReply::release()
@@ -51,6 +53,19 @@ DWORD ReadReplyValues(ReceivedReply &reply, smiVALUE *values, DWORD capacity, Ca
         }
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &name);
     }
+    return count;
+}
+
+DWORD ReadResponseValues(ReceivedReply &reply, HWND owner, smiVALUE *values, DWORD capacity, CallReport report)
+{
+    if (reply.type != SNMP_PDU_RESPONSE)
+        MessageBox(owner, "Pdu type not response", "SNMP_ERROR", MB_OK);
+    DWORD count = 0;
+    if (reply.errorStatus != 0)
+        KVSNMPERRMESSAGE(owner, LOWORD(reply.errorStatus), static_cast<short>(LOWORD(reply.errorIndex)));
+    else
+        count = ReadReplyValues(reply, values, capacity, report);
+    reply.release();
     return count;
 }
 

@@ -27,5 +27,12 @@ bool ReceiveReply(HSNMP_SESSION session, ReceivedReply &reply, CallReport report
 // list) and then the values read before the failing one, and returns 0.
 DWORD ReadReplyValues(ReceivedReply &reply, smiVALUE *values, DWORD capacity, CallReport report);
 
+// The get and set tools' reading of a reply: a PDU of another type than a response is shown in
+// the box "Pdu type not response" / "SNMP_ERROR" owned by owner, and read all the same; a
+// nonzero error status goes to KVSNMPERRMESSAGE (owner, status, index); otherwise the values
+// are read as by ReadReplyValues. The reply is released. Returns the reply's binding count, 0
+// after an error status or a failure.
+DWORD ReadResponseValues(ReceivedReply &reply, HWND owner, smiVALUE *values, DWORD capacity, CallReport report);
+
 // Releases values read by ReadReplyValues.
 void ReleaseReplyValues(smiVALUE *values, DWORD count);

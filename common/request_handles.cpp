@@ -28,8 +28,9 @@ void RequestHandles::release()
     for (DWORD i = 0; i < oidCount || i < valueCount; ++i) {
         if (i < oidCount)
             SnmpFreeDescriptor(SNMP_SYNTAX_OID, &oids[i]);
-        if (i < valueCount)
+        if (i < valueCount && valueBytes[i].empty())
             SnmpFreeDescriptor(values[i].syntax, &values[i].value);
+        valueBytes[i] = {};
     }
     *this = RequestHandles{};
 }
@@ -41,6 +42,14 @@ SNMPAPI_STATUS RequestHandles::releasePdu()
     const SNMPAPI_STATUS result = SnmpFreePdu(pdu);
     pdu = 0;
     return result;
+}
+
+std::uint64_t ReplyTimeoutMs(HSNMP_ENTITY destination)
+{
+    smiTIMETICKS policy = 0, actual = 0;
+    if (SnmpGetTimeout(destination, &policy, &actual) == SNMPAPI_FAILURE)
+        return kTimeoutWithoutPolicyMs;
+    return std::uint64_t{policy} * 10;
 }
 
 bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCSTR agentText, LPSTR communityText,
@@ -56,10 +65,7 @@ bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCST
         return false;
     }
 
-    smiTIMETICKS policy = 0, actual = 0;
-    timeoutMs = SnmpGetTimeout(handles.destination, &policy, &actual) != SNMPAPI_FAILURE
-                    ? std::uint64_t{policy} * 10
-                    : kTimeoutWithoutPolicyMs;
+    timeoutMs = ReplyTimeoutMs(handles.destination);
 
     handles.source = SnmpStrToEntity(session, kSourceEntity);
     if (handles.source == 0) {

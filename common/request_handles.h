@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Rows of a request: the dialogs offer five variables.
 constexpr int kRequestRowCount = 5;
@@ -29,6 +30,9 @@ struct RequestHandles {
     DWORD oidCount = 0;
     smiVALUE values[kRequestRowCount] = {};
     DWORD valueCount = 0; // values the tool made itself (a set's typed values); NULLs are not counted
+    // The bytes of an octet-string value that the tool made itself: values[i] points into
+    // valueBytes[i], which is freed in the value's place (the library did not allocate it).
+    std::vector<smiBYTE> valueBytes[kRequestRowCount];
 
     void release();
     // Frees the PDU alone (a tool that keeps the rest for further requests); SnmpFreePdu's
@@ -39,6 +43,9 @@ struct RequestHandles {
 // The agent's policy time-out as the reply timer runs it: the policy in hundredths of a second
 // times 10 ms, or this when the library knows none.
 constexpr std::uint64_t kTimeoutWithoutPolicyMs = 8000;
+// The reply time-out for a destination: its policy time-out, or kTimeoutWithoutPolicyMs when
+// SnmpGetTimeout fails for it.
+std::uint64_t ReplyTimeoutMs(HSNMP_ENTITY destination);
 
 // The call names under which a failed entity or context is reported.
 struct AddressingCallNames {

@@ -86,7 +86,11 @@ void ReportWinSnmpError(LPCSTR callName, HSNMP_SESSION session)
     KVWINSNMPERRMESSAGE(gFrame.mainWindow, callName, LOWORD(SnmpGetLastError(session)));
 }
 
-bool StartWinSnmpSession()
+namespace {
+
+// SnmpStartup, SnmpSetTranslateMode(1) and SnmpOpen, each failure reported with the task's
+// last error. With onlyWhenAnotherMode the mode is set only when SnmpStartup reports another.
+bool startSession(bool onlyWhenAnotherMode)
 {
     smiUINT32 major = 0, minor = 0, level = 0, translateMode = 0, retransmitMode = 0;
     if (SnmpStartup(&major, &minor, &level, &translateMode, &retransmitMode) == SNMPAPI_FAILURE) {
@@ -94,7 +98,8 @@ bool StartWinSnmpSession()
         return false;
     }
     gFrame.winSnmpStarted = true;
-    if (SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1) == SNMPAPI_FAILURE) {
+    if ((!onlyWhenAnotherMode || translateMode != SNMPAPI_UNTRANSLATED_V1) &&
+        SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1) == SNMPAPI_FAILURE) {
         ReportWinSnmpError("SnmpSetTranslateMode", 0);
         return false;
     }
@@ -104,6 +109,18 @@ bool StartWinSnmpSession()
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool StartWinSnmpSession()
+{
+    return startSession(false);
+}
+
+bool StartWinSnmpSessionInV1Mode()
+{
+    return startSession(true);
 }
 
 bool NoWinSnmp()

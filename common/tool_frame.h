@@ -80,6 +80,8 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Standard start of the request tools: SnmpStartup, SnmpSetTranslateMode(1) and
 // SnmpOpen(main window, notification), each failure reported with the task's last error.
 bool StartWinSnmpSession();
+// The same, but SnmpSetTranslateMode(1) is called only when SnmpStartup reports another mode.
+bool StartWinSnmpSessionInV1Mode();
 // For tools that use no WinSNMP at all.
 bool NoWinSnmp();
 

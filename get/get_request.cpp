@@ -7,7 +7,6 @@
 #include "common/tool_frame.h"
 #include "common/value_text.h"
 #include "database/local_database.h"
-#include "util/kv_util.h"
 
 #include <algorithm>
 
@@ -78,15 +77,7 @@ DWORD ReceiveGetResponse()
     ReceivedReply reply;
     if (!ReceiveReply(gFrame.session, reply, report))
         return 0;
-    if (reply.type != SNMP_PDU_RESPONSE)
-        MessageBox(gFrame.mainWindow, "Pdu type not response", "SNMP_ERROR", MB_OK);
-    DWORD count = 0;
-    if (reply.errorStatus != 0)
-        KVSNMPERRMESSAGE(gFrame.mainWindow, LOWORD(reply.errorStatus), static_cast<short>(LOWORD(reply.errorIndex)));
-    else
-        count = ReadReplyValues(reply, gGet.valueSlot, kRowCount, report);
-    reply.release();
-    return count;
+    return ReadResponseValues(reply, gFrame.mainWindow, gGet.valueSlot, kRowCount, report);
 }
 
 LRESULT ShowGetResponse(WPARAM, LPARAM)

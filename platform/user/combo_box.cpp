@@ -1,6 +1,7 @@
 // The "ComboBox" control over a QComboBox. The list and the selection are kept here, as the
 // original keeps them: typing into the edit field of a drop-down combo box clears the list
-// selection (CB_GETCURSEL then gives -1) while the typed text stays.
+// selection (CB_GETCURSEL then gives -1) while the typed text stays, and leaving the field
+// selects nothing, even when the text equals an entry.
 #include "platform/user/controls.h"
 
 #include <QComboBox>
@@ -136,6 +137,9 @@ QWidget *createComboBoxControl(Window &window, QWidget *parent, const std::strin
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setCompleter(nullptr);
+        // Qt makes an entry equal to the edited text current when the field loses the focus
+        // or takes Enter; here typed text stays text, and only picking an entry selects it.
+        QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
         HWND hwnd = window.handle;
         QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [hwnd] { userEdited(hwnd); });
     }

@@ -257,6 +257,9 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc) {
         fresh->hwnd = hwnd;
         fresh->id = id;
         fresh->qtTimer = std::make_unique<QTimer>();
+        // A window timer never fires before its interval (Qt's default timers may fire up to
+        // 5% early, which would cut a reply time-out short).
+        fresh->qtTimer->setTimerType(Qt::PreciseTimer);
         Timer *raw = fresh.get();
         QObject::connect(raw->qtTimer.get(), &QTimer::timeout, [raw] {
             // Coalesced: a timer that is already waiting stays one waiting message.

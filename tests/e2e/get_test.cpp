@@ -1,6 +1,7 @@
 // End-to-end tests of kv_get: the real program offscreen, driven through its automation
 // channel, against a real snmpd on loopback.
 #include "tests/client/kv_driver.h"
+#include "tests/client/scripted_agent.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,89 @@ TEST_F(GetTool, ErrorStatusIsReportedAndNoValueShown)
     std::this_thread::sleep_for(300ms);
     for (int field : kRowValue)
         EXPECT_EQ(text(dialog, field), "") << field;
+}
+
+// Text typed into a row that equals a variable's name is still no chosen variable: pressing
+// "Get" (which takes the focus from the row) sends nothing.
+TEST_F(GetTool, TypedVariableNameIsNoChosenRow)
+{
+    ScriptedAgent agent;
+    agent.otherwise(echoReply());
+    start(database(agent.port()));
+    int dialog = openDialog(kMenuOid);
+    tool->act({{"op", "type"}, {"hwnd", dialog}, {"id", kRowCombo[0]}, {"text", "sysName"}});
+    tool->act({{"op", "focus"}, {"hwnd", dialog}, {"id", 1}});
+    pressGet(dialog);
+    auto box = waitBox("NOOP");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "No variables chosen");
+    EXPECT_EQ((*tool->control(dialog, kRowCombo[0]))["sel"], -1);
+    EXPECT_EQ((*tool->control(dialog, kRowCombo[0]))["text"], "sysName");
+    tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(agent.requests().empty());
+}
+
+// An entry whose identifier is no identifier is reported with the library's own reason, on a
+// fresh start and after an unrelated failure alike, in the box and in the error log.
+TEST_F(GetTool, IdentifierThatIsNoIdentifierIsReportedWithItsReason)
+{
+    std::string ini = database(freeUdpPort());
+    ini.insert(ini.find("sysDescr="), "badOid=not.an.oid,ds,ro\n");
+    ini.insert(ini.find("[Contexts]"), "unknown-port=127.0.0.1,port\n");
+    ini.replace(ini.find("WINSNMPErrorLogFileName="), std::string("WINSNMPErrorLogFileName=").size(),
+                "WINSNMPErrorLogFileName=winsnmp.log");
+    start(ini);
+    int dialog = openDialog(kMenuOid);
+    choose(dialog, kRowCombo[0], "badOid");
+    struct Step {
+        const char *agent;
+        const char *call;
+        const char *reason;
+    };
+    const Step steps[] = {{"lab-agent", "SnmpStrToOid", " Invalid OID parameter "},
+                          {"unknown-port", "SnmpStrToEntity - Dst", " Unknown entity parameter "},
+                          {"lab-agent", "SnmpStrToOid", " Invalid OID parameter "}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.call);
+        choose(dialog, kAgentCombo, step.agent);
+        pressGet(dialog);
+        auto box = tool->waitMessageBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ((*box)["title"], step.reason);
+        EXPECT_EQ((*box)["text"], std::string("WinSNMP error in KV_GET calling ") + step.call);
+        tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+        ASSERT_TRUE(waitUntil([&] { return boxes().empty(); }));
+    }
+    std::string log = dirs.readWorkFile("winsnmp.log");
+    std::smatch m;
+    const std::regex line(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d WINSNMP ERROR MESSAGE\(([^)]*)\)\r\n)");
+    std::vector<std::string> reasons;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        reasons.push_back((*it)[1]);
+    EXPECT_EQ(reasons, (std::vector<std::string>{" Invalid OID parameter ", " Unknown entity parameter ",
+                                                 " Invalid OID parameter "}))
+        << log;
+}
+
+// A PDU of another type than a response is shown as such first, and its values all the same.
+TEST_F(GetTool, ReplyOfAnotherPduTypeIsReportedAndStillShown)
+{
+    ScriptedAgent agent;
+    agent.script({AgentReply{.bindings = std::vector{binding("1.3.6.1.2.1.1.5.0", octetValue("scripted-name"))},
+                             .pduType = 0xA3}});
+    start(database(agent.port()));
+    int dialog = openDialog(kMenuOid);
+    choose(dialog, kRowCombo[0], "sysName");
+    pressGet(dialog);
+    auto box = waitBox("SNMP_ERROR");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "Pdu type not response");
+    EXPECT_EQ((*box)["owner"], mainWindow);
+    EXPECT_EQ(text(dialog, kRowValue[0]), "");
+    tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    ASSERT_TRUE(waitText(dialog, kRowValue[0]));
+    EXPECT_EQ(text(dialog, kRowValue[0]), "scripted-name");
 }
 
 TEST_F(GetTool, SilentAgentTimesOutAndGetIsIgnoredMeanwhile)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace snmp = kv::snmp;
@@ -61,7 +62,10 @@ void checkTerminated(const char (&field)[N])
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // An empty Windows directory: no "Enterprises" names, and nothing of the user's is read.
-    const auto windir = std::filesystem::temp_directory_path() / "kv-trap-decoding-fuzz";
+    const char *given = std::getenv("KV_FUZZ_DIR");
+    const std::filesystem::path windir = given ? std::filesystem::path(given) / "windir"
+                                               : std::filesystem::temp_directory_path() /
+                                                     ("kv-trap-decoding-fuzz-" + std::to_string(getuid()));
     std::filesystem::create_directories(windir);
     setenv("KV_WINDIR", windir.c_str(), 1);
     return 0;

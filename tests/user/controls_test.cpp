@@ -4,6 +4,12 @@
 #include "user_test_support.h"
 
 #include "platform/user/inspection.h"
+#include "platform/user/qt_bridge.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +168,37 @@ TEST_F(ControlsTest, TypingIntoADropDownComboClearsItsSelection) {
         EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
         // A drop-down list has no edit field to type into.
         EXPECT_FALSE(inspect::typeText(GetDlgItem(dialog, kDropList), "x"));
+    });
+}
+
+// Text typed into the edit field that equals a list entry is still only text: leaving the field
+// (the focus going to a button, as pressing it does) selects nothing.
+TEST_F(ControlsTest, TypedTextThatMatchesAnEntrySelectsNothingWhenTheFieldIsLeft) {
+    withControls([](HWND dialog) {
+        HWND combo = GetDlgItem(dialog, kDropDown);
+        add(dialog, kDropDown, CB_ADDSTRING, "sysDescr");
+        add(dialog, kDropDown, CB_ADDSTRING, "sysName");
+        received().clear();
+        // Typed as Qt delivers keys to the field, then the field loses the focus.
+        auto *box = qobject_cast<QComboBox *>(kv::user::widgetOf(combo));
+        ASSERT_TRUE(box && box->lineEdit());
+        for (char key : std::string("sysName")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(key)));
+            QApplication::sendEvent(box->lineEdit(), &press);
+        }
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box->lineEdit(), &leave);
+        EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+        EXPECT_EQ(inspect::listSelection(combo), -1);
+        std::vector<WORD> codes = notificationsFrom(combo);
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
+        char text[16];
+        GetDlgItemText(dialog, kDropDown, text, sizeof text);
+        EXPECT_STREQ(text, "sysName");
+
+        // Picking the entry from the list is what selects it.
+        ASSERT_TRUE(inspect::selectListItem(combo, 1, false));
+        EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
     });
 }
 
