@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPalette>
 #include <QTemporaryDir>
@@ -123,6 +124,54 @@ TEST_F(MenusTest, PaintingRecordsTheLinesOfTheLastPaint) {
     EXPECT_TRUE(inspect::screenshot(hwnd, shot));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(shot)));
     EXPECT_FALSE(inspect::screenshot(0, shot));
+}
+
+int paintsSeen = 0;
+
+LRESULT countingPaintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    ++paintsSeen;
+    return 0;
+}
+
+// A window changed on every turn of the loop paints about once a frame, not once a change;
+// the latest change is always painted, and UpdateWindow paints before it returns.
+TEST_F(MenusTest, PaintsArePacedToFramesAndTheLatestChangeIsPainted) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = countingPaintProc;
+    wc.lpszClassName = "KV_PACED_PAINT";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindow("KV_PACED_PAINT", "Paced", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, instance(), nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    paintsSeen = 0;
+    ASSERT_TRUE(runUntil([] { return paintsSeen > 0; }));
+
+    constexpr int kChanges = 400;
+    const int beforeChanges = paintsSeen;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int change = 0; change < kChanges; ++change) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+        QCoreApplication::processEvents();
+    }
+    // At most one paint a frame (60 a second offscreen), and one more for the frame under way.
+    const qint64 framesPassed = elapsed.elapsed() / 16 + 2;
+    EXPECT_LE(paintsSeen - beforeChanges, framesPassed);
+    // A change right after a paint waits for the end of that frame, and is then painted.
+    for (int round = 0; round < 2; ++round) {
+        const int before = paintsSeen;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        ASSERT_TRUE(runUntil([&] { return paintsSeen > before; }));
+    }
+
+    InvalidateRect(hwnd, nullptr, TRUE);
+    const int beforeUpdate = paintsSeen;
+    UpdateWindow(hwnd);
+    EXPECT_EQ(paintsSeen, beforeUpdate + 1);
 }
 
 TEST_F(MenusTest, TopmostChangesNeitherPlaceNorSize) {
