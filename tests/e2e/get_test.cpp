@@ -2,6 +2,7 @@
 // channel, against a real snmpd on loopback.
 #include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
+#include "tests/client/object_selection.h"
 #include "tests/client/scripted_agent.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,14 @@
 #include <thread>
 
 using namespace kvtest;
+using namespace kvtest::object_selection;
 
 namespace {
 
 constexpr int kMenuLog = 104;
 constexpr int kMenuExit = 40003;
-constexpr int kMenuAddress = 112;
-constexpr int kMenuString = 101;
-constexpr int kMenuOid = 110;
 
-constexpr int kAgentCombo = 1006;
-constexpr int kCommunityCombo = 1007;
 constexpr int kLogBox = 1039;
-constexpr int kRowCombo[5] = {1001, 1009, 1011, 1013, 1014};
-constexpr int kRowValue[5] = {1008, 1010, 1012, 1000, 1015};
 
 constexpr char kLongName[] = "sysDescrWithAVeryLongName";
 

@@ -4,6 +4,7 @@
 #include "common/winsnmp.h"
 #include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
+#include "tests/client/object_selection.h"
 #include "tests/client/message_pump.h"
 #include "tests/client/scripted_agent.h"
 
@@ -15,21 +16,15 @@
 #include <thread>
 
 using namespace kvtest;
+using namespace kvtest::object_selection;
 
 namespace {
 
 constexpr int kMenuAbout = 100;
-constexpr int kMenuString = 101;
 constexpr int kMenuHelp = 102;
 constexpr int kMenuExit = 103;
-constexpr int kMenuOid = 110;
-constexpr int kMenuAddress = 112;
 
-constexpr int kAgentCombo = 1006;
-constexpr int kCommunityCombo = 1007;
 constexpr int kSetButton = 1;
-constexpr int kRowCombo[5] = {1001, 1009, 1011, 1013, 1014};
-constexpr int kRowValue[5] = {1008, 1010, 1012, 1000, 1015};
 
 constexpr char kRed[] = "#ff0000";
 constexpr char kGreen[] = "#00ff00";

@@ -4,19 +4,16 @@
 // the dialog and exits the tool.
 //
 // Usage: kv_demo_driver <KV_WSNMP.INI> <screenshot.png>
+#include "tests/client/object_selection.h"
 #include "tests/programs/demo_driver.h"
 
 #include <iostream>
 
 using namespace kvdemo;
+using namespace kvtest::object_selection;
 
 namespace {
 
-constexpr int kMenuAddress = 112;
-constexpr int kAgentCombo = 1006;
-constexpr int kCommunityCombo = 1007;
-constexpr int kRowCombo[5] = {1001, 1009, 1011, 1013, 1014};
-constexpr int kRowValue[5] = {1008, 1010, 1012, 1000, 1015};
 const char *const kRows[5] = {"sysDescr", "sysUpTime", "sysName", "sysLocation", "sysContact"};
 
 int run(const std::string &iniPath, const std::string &screenshotPath)

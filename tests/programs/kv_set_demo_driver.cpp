@@ -4,19 +4,16 @@
 // screenshot of the dialog and exits the tool.
 //
 // Usage: kv_set_demo_driver <KV_WSNMP.INI> <screenshot.png>
+#include "tests/client/object_selection.h"
 #include "tests/programs/demo_driver.h"
 
 #include <iostream>
 
 using namespace kvdemo;
+using namespace kvtest::object_selection;
 
 namespace {
 
-constexpr int kMenuAddress = 112;
-constexpr int kAgentCombo = 1006;
-constexpr int kCommunityCombo = 1007;
-constexpr int kRowCombo[2] = {1001, 1009};
-constexpr int kRowValue[2] = {1008, 1010};
 const std::pair<const char *, const char *> kRows[2] = {{"sysLocation", "Demo lab, rack 2"},
                                                         {"sysContact", "Night shift <noc@localhost>"}};
 
