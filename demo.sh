@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the kit and opens a program of the kit (kv_get unless another is named:
 # ./demo.sh kv_state) on a demo local database:
-#   kv_get, kv_state, kv_wsnmp  with a demo agent (snmpd on a free loopback port) that the
+#   kv_get, kv_set, kv_poll, kv_walk, kv_state, kv_wsnmp
+#                               with a demo agent (snmpd on a free loopback port) that the
 #                               database names;
 #   kv_alert                    with a demo trap receiver (snmptrapd on a free loopback port,
 #                               printing every trap to this terminal) as the manager.
@@ -11,15 +12,15 @@
 #
 # kv_traps gets a few demo traps sent with snmptrap (scripts/demo-kv_traps.sh).
 #
-# Usage: ./demo.sh [kv_get|kv_set|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert]
+# Usage: ./demo.sh [kv_get|kv_set|kv_poll|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
 program=${1:-kv_get}
 case "$program" in
-  kv_get|kv_set|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert) ;;
-  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_set, kv_walk, kv_state, kv_wsnmp, kv_traps or kv_alert" >&2; exit 2 ;;
+  kv_get|kv_set|kv_poll|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_set, kv_poll, kv_walk, kv_state, kv_wsnmp, kv_traps or kv_alert" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -152,6 +153,7 @@ else
   case "$program" in
     kv_get) echo "Opening kv_get: choose Agent > Address..., pick rows and press Get." ;;
     kv_set) echo "Opening kv_set: choose Agent > Address..., the community private, pick sysLocation, type a new value and press Set." ;;
+    kv_poll) echo "Opening kv_poll: choose Agent > Address..., pick rows, a frequency and press Start." ;;
     kv_walk) echo "Opening kv_walk: choose Object > OID..., pick sysDescr and sysORUpTime.99 and press OK." ;;
     kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
     kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;

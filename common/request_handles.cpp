@@ -35,6 +35,15 @@ void RequestHandles::release()
     *this = RequestHandles{};
 }
 
+SNMPAPI_STATUS RequestHandles::releasePdu()
+{
+    if (!pdu)
+        return SNMPAPI_SUCCESS;
+    const SNMPAPI_STATUS result = SnmpFreePdu(pdu);
+    pdu = 0;
+    return result;
+}
+
 std::uint64_t ReplyTimeoutMs(HSNMP_ENTITY destination)
 {
     smiTIMETICKS policy = 0, actual = 0;
@@ -44,14 +53,15 @@ std::uint64_t ReplyTimeoutMs(HSNMP_ENTITY destination)
 }
 
 bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCSTR agentText, LPSTR communityText,
-                           smiOCTETS &contextDescriptor, std::uint64_t &timeoutMs, CallReport report)
+                           smiOCTETS &contextDescriptor, std::uint64_t &timeoutMs, CallReport report,
+                           const AddressingCallNames &names)
 {
     // Names from the local database: the agent, "MyApp" and the community are translated.
     SnmpSetTranslateMode(SNMPAPI_TRANSLATED);
 
     handles.destination = SnmpStrToEntity(session, agentText);
     if (handles.destination == 0) {
-        report("SnmpStrToEntity - Dst");
+        report(names.destination);
         return false;
     }
 
@@ -59,7 +69,7 @@ bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCST
 
     handles.source = SnmpStrToEntity(session, kSourceEntity);
     if (handles.source == 0) {
-        report("SnmpStrToEntity - Src");
+        report(names.source);
         return false;
     }
 

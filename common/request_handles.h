@@ -35,6 +35,9 @@ struct RequestHandles {
     std::vector<smiBYTE> valueBytes[kRequestRowCount];
 
     void release();
+    // Frees the PDU alone (a tool that keeps the rest for further requests); SnmpFreePdu's
+    // result, or SNMPAPI_SUCCESS when there was none.
+    SNMPAPI_STATUS releasePdu();
 };
 
 // The agent's policy time-out as the reply timer runs it: the policy in hundredths of a second
@@ -44,13 +47,25 @@ constexpr std::uint64_t kTimeoutWithoutPolicyMs = 8000;
 // SnmpGetTimeout fails for it.
 std::uint64_t ReplyTimeoutMs(HSNMP_ENTITY destination);
 
+// The call names under which a failed entity or context is reported.
+struct AddressingCallNames {
+    LPCSTR destination;
+    LPCSTR source;
+};
+// The get and set tools' names.
+constexpr AddressingCallNames kRequestAddressingNames = {
+    .destination = "SnmpStrToEntity - Dst",
+    .source = "SnmpStrToEntity - Src",
+};
+
 // Switches the library to translated mode and makes the destination entity (the agent's name),
 // reads its policy time-out into timeoutMs, then the source entity "MyApp" and the context of
 // the community text, which contextDescriptor points to (it must outlive the request).
-// A failure is reported as "SnmpStrToEntity - Dst", "SnmpStrToEntity - Src" or
-// "SnmpStrToContext" and returns false; release() then frees what was made.
+// A failure is reported under names.destination, names.source or "SnmpStrToContext" and
+// returns false; release() then frees what was made.
 bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCSTR agentText, LPSTR communityText,
-                           smiOCTETS &contextDescriptor, std::uint64_t &timeoutMs, CallReport report);
+                           smiOCTETS &contextDescriptor, std::uint64_t &timeoutMs, CallReport report,
+                           const AddressingCallNames &names = kRequestAddressingNames);
 
 // The object identifier text of a variable: the first field of its "MIB Variables" entry
 // (leading commas skipped), the entry being defaultEntry when the variable has none. Empty when

@@ -27,8 +27,8 @@ void report(LPCSTR callName)
 bool buildBindings(RequestHandles &handles)
 {
     smiVALUE nullValue = NullRequestValue();
-    for (DWORD i = 0; i < gGet.chosenRowCount; ++i) {
-        if (!AddRequestOid(handles, VariableOidText(gGet.rowSlot[i], kv::database::kDefaultGetVariable), report) ||
+    for (DWORD i = 0; i < gGet.rows.count; ++i) {
+        if (!AddRequestOid(handles, VariableOidText(gGet.rows.name[i], kv::database::kDefaultGetVariable), report) ||
             !AddRequestBinding(handles, gFrame.session, nullValue, report))
             return false;
     }
@@ -97,9 +97,9 @@ LRESULT ShowGetResponse(WPARAM, LPARAM)
         char valueText[kValueTextSize];
         FormatValueText(&gGet.valueSlot[i], valueText, kValueTextSize);
         if (gGet.logOn)
-            WriteBindingLine(gGet.rowSlot[i], valueText);
+            WriteBindingLine(gGet.rows.name[i], valueText);
         if (dialog != 0)
-            SetDlgItemText(dialog, kRowValue[gGet.slotRow[i]], valueText);
+            SetDlgItemText(dialog, kRowValue[gGet.rows.row[i]], valueText);
     }
     ReleaseReplyValues(gGet.valueSlot, shown);
     return 0;

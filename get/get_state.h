@@ -2,6 +2,7 @@
 // last "Get", the reply timer and the response log. One thread, one copy per process.
 #pragma once
 
+#include "common/chosen_rows.h"
 #include "common/reply_timer.h"
 #include "common/request_handles.h"
 #include "common/winsnmp.h"
@@ -36,7 +37,6 @@ constexpr UINT kReplyTimerId = 1;
 
 constexpr int kAgentTextSize = 64;
 constexpr int kCommunityTextSize = 256;
-constexpr int kRowTextSize = 256;
 
 struct GetToolState {
     // Dialog: open while nonzero; the reply handling writes into its fields.
@@ -46,14 +46,10 @@ struct GetToolState {
     LONG communityIndex = 0;
     LONG rowIndex[kRowCount] = {-1, -1, -1, -1, -1};
 
-    // The last "Get": agent and community names, and the chosen variables gathered from the
-    // top. Slot i holds the variable of dialog row slotRow[i], whose value field shows slot
-    // i's value, so a row left empty between chosen ones keeps its place on screen.
+    // The last "Get": agent and community names, and the chosen variables.
     char agentText[kAgentTextSize] = {};
     char communityText[kCommunityTextSize] = {};
-    char rowSlot[kRowCount][kRowTextSize] = {};
-    int slotRow[kRowCount] = {0, 1, 2, 3, 4};
-    DWORD chosenRowCount = 0;
+    ChosenRows rows;
 
     // Reply timer (timer 1 of the main window), running while a request is outstanding.
     ReplyTimer replyTimer;

@@ -38,10 +38,8 @@ void initDialog(HWND dialog)
             gGet.rowIndex[row] = restoreSelection(dialog, kRowCombo[row], gGet.rowIndex[row]);
 }
 
-// Takes the chosen agent, community and rows. A row counts only when its combo box has a
-// selected list entry. Chosen rows are gathered to the front of the request in row order, and
-// each remembers its row so that its value shows beside it: an empty row between chosen
-// ones is simply left out of the request instead of shifting the values of the rows below.
+// Takes the chosen agent, community and rows (gathered to the front of the request, each
+// value still shown beside its own row).
 void takeChoices(HWND dialog)
 {
     LONG agent = static_cast<LONG>(SendDlgItemMessage(dialog, IDC_AGENT, CB_GETCURSEL, 0, 0));
@@ -54,28 +52,7 @@ void takeChoices(HWND dialog)
         gGet.communityIndex = community;
     GetDlgItemText(dialog, IDC_COMMUNITY, gGet.communityText, kCommunityTextSize);
 
-    gGet.chosenRowCount = 0;
-    for (int row = 0; row < kRowCount; ++row) {
-        LONG selection = static_cast<LONG>(SendDlgItemMessage(dialog, kRowCombo[row], CB_GETCURSEL, 0, 0));
-        gGet.rowIndex[row] = selection;
-        if (selection == -1)
-            continue;
-        DWORD slot = gGet.chosenRowCount++;
-        GetDlgItemText(dialog, kRowCombo[row], gGet.rowSlot[slot], kRowTextSize);
-        gGet.slotRow[slot] = row;
-    }
-    // Slots past the chosen ones (bindings an agent adds beyond the request) show in the rows
-    // left free, top down, and carry no variable name.
-    bool rowTaken[kRowCount] = {};
-    for (DWORD slot = 0; slot < gGet.chosenRowCount; ++slot)
-        rowTaken[gGet.slotRow[slot]] = true;
-    DWORD slot = gGet.chosenRowCount;
-    for (int row = 0; row < kRowCount; ++row) {
-        if (rowTaken[row])
-            continue;
-        gGet.rowSlot[slot][0] = '\0';
-        gGet.slotRow[slot++] = row;
-    }
+    TakeChosenRows(dialog, kRowCombo, gGet.rowIndex, gGet.rows);
 }
 
 void clearValueFields(HWND dialog)
@@ -91,7 +68,7 @@ BOOL pressGet(HWND dialog)
     if (gGet.replyTimer.running())
         return FALSE; // a request is outstanding
     takeChoices(dialog);
-    if (gGet.chosenRowCount == 0) {
+    if (gGet.rows.count == 0) {
         MessageBox(0, "No variables chosen", "NOOP", MB_OK);
         return TRUE;
     }

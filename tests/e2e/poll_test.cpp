@@ -1,0 +1,747 @@
+// End-to-end tests of kv_poll: the real program offscreen, driven through its automation
+// channel, against a real snmpd on loopback and, for what no real agent does (replies out of
+// order, duplicates, another PDU type, more bindings than asked for), the scripted agent.
+#include "tests/client/kv_driver.h"
+#include "tests/client/scripted_agent.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using namespace kvtest;
+namespace snmp = kv::snmp;
+
+namespace {
+
+constexpr int kMenuExit = 103;
+constexpr int kMenuHelp = 102;
+constexpr int kMenuAbout = 100;
+constexpr int kMenuAddress = 112;
+constexpr int kMenuString = 101;
+constexpr int kMenuOid = 110;
+
+constexpr int kStartButton = 1;
+constexpr int kCancelButton = 2;
+constexpr int kAgentCombo = 1006;
+constexpr int kCommunityCombo = 1007;
+constexpr int kFrequency = 1016;
+constexpr int kPolls = 1018;
+constexpr int kReplies = 1020;
+constexpr int kRowCombo[5] = {1001, 1009, 1011, 1013, 1014};
+constexpr int kRowValue[5] = {1008, 1010, 1012, 1000, 1015};
+
+constexpr char kSysDescr[] = "1.3.6.1.2.1.1.1.0";
+constexpr char kSysUpTime[] = "1.3.6.1.2.1.1.3.0";
+
+// Agents: "lab-agent" is snmpd, "scripted" the scripted agent (either port may be 0: unused).
+std::string database(int agentPort, int scriptedPort)
+{
+    std::ostringstream ini;
+    ini << "[Entities]\n"
+        << "lab-agent=127.0.0.1," << agentPort << ",500,0,v1\n"
+        << "scripted=127.0.0.1," << scriptedPort << ",500,0,v1\n"
+        << "[Contexts]\n"
+        << "public=\n"
+        << "[MIB Variables]\n"
+        << "sysDescr=1.3.6.1.2.1.1.1.0,ds,ro\n"
+        << "sysUpTime=1.3.6.1.2.1.1.3.0,tt,ro\n"
+        << "sysContact=1.3.6.1.2.1.1.4.0,ds,rw\n"
+        << "sysName=1.3.6.1.2.1.1.5.0,ds,rw\n"
+        << "sysLocation=1.3.6.1.2.1.1.6.0,ds,rw\n"
+        << "[Transport]\n"
+        << "HostAddress=127.0.0.1\n"
+        << "TrapPort=" << freeUdpPort() << "\n";
+    return ini.str();
+}
+
+std::string stripQuotes(std::string text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+// "d,h:m:s.hh" back to hundredths of a second; -1 for any other form (a padded field included).
+long ticksOf(const std::string &text)
+{
+    std::smatch m;
+    static const std::regex form(R"((0|[1-9]\d*),(0|[1-9]\d?):(0|[1-9]\d?):(0|[1-9]\d?)\.(0|[1-9]\d?))");
+    if (!std::regex_match(text, m, form))
+        return -1;
+    return std::stol(m[1]) * 8640000 + std::stol(m[2]) * 360000 + std::stol(m[3]) * 6000 +
+           std::stol(m[4]) * 100 + std::stol(m[5]);
+}
+
+// Answers every binding of a request with its own identifier as text, so a row shows what it
+// asked for.
+AgentReply namesAnswered(const ReceivedRequest &request, std::size_t)
+{
+    std::vector<snmp::VarBind> bindings;
+    if (request.message)
+        for (const snmp::VarBind &b : request.message->pdu.bindings)
+            bindings.push_back({b.name, octetValue(dottedOid(b.name))});
+    return answer(bindings);
+}
+
+AgentReply numbered(const std::string &text)
+{
+    return answer({binding(kSysDescr, octetValue(text))});
+}
+
+class PollTool : public ::testing::Test {
+protected:
+    void start(const std::string &ini)
+    {
+        dirs.writeWinFile("KV_WSNMP.INI", ini);
+        tool = std::make_unique<Program>("kv_poll", dirs);
+        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_POLL" && w["kind"] == "window"; });
+        ASSERT_TRUE(main);
+        mainWindow = (*main)["hwnd"];
+    }
+
+    int openDialog(int command = kMenuAddress)
+    {
+        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", command}});
+        auto dialog = tool->waitWindow(
+            [](const json &w) { return w["kind"] == "dialog" && w["title"] == "Object Selection" && w["visible"] == true; });
+        EXPECT_TRUE(dialog);
+        return dialog ? (*dialog)["hwnd"].get<int>() : 0;
+    }
+
+    void cancelDialog(int dialog)
+    {
+        tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kCancelButton}});
+        ASSERT_TRUE(waitUntil([&] {
+            for (const json &w : tool->windows())
+                if (w["kind"] == "dialog")
+                    return false;
+            return true;
+        }));
+    }
+
+    void choose(int dialog, int comboId, const std::string &entry)
+    {
+        auto combo = tool->control(dialog, comboId);
+        ASSERT_TRUE(combo);
+        const json &items = (*combo)["items"];
+        auto it = std::find(items.begin(), items.end(), entry);
+        ASSERT_NE(it, items.end()) << entry << " not in " << items.dump();
+        tool->act({{"op", "select"}, {"hwnd", dialog}, {"id", comboId}, {"index", it - items.begin()}});
+    }
+
+    void typeInto(int dialog, int id, const std::string &value)
+    {
+        tool->act({{"op", "type"}, {"hwnd", dialog}, {"id", id}, {"text", value}});
+    }
+
+    void click(int dialog, int id) { tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", id}}); }
+
+    // Picks the agent, "public", the variables from row 1 down and the frequency, and presses
+    // Start.
+    void startPolling(int dialog, const std::string &agent, const std::vector<std::string> &rows,
+                      const std::string &frequency = "1")
+    {
+        choose(dialog, kAgentCombo, agent);
+        choose(dialog, kCommunityCombo, "public");
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            choose(dialog, kRowCombo[i], rows[i]);
+        typeInto(dialog, kFrequency, frequency);
+        click(dialog, kStartButton);
+    }
+
+    std::string text(int dialog, int id)
+    {
+        auto control = tool->control(dialog, id);
+        return control ? (*control)["text"].get<std::string>() : "<missing>";
+    }
+
+    bool waitText(int dialog, int id, const std::string &expected, std::chrono::milliseconds timeout = 10s)
+    {
+        return tool->waitControls(
+            dialog,
+            [&](const json &controls) {
+                for (const json &c : controls)
+                    if (c["id"] == id)
+                        return c["text"] == expected;
+                return false;
+            },
+            timeout);
+    }
+
+    int number(int dialog, int id) { return std::stoi(text(dialog, id)); }
+
+    std::optional<json> waitBox(const std::string &title, std::chrono::milliseconds timeout = 10s)
+    {
+        return tool->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == title; }, timeout);
+    }
+
+    void answerBox(const json &box) { tool->act({{"op", "answer"}, {"hwnd", box["hwnd"]}, {"button", "OK"}}); }
+
+    std::vector<json> boxes()
+    {
+        std::vector<json> found;
+        for (const json &w : tool->windows())
+            if (w["kind"] == "msgbox")
+                found.push_back(w);
+        return found;
+    }
+
+    TestDirs dirs;
+    std::unique_ptr<Program> tool;
+    int mainWindow = 0;
+};
+
+TEST_F(PollTool, FirstOpeningShowsDefaultsAndStartWithoutVariablesSendsNothing)
+{
+    ScriptedAgent agent;
+    start(database(0, agent.port()));
+
+    json menu = tool->act({{"op", "menu"}, {"hwnd", mainWindow}});
+    std::vector<std::pair<std::string, int>> items;
+    for (const json &item : menu["items"])
+        items.emplace_back(item["text"], item["id"]);
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{{"E&xit", kMenuExit},
+                                                                 {"Address...", kMenuAddress},
+                                                                 {"String...", kMenuString},
+                                                                 {"OID...", kMenuOid},
+                                                                 {"&Contents", kMenuHelp},
+                                                                 {"&About...", kMenuAbout}}));
+
+    const struct {
+        int command;
+        int focused;
+    } openings[] = {{kMenuAddress, kAgentCombo}, {kMenuString, kCommunityCombo}, {kMenuOid, kRowCombo[0]}};
+    for (const auto &opening : openings) {
+        SCOPED_TRACE(opening.command);
+        int dialog = openDialog(opening.command);
+        EXPECT_EQ((*tool->control(dialog, kAgentCombo))["text"], "lab-agent");
+        EXPECT_EQ((*tool->control(dialog, kCommunityCombo))["text"], "public");
+        for (int combo : kRowCombo)
+            EXPECT_EQ((*tool->control(dialog, combo))["sel"], -1);
+        EXPECT_EQ(text(dialog, kFrequency), "8");
+        EXPECT_EQ(text(dialog, kPolls), "0");
+        EXPECT_EQ(text(dialog, kReplies), "0");
+        EXPECT_EQ(text(dialog, kStartButton), "Start");
+        EXPECT_EQ((*tool->control(dialog, opening.focused))["focus"], true);
+        cancelDialog(dialog);
+    }
+
+    int dialog = openDialog();
+    // Text typed into a row is no choice.
+    typeInto(dialog, kRowCombo[0], "sysNa");
+    click(dialog, kStartButton);
+    auto box = waitBox("Please, Select At Least One Variable");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "No Variables Chosen");
+    EXPECT_EQ((*box)["owner"], mainWindow);
+    answerBox(*box);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(text(dialog, kStartButton), "Start");
+    EXPECT_EQ(text(dialog, kPolls), "0");
+    EXPECT_TRUE(agent.requests().empty());
+}
+
+TEST_F(PollTool, PollsSnmpdAndRequestIdsGoOnAcrossStopAndStart)
+{
+    Agent agent(dirs);
+    start(database(agent.port(), 0));
+    int dialog = openDialog();
+
+    // A 10-second period: the first request goes out at once, not at the first tick.
+    startPolling(dialog, "lab-agent", {"sysUpTime", "sysDescr"}, "10");
+    ASSERT_TRUE(waitText(dialog, kPolls, "1", 5s));
+    ASSERT_TRUE(waitText(dialog, kReplies, "1", 5s));
+    EXPECT_EQ(text(dialog, kStartButton), "Stop");
+    long shown = ticksOf(text(dialog, kRowValue[0]));
+    CommandResult uptime =
+        runCommand({"snmpget", "-v1", "-c", "public", "-Oqvt", "-r", "1", "-t", "2", agent.endpoint(), kSysUpTime});
+    ASSERT_EQ(uptime.status, 0);
+    ASSERT_GE(shown, 0) << text(dialog, kRowValue[0]);
+    EXPECT_LE(shown, std::stol(uptime.out));
+    EXPECT_LT(std::stol(uptime.out) - shown, 100); // within a second
+    CommandResult descr =
+        runCommand({"snmpget", "-v1", "-c", "public", "-Oqv", "-r", "1", "-t", "2", agent.endpoint(), kSysDescr});
+    EXPECT_EQ(text(dialog, kRowValue[1]), stripQuotes(descr.out));
+    EXPECT_EQ(text(dialog, kPolls), "1");
+
+    click(dialog, kStartButton); // Stop
+    ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
+
+    // Counters from 0 again; the new requests carry ids above the ones accepted before, so
+    // their replies count at once. The uptime moves with every reply.
+    typeInto(dialog, kFrequency, "1");
+    click(dialog, kStartButton);
+    ASSERT_TRUE(waitText(dialog, kReplies, "1", 5s));
+    EXPECT_EQ(text(dialog, kPolls), "1");
+    std::vector<long> seen = {ticksOf(text(dialog, kRowValue[0]))};
+    for (int reply = 2; reply <= 3; ++reply) {
+        ASSERT_TRUE(waitText(dialog, kReplies, std::to_string(reply), 5s));
+        seen.push_back(ticksOf(text(dialog, kRowValue[0])));
+        EXPECT_GT(seen.back(), seen[seen.size() - 2]);
+        EXPECT_NEAR(seen.back() - seen[seen.size() - 2], 100, 60); // one period apart
+    }
+    EXPECT_GE(number(dialog, kPolls), 3);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(PollTool, OnlyRepliesNewerThanTheLastAcceptedCount)
+{
+    ScriptedAgent agent;
+    // The first reply is held back until the second has gone: it arrives late and is dropped.
+    AgentReply first = numbered("first");
+    first.hold = true;
+    AgentReply second = numbered("second");
+    second.releaseHeld = true;
+    agent.script({first, second});
+    agent.otherwise([](const ReceivedRequest &, std::size_t n) { return numbered("reply-" + std::to_string(n)); });
+    start(database(0, agent.port()));
+    int dialog = openDialog();
+    startPolling(dialog, "scripted", {"sysDescr"});
+
+    ASSERT_TRUE(waitText(dialog, kRowValue[0], "second"));
+    // By the third reply the late first one has come and gone.
+    ASSERT_TRUE(waitText(dialog, kRowValue[0], "reply-2"));
+    EXPECT_GE(agent.datagramsSent(), 3u);
+    EXPECT_EQ(text(dialog, kReplies), "2");
+    click(dialog, kStartButton);
+}
+
+TEST_F(PollTool, LateReplyOfAnEarlierRunIsNotShown)
+{
+    ScriptedAgent agent;
+    AgentReply late = numbered("earlier run");
+    late.delay = 600ms;
+    agent.script({late, silence()});
+    agent.otherwise([](const ReceivedRequest &, std::size_t n) {
+        AgentReply reply = numbered("reply-" + std::to_string(n));
+        reply.delay = 1500ms; // well after the late one
+        return reply;
+    });
+    start(database(0, agent.port()));
+    int dialog = openDialog();
+    startPolling(dialog, "scripted", {"sysDescr"});
+    ASSERT_TRUE(waitText(dialog, kPolls, "1"));
+    click(dialog, kStartButton); // Stop before the reply
+    ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
+    click(dialog, kStartButton); // and Start again: this run's first request goes unanswered
+    ASSERT_TRUE(waitUntil([&] { return agent.datagramsSent() >= 1; }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(text(dialog, kRowValue[0]), "");
+    EXPECT_EQ(text(dialog, kReplies), "0");
+    ASSERT_TRUE(waitText(dialog, kReplies, "1"));
+    EXPECT_EQ(text(dialog, kRowValue[0]), "reply-2");
+    click(dialog, kStartButton);
+}
+
+TEST_F(PollTool, DuplicateRepliesCountOnce)
+{
+    ScriptedAgent agent;
+    AgentReply first = numbered("first");
+    first.copies = 3;
+    agent.script({first});
+    agent.otherwise([](const ReceivedRequest &, std::size_t n) { return numbered("reply-" + std::to_string(n)); });
+    start(database(0, agent.port()));
+    int dialog = openDialog();
+    startPolling(dialog, "scripted", {"sysDescr"});
+
+    ASSERT_TRUE(waitText(dialog, kRowValue[0], "reply-1"));
+    EXPECT_EQ(agent.datagramsSent(), 4u);
+    EXPECT_EQ(text(dialog, kReplies), "2");
+    click(dialog, kStartButton);
+}
+
+TEST_F(PollTool, ReplyBindingsFillTheRowsFromTheTop)
+{
+    auto values = [](std::vector<std::string> texts) {
+        std::vector<snmp::VarBind> bindings;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            bindings.push_back(binding("1.3.6.1.2.1.1." + std::to_string(i + 1) + ".0", octetValue(texts[i])));
+        return answer(bindings);
+    };
+    const struct {
+        const char *what;
+        std::vector<std::string> rows;
+        std::vector<AgentReply> replies;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"two bindings for three rows: the third keeps its value",
+         {"sysDescr", "sysName", "sysContact"},
+         {values({"a", "b", "c"}), values({"x", "y"})},
+         {"x", "y", "c", "", ""}},
+        {"seven bindings: five are shown",
+         {"sysDescr"},
+         {values({"v1", "v2", "v3", "v4", "v5", "v6", "v7"})},
+         {"v1", "v2", "v3", "v4", "v5"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAgent agent;
+        agent.script(c.replies);
+        TestDirs caseDirs;
+        caseDirs.writeWinFile("KV_WSNMP.INI", database(0, agent.port()));
+        tool = std::make_unique<Program>("kv_poll", caseDirs);
+        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_POLL" && w["kind"] == "window"; });
+        ASSERT_TRUE(main);
+        mainWindow = (*main)["hwnd"];
+        int dialog = openDialog();
+        startPolling(dialog, "scripted", c.rows);
+        ASSERT_TRUE(waitText(dialog, kReplies, std::to_string(c.replies.size())));
+        for (int row = 0; row < 5; ++row)
+            EXPECT_EQ(text(dialog, kRowValue[row]), c.shown[row]) << "row " << row + 1;
+        click(dialog, kStartButton);
+        tool.reset();
+    }
+}
+
+TEST_F(PollTool, RowsChosenWithGapsAskForTheirOwnVariables)
+{
+    ScriptedAgent agent;
+    agent.otherwise(namesAnswered);
+    start(database(0, agent.port()));
+    int dialog = openDialog();
+    choose(dialog, kAgentCombo, "scripted");
+    choose(dialog, kRowCombo[1], "sysName");
+    choose(dialog, kRowCombo[3], "sysContact");
+    typeInto(dialog, kFrequency, "1");
+    click(dialog, kStartButton);
+    ASSERT_TRUE(waitText(dialog, kReplies, "1"));
+    click(dialog, kStartButton);
+    const std::vector<std::string> shown = {"", "1.3.6.1.2.1.1.5.0", "", "1.3.6.1.2.1.1.4.0", ""};
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(text(dialog, kRowValue[row]), shown[row]) << "row " << row + 1;
+    auto requests = agent.requests();
+    ASSERT_FALSE(requests.empty());
+    ASSERT_TRUE(requests[0].message);
+    std::vector<std::string> asked;
+    for (const snmp::VarBind &b : requests[0].message->pdu.bindings)
+        asked.push_back(dottedOid(b.name));
+    EXPECT_EQ(asked, (std::vector<std::string>{"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.4.0"}));
+}
+
+TEST_F(PollTool, VariableWithoutEntryIsPolledAsSysDescr)
+{
+    ScriptedAgent agent;
+    agent.otherwise(namesAnswered);
+    start(database(0, agent.port()));
+    int dialog = openDialog();
+    choose(dialog, kAgentCombo, "scripted");
+    choose(dialog, kRowCombo[0], "sysName");
+    // The entry goes away while the dialog is open; the row keeps its name.
+    std::string ini = database(0, agent.port());
+    ini.erase(ini.find("sysName="), std::string("sysName=1.3.6.1.2.1.1.5.0,ds,rw\n").size());
+    dirs.writeWinFile("KV_WSNMP.INI", ini);
+    click(dialog, kStartButton);
+    ASSERT_TRUE(waitText(dialog, kRowValue[0], kSysDescr));
+    click(dialog, kStartButton);
+}
+
+TEST_F(PollTool, ErrorReplyAndOtherPduStopPollingAfterTheirBox)
+{
+    AgentReply otherPdu = numbered("not a response");
+    otherPdu.pduType = snmp::pdu_type::Set;
+    const struct {
+        const char *what;
+        AgentReply reply;
+        const char *title;
+        const char *text;
+    } cases[] = {
+        {"error status 2 for index 1", errorReply(2, 1), "noSuchName in Variable #1", "SNMP error in KV_POLL"},
+        {"a set PDU for an answer", otherPdu, "SNMP_ERROR", "Received Pdu type is not a response one"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAgent agent;
+        agent.otherwise(c.reply);
+        TestDirs caseDirs;
+        caseDirs.writeWinFile("KV_WSNMP.INI", database(0, agent.port()));
+        tool = std::make_unique<Program>("kv_poll", caseDirs);
+        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_POLL" && w["kind"] == "window"; });
+        ASSERT_TRUE(main);
+        mainWindow = (*main)["hwnd"];
+        int dialog = openDialog();
+        startPolling(dialog, "scripted", {"sysDescr"});
+
+        auto box = waitBox(c.title);
+        ASSERT_TRUE(box);
+        EXPECT_EQ((*box)["text"], c.text);
+        EXPECT_EQ((*box)["owner"], mainWindow);
+        EXPECT_EQ((*box)["buttons"], json({"OK"}));
+        // The timer stopped before the box: no request goes out while it waits.
+        std::size_t sent = agent.requests().size();
+        std::this_thread::sleep_for(2500ms);
+        EXPECT_EQ(agent.requests().size(), sent);
+        answerBox(*box);
+        ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
+        EXPECT_EQ(text(dialog, kReplies), "0");
+        EXPECT_EQ(text(dialog, kRowValue[0]), "");
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(agent.requests().size(), sent);
+        EXPECT_TRUE(boxes().empty());
+        tool.reset();
+    }
+}
+
+TEST_F(PollTool, WhatIsPolledCannotChangeWhilePolling)
+{
+    ScriptedAgent agent;
+    agent.otherwise(namesAnswered);
+    std::string ini = database(0, agent.port());
+    ini.insert(ini.find("[Contexts]\n") + 11, "zz-other=private\n");
+    start(ini);
+    int dialog = openDialog();
+    startPolling(dialog, "scripted", {"sysName", "sysUpTime"});
+    ASSERT_TRUE(waitText(dialog, kReplies, "1"));
+
+    const struct {
+        const char *what;
+        int control;
+        std::string typed;    // empty: pick the entry below instead
+        std::string picked;
+        const char *boxText;
+        std::string restored; // the combo box's text afterwards
+    } cases[] = {
+        {"another agent", kAgentCombo, "", "lab-agent", "Stop Polling before changing Agent Address.", "scripted"},
+        {"another community", kCommunityCombo, "", "zz-other", "Stop Polling before changing Community String.",
+         "public"},
+        {"another variable", kRowCombo[1], "", "sysContact", "Stop Polling before changing/adding OID.", "sysUpTime"},
+        {"a variable in an empty row", kRowCombo[2], "", "sysContact", "Stop Polling before changing/adding OID.", ""},
+        {"typing into a row", kRowCombo[0], "sysNa", "", "Stop Polling before changing/deleting OID.", "sysName"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.typed.empty())
+            choose(dialog, c.control, c.picked);
+        else
+            typeInto(dialog, c.control, c.typed);
+        auto box = waitBox("Polling");
+        ASSERT_TRUE(box);
+        EXPECT_EQ((*box)["text"], c.boxText);
+        EXPECT_EQ((*box)["owner"], mainWindow);
+        // Polling goes on while the box waits.
+        int replies = number(dialog, kReplies);
+        ASSERT_TRUE(waitText(dialog, kReplies, std::to_string(replies + 1), 5s));
+        answerBox(*box);
+        ASSERT_TRUE(tool->waitControls(dialog, [&](const json &controls) {
+            for (const json &control : controls)
+                if (control["id"] == c.control)
+                    return control["text"] == c.restored;
+            return false;
+        })) << text(dialog, c.control);
+    }
+    EXPECT_EQ(text(dialog, kStartButton), "Stop");
+    EXPECT_EQ(text(dialog, kRowValue[0]), "1.3.6.1.2.1.1.5.0");
+    EXPECT_TRUE(boxes().empty());
+
+    // Stopped, the same changes are taken without a word.
+    click(dialog, kStartButton);
+    ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
+    choose(dialog, kRowCombo[1], "sysContact");
+    typeInto(dialog, kRowCombo[0], "typed");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(PollTool, FrequencyEntriesAndTheirNextOpening)
+{
+    ScriptedAgent agent;
+    agent.otherwise(namesAnswered);
+    start(database(0, agent.port()));
+    const struct {
+        const char *entry;
+        bool refused;
+        const char *shownNext;
+    } cases[] = {
+        {"", false, "8"},  {"0", false, "8"},  {"abc", false, "8"}, {"5 x", false, "5"},
+        {"10", false, "10"}, {"70", true, "10"}, {"-3", true, "10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.entry + "\"");
+        int dialog = openDialog();
+        choose(dialog, kAgentCombo, "scripted");
+        choose(dialog, kRowCombo[0], "sysName");
+        std::size_t sent = agent.requests().size();
+        typeInto(dialog, kFrequency, c.entry);
+        click(dialog, kStartButton);
+        if (c.refused) {
+            auto box = waitBox("Frequency");
+            ASSERT_TRUE(box);
+            EXPECT_EQ((*box)["text"], "The frequency must be from 1 to 65 seconds (0 or empty: 8 seconds).");
+            answerBox(*box);
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(text(dialog, kStartButton), "Start");
+            EXPECT_EQ(agent.requests().size(), sent);
+        } else {
+            ASSERT_TRUE(waitText(dialog, kReplies, "1"));
+            click(dialog, kStartButton);
+        }
+        cancelDialog(dialog);
+        dialog = openDialog();
+        EXPECT_EQ(text(dialog, kFrequency), c.shownNext);
+        cancelDialog(dialog);
+    }
+}
+
+TEST_F(PollTool, CancelWhilePollingEndsItAndReopeningStartsClean)
+{
+    ScriptedAgent agent;
+    agent.otherwise(namesAnswered);
+    start(database(0, agent.port()));
+    int dialog = openDialog();
+    startPolling(dialog, "scripted", {"sysName", "sysUpTime"});
+    ASSERT_TRUE(waitText(dialog, kReplies, "2"));
+    cancelDialog(dialog);
+    std::this_thread::sleep_for(300ms);
+    std::size_t sent = agent.requests().size();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(agent.requests().size(), sent);
+
+    dialog = openDialog(kMenuOid);
+    EXPECT_EQ(text(dialog, kStartButton), "Start");
+    for (int field : kRowValue)
+        EXPECT_EQ(text(dialog, field), "");
+    EXPECT_EQ(text(dialog, kPolls), "0");
+    EXPECT_EQ(text(dialog, kReplies), "0");
+    EXPECT_EQ(text(dialog, kFrequency), "1");
+    EXPECT_EQ((*tool->control(dialog, kAgentCombo))["text"], "scripted");
+    EXPECT_EQ((*tool->control(dialog, kRowCombo[0]))["text"], "sysName");
+    EXPECT_EQ((*tool->control(dialog, kRowCombo[1]))["text"], "sysUpTime");
+    EXPECT_EQ((*tool->control(dialog, kRowCombo[2]))["sel"], -1);
+
+    // The same choices poll again at once.
+    click(dialog, kStartButton);
+    ASSERT_TRUE(waitText(dialog, kReplies, "1"));
+    EXPECT_EQ(text(dialog, kRowValue[0]), "1.3.6.1.2.1.1.5.0");
+    cancelDialog(dialog);
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuExit}});
+    EXPECT_EQ(tool->waitExit(10s), 0);
+}
+
+TEST_F(PollTool, AgentThatCannotBeNamedIsReportedAndPollingDoesNotStart)
+{
+    ScriptedAgent agent;
+    start("[Contexts]\npublic=\n[MIB Variables]\nsysName=1.3.6.1.2.1.1.5.0\n[Transport]\nHostAddress=127.0.0.1\n"
+          "TrapPort=" + std::to_string(freeUdpPort()) + "\n");
+    int dialog = openDialog();
+    choose(dialog, kRowCombo[0], "sysName");
+    click(dialog, kStartButton);
+    auto box = waitBox(" Unknown entity parameter ");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "WinSNMP error in KV_POLL calling SnmpStrToEntity(hDst)");
+    answerBox(*box);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(text(dialog, kStartButton), "Start");
+    EXPECT_EQ(text(dialog, kPolls), "0");
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(PollTool, WinSnmpThatCannotStartIsReportedAndTheToolRunsOn)
+{
+    std::filesystem::path notADirectory = dirs.root() / "not-a-directory";
+    std::ofstream(notADirectory) << "";
+    dirs.writeWinFile("KV_WSNMP.INI", database(0, 0));
+    Program broken("kv_poll", dirs, {{"XDG_RUNTIME_DIR", notADirectory.string()}});
+    auto box = broken.waitMessageBox(15s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "WinSNMP error in KV_POLL calling SnmpSetTranslateMode");
+    broken.act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(broken.running());
+    bool mainShown = false;
+    for (const json &w : broken.windows())
+        mainShown |= w["class"] == "KV_POLL" && w["kind"] == "window" && w["visible"] == true;
+    EXPECT_TRUE(mainShown);
+}
+
+TEST_F(PollTool, AboutAndHelpOpenTheKitsBoxAndHelp)
+{
+    start(database(0, 0));
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuAbout}});
+    auto about = tool->waitWindow([](const json &w) { return w["kind"] == "dialog" && w["title"] == "KV_POLL"; });
+    ASSERT_TRUE(about);
+    tool->act({{"op", "click"}, {"hwnd", (*about)["hwnd"]}, {"id", 1}});
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuHelp}});
+    EXPECT_TRUE(tool->waitWindow([](const json &w) { return w["class"] == "KV_HELP" && w["visible"] == true; }));
+}
+
+// Where the template puts each control, in dialog units (x, y, width, height; 0: a combo box's
+// dropped-down height, not checked).
+struct TemplateControl {
+    int id; // -1: a label, found by its text
+    const char *text;
+    int x, y, w, h;
+};
+const TemplateControl kTemplate[] = {
+    {-1, "Agent Address:", 1, 6, 50, 8},   {kAgentCombo, "", 65, 4, 119, 0},
+    {-1, "Community String:", 1, 22, 63, 8}, {kCommunityCombo, "", 65, 20, 119, 0},
+    {1001, "", 16, 48, 90, 0},             {1009, "", 16, 64, 90, 0},
+    {1011, "", 16, 80, 90, 0},             {1013, "", 16, 96, 90, 0},
+    {1014, "", 16, 114, 90, 0},            {-1, "Input OID", 46, 36, 30, 8},
+    {-1, "Returned Value", 153, 36, 62, 8}, {1008, "", 114, 48, 140, 12},
+    {1010, "", 114, 64, 140, 12},          {1012, "", 114, 80, 140, 12},
+    {1000, "", 114, 96, 140, 12},          {1015, "", 114, 114, 140, 12},
+    {-1, "  1", 0, 50, 9, 8},              {-1, "  2", 0, 66, 9, 8},
+    {-1, "  3", 0, 82, 9, 8},              {-1, "  4", 0, 98, 9, 8},
+    {-1, "  5", 0, 116, 9, 8},             {-1, "Frequency:", 196, 6, 37, 8},
+    {kFrequency, "", 239, 4, 15, 12},      {-1, "(Seconds)", 197, 16, 33, 8},
+    {kStartButton, "", 72, 140, 50, 14},   {kCancelButton, "Cancel", 124, 140, 50, 14},
+    {-1, "Polls:", 184, 130, 20, 8},       {kPolls, "", 218, 128, 36, 12},
+    {-1, "Replies:", 184, 146, 28, 8},     {kReplies, "", 218, 144, 36, 12},
+};
+
+TEST_F(PollTool, DialogLaysOutTheTemplateAndScreenshotsAreWritten)
+{
+    ScriptedAgent agent;
+    agent.otherwise(namesAnswered);
+    start(database(0, agent.port()));
+    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    auto screenshot = [&](int hwnd, const char *name) {
+        std::filesystem::path png = shots / name;
+        std::filesystem::remove(png);
+        tool->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", png.string()}});
+        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
+    };
+    int dialog = openDialog();
+    screenshot(dialog, "kv_poll-dialog-idle.png");
+
+    json controls = tool->controls(dialog);
+    ASSERT_EQ(controls.size(), std::size(kTemplate));
+    auto cancel = *tool->control(dialog, kCancelButton);
+    double sx = cancel["x"].get<double>() / 124, sy = cancel["y"].get<double>() / 140;
+    ASSERT_GT(sx, 1.0);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const json &c = controls[i];
+        const TemplateControl &t = kTemplate[i]; // template order is the order of the children
+        SCOPED_TRACE(std::string(t.text) + " " + std::to_string(t.id));
+        if (t.id != -1)
+            EXPECT_EQ(c["id"], t.id);
+        else
+            EXPECT_EQ(c["text"], t.text);
+        EXPECT_NEAR(c["x"].get<double>(), t.x * sx, 2);
+        EXPECT_NEAR(c["y"].get<double>(), t.y * sy, 2);
+        EXPECT_NEAR(c["w"].get<double>(), t.w * sx, 2);
+        if (t.h != 0) {
+            EXPECT_NEAR(c["h"].get<double>(), t.h * sy, 2);
+        }
+        EXPECT_EQ(c["visible"], true);
+    }
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const json &a = controls[i], &b = controls[j];
+            bool apart = a["x"].get<int>() + a["w"].get<int>() <= b["x"].get<int>() ||
+                         b["x"].get<int>() + b["w"].get<int>() <= a["x"].get<int>() ||
+                         a["y"].get<int>() + a["h"].get<int>() <= b["y"].get<int>() ||
+                         b["y"].get<int>() + b["h"].get<int>() <= a["y"].get<int>();
+            EXPECT_TRUE(apart) << a.dump() << " overlaps " << b.dump();
+        }
+
+    startPolling(dialog, "scripted", {"sysName", "sysUpTime", "sysContact"});
+    ASSERT_TRUE(waitText(dialog, kReplies, "2"));
+    screenshot(dialog, "kv_poll-dialog-polling.png");
+    click(dialog, kStartButton);
+}
+
+} // namespace
