@@ -39,6 +39,20 @@ void expectLaidOutAsTemplate(Program &program, int dialog, std::span<const Templ
     }
 }
 
+void expectNoOverlap(Program &program, int dialog)
+{
+    const json controls = program.controls(dialog);
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const json &a = controls[i], &b = controls[j];
+            const bool apart = a["x"].get<int>() + a["w"].get<int>() <= b["x"].get<int>() ||
+                               b["x"].get<int>() + b["w"].get<int>() <= a["x"].get<int>() ||
+                               a["y"].get<int>() + a["h"].get<int>() <= b["y"].get<int>() ||
+                               b["y"].get<int>() + b["h"].get<int>() <= a["y"].get<int>();
+            EXPECT_TRUE(apart) << a.dump() << " overlaps " << b.dump();
+        }
+}
+
 void expectScreenshot(Program &program, int hwnd, const std::string &name)
 {
     const std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";

@@ -25,6 +25,9 @@ struct TemplateControl {
 void expectLaidOutAsTemplate(Program &program, int dialog, std::span<const TemplateControl> layout,
                              const std::function<void(const json &control, const TemplateControl &placed)> &eachControl);
 
+// Expects no two of the dialog's children to overlap.
+void expectNoOverlap(Program &program, int dialog);
+
 // Writes a PNG of the window as build/screenshots/<name> and expects a real image there.
 void expectScreenshot(Program &program, int hwnd, const std::string &name);
 

@@ -1,5 +1,5 @@
-// The Object Selection dialog that kv_get and kv_set share (one template), as its tests and
-// demos drive it: the commands that open it and the ids of its controls.
+// The Object Selection dialog of the request tools (kv_get, kv_set, kv_poll) as their tests and
+// demos drive it: the commands that open it and the ids of the controls all of them show.
 #pragma once
 
 namespace kvtest::object_selection {

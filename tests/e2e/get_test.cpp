@@ -517,16 +517,7 @@ TEST_F(GetTool, DialogLaysOutTheTemplateAndScreenshotsAreWritten)
 
     ASSERT_NO_FATAL_FAILURE(expectLaidOutAsTemplate(
         *tool, dialog, kTemplate, [](const json &c, const TemplateControl &) { EXPECT_EQ(c["visible"], true); }));
-    json controls = tool->controls(dialog);
-    for (size_t i = 0; i < controls.size(); ++i)
-        for (size_t j = i + 1; j < controls.size(); ++j) {
-            const json &a = controls[i], &b = controls[j];
-            bool apart = a["x"].get<int>() + a["w"].get<int>() <= b["x"].get<int>() ||
-                         b["x"].get<int>() + b["w"].get<int>() <= a["x"].get<int>() ||
-                         a["y"].get<int>() + a["h"].get<int>() <= b["y"].get<int>() ||
-                         b["y"].get<int>() + b["h"].get<int>() <= a["y"].get<int>();
-            EXPECT_TRUE(apart) << a.dump() << " overlaps " << b.dump();
-        }
+    expectNoOverlap(*tool, dialog);
 }
 
 TEST_F(GetTool, SecondCopyWorksBesideTheFirst)
