@@ -183,6 +183,9 @@ public:
     std::string address() const { return "127.0.0.1"; }
     // "127.0.0.1:port", as the SNMP command-line tools take it.
     std::string endpoint() const { return address() + ":" + std::to_string(port_); }
+    // The value snmpget reads for one object through "public" (snmpget's format options, "-Oqv"
+    // for the value alone), a string's quotes taken off; a failed snmpget is a test failure.
+    std::string read(const std::string &oid, const std::string &format = "-Oqv") const;
     // Stops the agent now (a test of time-outs); the destructor does it otherwise.
     void stop();
     // The snmpd process, e.g. to pause it with SIGSTOP and resume it with SIGCONT.

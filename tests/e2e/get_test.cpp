@@ -54,22 +54,6 @@ std::string database(int agentPort, int agentTimeout = 500, int deadPort = 0)
     return ini.str();
 }
 
-std::string stripQuotes(std::string text)
-{
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        return text.substr(1, text.size() - 2);
-    return text;
-}
-
-// The value snmpget reads for one object, as its plain text.
-std::string snmpgetValue(const Agent &agent, const std::string &oid, const std::string &format = "-Oqv")
-{
-    CommandResult result = runCommand({"snmpget", "-v1", "-c", "public", format, "-r", "1", "-t", "2",
-                                       agent.address() + ":" + std::to_string(agent.port()), oid});
-    EXPECT_EQ(result.status, 0) << result.out;
-    return stripQuotes(result.out);
-}
-
 // "d,h:m:s.hh" back to hundredths of a second.
 long ticksOf(const std::string &text)
 {
@@ -190,14 +174,14 @@ TEST_F(GetTool, GetShowsTheAgentsValuesInTheirRows)
     pressGet(dialog);
 
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
-    EXPECT_EQ(tool->text(dialog, kRowValue[0]), snmpgetValue(agent, "1.3.6.1.2.1.1.1.0"));
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), agent.read("1.3.6.1.2.1.1.1.0"));
     // Only the first field of the entry is the identifier, leading commas skipped.
-    EXPECT_EQ(tool->text(dialog, kRowValue[3]), snmpgetValue(agent, "1.3.6.1.2.1.1.5.0"));
+    EXPECT_EQ(tool->text(dialog, kRowValue[3]), agent.read("1.3.6.1.2.1.1.5.0"));
     EXPECT_EQ(tool->text(dialog, kRowValue[2]), "");
     EXPECT_EQ(tool->text(dialog, kRowValue[4]), "");
 
     long shown = ticksOf(tool->text(dialog, kRowValue[1]));
-    long raw = std::stol(snmpgetValue(agent, "1.3.6.1.2.1.1.3.0", "-Oqvt"));
+    long raw = std::stol(agent.read("1.3.6.1.2.1.1.3.0", "-Oqvt"));
     ASSERT_GE(shown, 0) << tool->text(dialog, kRowValue[1]);
     EXPECT_LE(shown, raw);
     EXPECT_LT(raw - shown, 500); // snmpget asked a moment later
@@ -216,7 +200,7 @@ TEST_F(GetTool, VariableWithoutEntryIsAskedForAsSysDescr)
     dirs.writeWinFile("KV_WSNMP.INI", ini);
     pressGet(dialog);
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
-    EXPECT_EQ(tool->text(dialog, kRowValue[0]), snmpgetValue(agent, "1.3.6.1.2.1.1.1.0"));
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), agent.read("1.3.6.1.2.1.1.1.0"));
 }
 
 TEST_F(GetTool, ErrorStatusIsReportedAndNoValueShown)
@@ -366,7 +350,7 @@ TEST_F(GetTool, ReplyAfterTheTimeOutIsStillShown)
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "No Response within 3 seconds.");
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
-    EXPECT_EQ(tool->text(dialog, kRowValue[0]), snmpgetValue(agent, "1.3.6.1.2.1.1.5.0"));
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), agent.read("1.3.6.1.2.1.1.5.0"));
 }
 
 TEST_F(GetTool, ReopeningRestoresTheLastPositions)
@@ -424,8 +408,8 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
     pressGet(dialog);
     ASSERT_TRUE(waitText(dialog, kRowValue[1]));
 
-    std::string sysDescr = snmpgetValue(agent, "1.3.6.1.2.1.1.1.0");
-    std::string sysName = snmpgetValue(agent, "1.3.6.1.2.1.1.5.0");
+    std::string sysDescr = agent.read("1.3.6.1.2.1.1.1.0");
+    std::string sysName = agent.read("1.3.6.1.2.1.1.5.0");
     auto pad = [](std::string s, size_t width) { s.resize(width, ' '); return s; };
     std::string log = readFile(logPath);
     std::smatch m;

@@ -101,17 +101,6 @@ std::string hex(const std::vector<std::uint8_t> &bytes)
     return text;
 }
 
-std::string snmpgetValue(const Agent &agent, const std::string &oid)
-{
-    CommandResult result =
-        runCommand({"snmpget", "-v1", "-c", "public", "-Oqv", "-r", "1", "-t", "2", agent.endpoint(), oid});
-    EXPECT_EQ(result.status, 0) << result.out;
-    std::string text = result.out;
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
-
 class SetTool : public ::testing::Test {
 protected:
     void start(const std::string &ini)
@@ -164,8 +153,8 @@ TEST_F(SetTool, SetChangesTheAgentsVariablesAndShowsTheReturnedValueInRed)
     EXPECT_EQ(field(dialog, kRowValue[0])["text"], "noc@kv-test.invalid");
     EXPECT_EQ(field(dialog, kRowValue[1])["text"], "Rack 7, row B");
     EXPECT_TRUE(waitReleased(dialog));
-    EXPECT_EQ(snmpgetValue(agent, "1.3.6.1.2.1.1.4.0"), "noc@kv-test.invalid");
-    EXPECT_EQ(snmpgetValue(agent, "1.3.6.1.2.1.1.6.0"), "Rack 7, row B");
+    EXPECT_EQ(agent.read("1.3.6.1.2.1.1.4.0"), "noc@kv-test.invalid");
+    EXPECT_EQ(agent.read("1.3.6.1.2.1.1.6.0"), "Rack 7, row B");
     EXPECT_TRUE(tool->messageBoxes().empty());
 
     // Clicking into a value field makes the fields take input again, painted green.
