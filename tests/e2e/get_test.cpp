@@ -429,7 +429,7 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
     fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
     tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", logPath.string()}});
-    auto prompt = tool->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    auto prompt = tool->waitMessageBox();
     ASSERT_TRUE(prompt);
     tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(tool->waitControls(dialog, [](const json &) { return true; }));

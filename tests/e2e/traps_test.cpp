@@ -591,7 +591,7 @@ TEST_F(TrapReceiver, LogSwitchPromptsBeforeOverwritingAndStartsTheFileAgain)
     std::ofstream(logPath) << "old contents\r\n";
 
     logTo(*receiver, mainWindow, logPath);
-    auto prompt = receiver->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    auto prompt = receiver->waitMessageBox();
     ASSERT_TRUE(prompt);
     receiver->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(waitUntil([&] { return readFile(logPath) == "KV_TRAPS Log\r\n"; }));
@@ -611,7 +611,7 @@ TEST_F(TrapReceiver, LogSwitchPromptsBeforeOverwritingAndStartsTheFileAgain)
     auto fileDialog = receiver->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
     receiver->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", logPath.string()}});
-    prompt = receiver->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    prompt = receiver->waitMessageBox();
     ASSERT_TRUE(prompt);
     receiver->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(waitUntil([&] { return readFile(logPath) == "KV_TRAPS Log\r\n"; }));
@@ -653,11 +653,11 @@ TEST_F(TrapReceiver, LogThatCannotBeCreatedOrWrittenIsReportedOnceAndLoggingGoes
         SCOPED_TRACE(c.what);
         logTo(*receiver, mainWindow, c.path);
         if (std::filesystem::exists(c.path)) {
-            auto prompt = receiver->waitWindow([](const json &w) { return w["kind"] == "msgbox" && w["title"] == "Save As"; });
+            auto prompt = receiver->waitMessageBoxTitled("Save As");
             ASSERT_TRUE(prompt);
             receiver->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
         }
-        auto box = receiver->waitWindow([](const json &w) { return w["kind"] == "msgbox" && w["title"] == "Log"; });
+        auto box = receiver->waitMessageBoxTitled("Log");
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], c.boxText);
         receiver->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});

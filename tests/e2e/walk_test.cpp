@@ -468,7 +468,7 @@ TEST_F(WalkTool, WinSnmpThatCannotStartIsShownBeforeTheWindowAndTheToolGoesOn)
     Program broken("kv_walk", dirs, {{"XDG_RUNTIME_DIR", notADirectory.string()}});
     for (const char *call : {"SnmpOpen", "SnmpStrToEntity"}) {
         SCOPED_TRACE(call);
-        auto box = broken.waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == call; }, 15s);
+        auto box = broken.waitMessageBoxTitled(call, 15s);
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE");
         for (const json &w : broken.windows()) {
@@ -508,7 +508,7 @@ TEST_F(WalkTool, SavingReplacesAnExistingFileAndNamesAFileItCannotCreate)
     auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
     tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", file.string()}});
-    auto prompt = tool->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    auto prompt = tool->waitMessageBox();
     ASSERT_TRUE(prompt);
     tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(waitUntil([&] { return readFile(file) == text; }));
@@ -531,7 +531,7 @@ TEST_F(WalkTool, SavingReplacesAnExistingFileAndNamesAFileItCannotCreate)
         ASSERT_TRUE(fileDialog);
         tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", f.path}});
         if (f.exists) {
-            prompt = tool->waitWindow([](const json &w) { return w["kind"] == "msgbox" && w["title"] == "Save As"; });
+            prompt = tool->waitMessageBoxTitled("Save As");
             ASSERT_TRUE(prompt);
             tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
         }
