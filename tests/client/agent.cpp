@@ -2,6 +2,8 @@
 // directory.
 #include "tests/client/snmp_daemon.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace kvtest {
@@ -83,6 +85,17 @@ void Agent::stop()
     if (pid_ > 0)
         stopProcess(pid_);
     pid_ = -1;
+}
+
+std::string Agent::read(const std::string &oid, const std::string &format) const
+{
+    const CommandResult result =
+        runCommand({"snmpget", "-v1", "-c", "public", format, "-r", "1", "-t", "2", endpoint(), oid});
+    EXPECT_EQ(result.status, 0) << result.out;
+    const std::string &text = result.out;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
 }
 
 } // namespace kvtest

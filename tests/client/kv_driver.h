@@ -97,6 +97,35 @@ public:
     bool waitControls(int hwnd, const std::function<bool(const json &)> &pred,
                       std::chrono::milliseconds timeout = 10s);
 
+    // The steps a user takes in the program's windows, built on the requests above. Those that
+    // need a window or a control throw std::runtime_error when it is not there, so that a test
+    // or a demo stops at the first step that could not be taken, saying what was missing.
+    // The top-level window of the class (e.g. "KV_GET"); throws when none shows in time.
+    int mainWindow(const std::string &className, std::chrono::milliseconds timeout = 10s);
+    // Polls until a visible dialog with the title shows.
+    std::optional<json> waitDialog(const std::string &title, std::chrono::milliseconds timeout = 10s);
+    // Chooses the menu command in the window and gives the dialog with the title it opens;
+    // throws when that dialog does not show.
+    int openDialog(int window, int command, const std::string &title);
+    // Selects the combo or list box entry with exactly this text; throws when it is not listed.
+    void choose(int dialog, int id, const std::string &entry);
+    void type(int hwnd, int id, const std::string &text);
+    void click(int hwnd, int id);
+    // Presses the button of a message box.
+    void answer(const json &box, const std::string &button = "OK");
+    // The text of a control, "<missing>" when the window has no control with that id.
+    std::string text(int hwnd, int id);
+    // Polls until the control with that id exists and pred(control) holds.
+    bool waitControl(int hwnd, int id, const std::function<bool(const json &)> &pred,
+                     std::chrono::milliseconds timeout = 10s);
+    std::optional<json> waitMessageBoxTitled(const std::string &title, std::chrono::milliseconds timeout = 10s);
+    // The message boxes open now.
+    std::vector<json> messageBoxes();
+    // Whether a dialog is open now.
+    bool dialogOpen();
+    // Polls until no window with that handle is listed.
+    bool waitWindowGone(int hwnd, std::chrono::milliseconds timeout = 10s);
+
     // Waits for the process to end; its exit code, or nullopt on timeout.
     std::optional<int> waitExit(std::chrono::milliseconds timeout = 10s);
     // Ends the program as a user would: whatever message boxes, file dialogs and dialogs are
@@ -108,6 +137,7 @@ public:
     std::optional<int> exitThroughMenu();
     bool running();
     int pid() const { return pid_; }
+    const std::string &name() const { return name_; }
     const std::string &socketPath() const { return socketPath_; }
 
 private:
@@ -153,6 +183,9 @@ public:
     std::string address() const { return "127.0.0.1"; }
     // "127.0.0.1:port", as the SNMP command-line tools take it.
     std::string endpoint() const { return address() + ":" + std::to_string(port_); }
+    // The value snmpget reads for one object through "public" (snmpget's format options, "-Oqv"
+    // for the value alone), a string's quotes taken off; a failed snmpget is a test failure.
+    std::string read(const std::string &oid, const std::string &format = "-Oqv") const;
     // Stops the agent now (a test of time-outs); the destructor does it otherwise.
     void stop();
     // The snmpd process, e.g. to pause it with SIGSTOP and resume it with SIGCONT.

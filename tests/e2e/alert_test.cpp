@@ -2,6 +2,7 @@
 // channel, sending to a real snmptrapd on loopback (and, for the default port, to a socket of
 // the test's own on 127.0.0.1:162).
 #include "platform/winsnmp/ber.h"
+#include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
 
 #include <gtest/gtest.h>
@@ -102,66 +103,29 @@ protected:
     {
         dirs.writeWinFile("KV_WSNMP.INI", ini);
         tool = std::make_unique<Program>("kv_alert", dirs, extraEnv);
-        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_ALERT" && w["kind"] == "window"; });
-        ASSERT_TRUE(main);
-        mainWindow = (*main)["hwnd"];
+        mainWindow = tool->mainWindow("KV_ALERT");
     }
 
-    int openBuild()
-    {
-        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuBuild}});
-        auto dialog = tool->waitWindow(
-            [](const json &w) { return w["kind"] == "dialog" && w["title"] == "Trap PDU Setup" && w["visible"] == true; });
-        EXPECT_TRUE(dialog);
-        return dialog ? (*dialog)["hwnd"].get<int>() : 0;
-    }
-
-    bool dialogOpen()
-    {
-        for (const json &w : tool->windows())
-            if (w["kind"] == "dialog")
-                return true;
-        return false;
-    }
+    int openBuild() { return tool->openDialog(mainWindow, kMenuBuild, "Trap PDU Setup"); }
 
     bool waitDialogClosed()
     {
-        return waitUntil([&] { return !dialogOpen(); });
-    }
-
-    void type(int dialog, int id, const std::string &text)
-    {
-        tool->act({{"op", "type"}, {"hwnd", dialog}, {"id", id}, {"text", text}});
+        return waitUntil([&] { return !tool->dialogOpen(); });
     }
 
     // Fills the fields given (the others keep what the dialog showed) and presses "Send".
     void send(int dialog, const std::map<int, std::string> &fields)
     {
         for (const auto &[id, text] : fields)
-            type(dialog, id, text);
-        tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}});
+            tool->type(dialog, id, text);
+        tool->click(dialog, 1);
     }
 
-    std::string text(int dialog, int id)
-    {
-        auto control = tool->control(dialog, id);
-        return control ? (*control)["text"].get<std::string>() : "<missing>";
-    }
-
-    std::optional<json> waitBox(const std::string &title, std::chrono::milliseconds timeout = 10s)
-    {
-        return tool->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == title; }, timeout);
-    }
-
+    // Presses OK and waits for the box to go.
     void answer(const json &box)
     {
-        tool->act({{"op", "answer"}, {"hwnd", box["hwnd"]}, {"button", "OK"}});
-        ASSERT_TRUE(waitUntil([&] {
-            for (const json &w : tool->windows())
-                if (w["hwnd"] == box["hwnd"])
-                    return false;
-            return true;
-        }));
+        tool->answer(box);
+        ASSERT_TRUE(tool->waitWindowGone(box["hwnd"]));
     }
 
     // Waits for the sink to hold this many traps and gives the last one.
@@ -206,19 +170,19 @@ TEST_F(AlertTool, DialogShowsTheDefaultsAFreshTimeStampAndTheSortedAlarms)
         start(ini);
         int dialog = openBuild();
         for (const auto &[id, shown] : c.shown)
-            EXPECT_EQ(text(dialog, id), shown) << id;
+            EXPECT_EQ(tool->text(dialog, id), shown) << id;
         auto alarm = *tool->control(dialog, kAlarm);
         EXPECT_EQ(alarm["items"], c.alarmItems);
         EXPECT_EQ(alarm["sel"], c.alarmItems.empty() ? -1 : 0);
         EXPECT_EQ((*tool->control(dialog, kCommunity))["focus"], true);
 
         // The time stamp is the time since start-up in hundredths, taken at each opening.
-        const unsigned long first = std::stoul(text(dialog, kTimeStamp));
+        const unsigned long first = std::stoul(tool->text(dialog, kTimeStamp));
         tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
         ASSERT_TRUE(waitDialogClosed());
         std::this_thread::sleep_for(300ms);
         dialog = openBuild();
-        const unsigned long second = std::stoul(text(dialog, kTimeStamp));
+        const unsigned long second = std::stoul(tool->text(dialog, kTimeStamp));
         EXPECT_GE(second, first + 25);
         EXPECT_LT(second, first + 1000);
         tool->act({{"op", "close"}, {"hwnd", dialog}});
@@ -243,7 +207,7 @@ TEST_F(AlertTool, MenuHoldsItsCommandsAndSendNeedsBuildFirst)
                            {"&Help", "&About...", kMenuAbout}}));
 
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSend}});
-    auto box = waitBox("Menu Error");
+    auto box = tool->waitMessageBoxTitled("Menu Error");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "Please select Build.. first");
     EXPECT_EQ((*box)["owner"], mainWindow);
@@ -331,9 +295,9 @@ TEST_F(AlertTool, MenuSendRepeatsTheStoredTrapAndTheDialogShowsTheDefaultsAgain)
 
     // Generic and specific show the defaults again; the texts show what was sent.
     dialog = openBuild();
-    EXPECT_EQ(text(dialog, kSpecific), "5");
-    EXPECT_EQ(text(dialog, kManagerAddress), managerAddress(sink));
-    EXPECT_NE(text(dialog, kTimeStamp), "4242");
+    EXPECT_EQ(tool->text(dialog, kSpecific), "5");
+    EXPECT_EQ(tool->text(dialog, kManagerAddress), managerAddress(sink));
+    EXPECT_NE(tool->text(dialog, kTimeStamp), "4242");
 }
 
 TEST_F(AlertTool, NumbersNoTrapCanCarryAreRefusedAndTheDialogStaysOpen)
@@ -355,13 +319,13 @@ TEST_F(AlertTool, NumbersNoTrapCanCarryAreRefusedAndTheDialogStaysOpen)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         send(dialog, c.fields);
-        auto box = waitBox(c.caption);
+        auto box = tool->waitMessageBoxTitled(c.caption);
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], c.text);
         EXPECT_EQ((*box)["owner"], dialog);
         EXPECT_EQ((*box)["buttons"], json({"OK"}));
         answer(*box);
-        EXPECT_TRUE(dialogOpen());
+        EXPECT_TRUE(tool->dialogOpen());
         EXPECT_EQ((*tool->control(dialog, c.focused))["focus"], true);
     }
     // A huge specific number does not matter to a generic trap: it is sent as 0.
@@ -394,13 +358,13 @@ TEST_F(AlertTool, EachFailureThatKeepsTheTrapFromGoingOutShowsItsBox)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.caption + std::string(" ") + c.fields.begin()->second);
         send(dialog, c.fields);
-        auto box = waitBox(c.caption);
+        auto box = tool->waitMessageBoxTitled(c.caption);
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], c.text);
         EXPECT_EQ((*box)["owner"], dialog);
         EXPECT_EQ((*box)["buttons"], json({"OK"}));
         answer(*box);
-        EXPECT_TRUE(dialogOpen());
+        EXPECT_TRUE(tool->dialogOpen());
     }
     // Mended, the same dialog sends; nothing went out before.
     send(dialog, {{kEnterprise, "1.3.6.1.4.1.999"}, {kTimeStamp, "77"}, {kSpecific, "0"}});
@@ -429,7 +393,7 @@ TEST_F(AlertTool, SendThatTheLibraryCannotHandOverIsReportedAndTheNextOneGoes)
     ASSERT_TRUE(waitUntil([&] { return std::all_of(helpers.begin(), helpers.end(), processEnded); }));
 
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSend}});
-    auto box = waitBox("SnmpSendMsg", 40s);
+    auto box = tool->waitMessageBoxTitled("SnmpSendMsg", 40s);
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE = 100");
     EXPECT_EQ((*box)["buttons"], json({"OK"}));
@@ -448,7 +412,7 @@ TEST_F(AlertTool, WinSnmpThatCannotStartIsReportedAndTheSenderStillRuns)
     std::ofstream(notADirectory) << "";
     start(database({.defaults = "MgrIpAddress=127.0.0.1:16200\n"}), {{"XDG_RUNTIME_DIR", notADirectory.string()}});
     for (const char *call : {"SnmpSetTranslateMode", "SnmpOpen"}) {
-        auto box = waitBox(call, 20s);
+        auto box = tool->waitMessageBoxTitled(call, 20s);
         ASSERT_TRUE(box) << call;
         EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE");
         EXPECT_EQ((*box)["buttons"], json({"OK"}));
@@ -456,7 +420,7 @@ TEST_F(AlertTool, WinSnmpThatCannotStartIsReportedAndTheSenderStillRuns)
     }
     int dialog = openBuild();
     send(dialog, {});
-    auto box = waitBox("SnmpCreateVbl");
+    auto box = tool->waitMessageBoxTitled("SnmpCreateVbl");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE = 18");
     answer(*box);
@@ -564,11 +528,6 @@ TEST_F(AlertTool, ManagerAddressWithoutPortGetsTheTrapOnPort162)
 }
 
 // Where the template puts each control, in dialog units (x, y, width, height).
-struct TemplateControl {
-    int id; // -1: a label, found by its text
-    const char *text;
-    int x, y, w, h;
-};
 const TemplateControl kTemplate[] = {
     {-1, "Community:", 5, 7, 64, 8},       {kCommunity, "", 71, 5, 108, 12},
     {-1, "Enterprise:", 5, 21, 64, 8},     {kEnterprise, "", 71, 19, 108, 12},
@@ -584,39 +543,12 @@ const TemplateControl kTemplate[] = {
 TEST_F(AlertTool, DialogLaysOutTheTemplateAndScreenshotsAreWritten)
 {
     start(database({.defaults = "MgrIpAddress=127.0.0.1:16200\nAgentIpAddress=192.168.100.200\n"}));
-    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    auto screenshot = [&](int hwnd, const char *name) {
-        std::filesystem::path png = shots / name;
-        std::filesystem::remove(png);
-        tool->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", png.string()}});
-        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
-    };
-    screenshot(mainWindow, "kv_alert-main.png");
+    expectScreenshot(*tool, mainWindow, "kv_alert-main.png");
 
     int dialog = openBuild();
-    screenshot(dialog, "kv_alert-dialog.png");
-    json controls = tool->controls(dialog);
-    ASSERT_EQ(controls.size(), std::size(kTemplate));
-    auto cancel = *tool->control(dialog, 2);
-    double sx = cancel["x"].get<double>() / 98, sy = cancel["y"].get<double>() / 124;
-    ASSERT_GT(sx, 1.0);
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const json &c = controls[i];
-        const TemplateControl &t = kTemplate[i]; // template order is the order of the children
-        SCOPED_TRACE(std::string(t.text) + " " + std::to_string(t.id));
-        if (t.id != -1)
-            EXPECT_EQ(c["id"], t.id);
-        else
-            EXPECT_EQ(c["text"], t.text);
-        EXPECT_NEAR(c["x"].get<double>(), t.x * sx, 2);
-        EXPECT_NEAR(c["y"].get<double>(), t.y * sy, 2);
-        EXPECT_NEAR(c["w"].get<double>(), t.w * sx, 2);
-        if (t.h != 0) { // a combo box's template height is its dropped-down height
-            EXPECT_NEAR(c["h"].get<double>(), t.h * sy, 2);
-        }
-        EXPECT_EQ(c["visible"], true);
-    }
+    expectScreenshot(*tool, dialog, "kv_alert-dialog.png");
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAsTemplate(
+        *tool, dialog, kTemplate, [](const json &c, const TemplateControl &) { EXPECT_EQ(c["visible"], true); }));
 }
 
 TEST_F(AlertTool, AboutAndHelpOpenTheKitsBoxAndHelp)

@@ -1,5 +1,6 @@
 // End-to-end tests of kv_wsnmp, the database editor: the real program offscreen, driven through
 // its automation channel, writing the local database that kv_get and the profile layer read.
+#include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
 
 #include "platform/windows.h"
@@ -68,9 +69,7 @@ protected:
         if (!ini.empty())
             dirs.writeWinFile("KV_WSNMP.INI", ini);
         editor = std::make_unique<Program>("kv_wsnmp", dirs);
-        auto main = editor->waitWindow([](const json &w) { return w["class"] == "KV_WSNMP" && w["kind"] == "window"; });
-        ASSERT_TRUE(main);
-        mainWindow = (*main)["hwnd"];
+        mainWindow = editor->mainWindow("KV_WSNMP");
     }
 
     std::filesystem::path database() const { return dirs.windir() / "KV_WSNMP.INI"; }
@@ -84,7 +83,6 @@ protected:
     }
 
     json list(int dialog) { return *editor->control(dialog, kEntryList); }
-    std::string text(int dialog, int id) { return (*editor->control(dialog, id))["text"]; }
 
     void select(int dialog, const std::string &name, bool doubleClick = false)
     {
@@ -95,23 +93,11 @@ protected:
                      {"double", doubleClick}});
     }
 
-    void type(int dialog, int id, const std::string &text)
-    {
-        editor->act({{"op", "type"}, {"hwnd", dialog}, {"id", id}, {"text", text}});
-    }
-
-    void click(int dialog, int id) { editor->act({{"op", "click"}, {"hwnd", dialog}, {"id", id}}); }
-
     json waitBox()
     {
         auto box = editor->waitMessageBox();
         EXPECT_TRUE(box);
         return box ? *box : json::object();
-    }
-
-    void answer(const json &box, const std::string &button)
-    {
-        editor->act({{"op", "answer"}, {"hwnd", box["hwnd"]}, {"button", button}});
     }
 
     bool dialogOpen()
@@ -138,15 +124,15 @@ protected:
     // Types the entry and presses Update, answering the question with the button.
     void update(int dialog, const std::string &name, const std::string &value, const std::string &button)
     {
-        type(dialog, kEntryName, name);
-        type(dialog, kEntryValue, value);
-        click(dialog, kUpdate);
+        editor->type(dialog, kEntryName, name);
+        editor->type(dialog, kEntryValue, value);
+        editor->click(dialog, kUpdate);
         const json box = waitBox();
         EXPECT_EQ(box["title"], name);
         EXPECT_EQ(box["text"], "UPDATE FILE - Are you sure?");
         EXPECT_EQ(box["icon"], "question");
         EXPECT_EQ(box["buttons"], (json{"Yes", "No"}));
-        answer(box, button);
+        editor->answer(box, button);
     }
 
     TestDirs dirs;
@@ -174,8 +160,6 @@ TEST_F(Editor, EachCommandOpensItsSectionSortedAndTitled)
         {kMenuEnterprises, "Enterprises", {"999"}, "Kovrane", "kv_wsnmp-enterprises.png"},
         {kMenuVariables, "MIB Variables", {"sysDescr", "sysName"}, "1.3.6.1.2.1.1.1.0,ds,ro", "kv_wsnmp-variables.png"},
     };
-    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         const int dialog = openSection(c.command);
@@ -185,13 +169,10 @@ TEST_F(Editor, EachCommandOpensItsSectionSortedAndTitled)
         const json entries = list(dialog);
         EXPECT_EQ(entries["items"], json(c.items));
         EXPECT_EQ(entries["sel"], 0);
-        EXPECT_EQ(text(dialog, kEntryName), c.items[0]);
-        EXPECT_EQ(text(dialog, kEntryValue), c.firstValue);
-        std::filesystem::path png = shots / c.shot;
-        std::filesystem::remove(png);
-        editor->act({{"op", "screenshot"}, {"hwnd", dialog}, {"path", png.string()}});
-        EXPECT_GT(std::filesystem::file_size(png), 1000u);
-        click(dialog, kCancel);
+        EXPECT_EQ(editor->text(dialog, kEntryName), c.items[0]);
+        EXPECT_EQ(editor->text(dialog, kEntryValue), c.firstValue);
+        expectScreenshot(*editor, dialog, c.shot);
+        editor->click(dialog, kCancel);
         ASSERT_TRUE(waitClosed());
     }
     EXPECT_EQ(readFile(database()), kDatabase);
@@ -238,7 +219,7 @@ TEST_F(Editor, UpdateOverwritesAValueAndDeleteRemovesTheEntry)
     start();
     int dialog = openSection(kMenuVariables);
     select(dialog, "sysName");
-    EXPECT_EQ(text(dialog, kEntryValue), "1.3.6.1.2.1.1.5.0,ds,rw");
+    EXPECT_EQ(editor->text(dialog, kEntryValue), "1.3.6.1.2.1.1.5.0,ds,rw");
     update(dialog, "sysName", "1.3.6.1.2.1.1.5.0,DS,RW", "Yes");
     ASSERT_TRUE(waitClosed());
     const std::string changed = replaced(kDatabase, "sysName=1.3.6.1.2.1.1.5.0,ds,rw", "sysName=1.3.6.1.2.1.1.5.0,DS,RW");
@@ -246,12 +227,12 @@ TEST_F(Editor, UpdateOverwritesAValueAndDeleteRemovesTheEntry)
 
     dialog = openSection(kMenuEntities);
     select(dialog, "router-b");
-    click(dialog, kDelete);
+    editor->click(dialog, kDelete);
     const json box = waitBox();
     EXPECT_EQ(box["title"], "router-b");
     EXPECT_EQ(box["text"], "DELETE ENTRY - Are you sure?");
     EXPECT_EQ(box["icon"], "question");
-    answer(box, "Yes");
+    editor->answer(box, "Yes");
     ASSERT_TRUE(waitClosed());
     EXPECT_EQ(readFile(database()), replaced(changed, "router-b=127.0.0.1,16162\n", ""));
 }
@@ -265,8 +246,8 @@ TEST_F(Editor, AnsweringNoLeavesTheFileUntouched)
     update(dialog, "new-one", "127.0.0.1,9", "No");
     ASSERT_TRUE(onlyDialogLeft("Entities"));
     select(dialog, "router");
-    click(dialog, kDelete);
-    answer(waitBox(), "No");
+    editor->click(dialog, kDelete);
+    editor->answer(waitBox(), "No");
     EXPECT_TRUE(onlyDialogLeft("Entities"));
     EXPECT_EQ(readFile(database()), crlf);
 }
@@ -277,13 +258,13 @@ TEST_F(Editor, AnEmptyNameIsRefusedAndTheFirstEntryCreatesTheFile)
     start("");
     const int dialog = openSection(kMenuContexts);
     EXPECT_TRUE(list(dialog)["items"].empty());
-    click(dialog, kUpdate);
+    editor->click(dialog, kUpdate);
     const json box = waitBox();
     EXPECT_EQ(box["title"], "Invalid Request");
     EXPECT_EQ(box["text"], "No entry to add/update!");
     EXPECT_EQ(box["icon"], "stop");
     EXPECT_EQ(box["buttons"], (json{"OK"}));
-    answer(box, "OK");
+    editor->answer(box, "OK");
     EXPECT_FALSE(std::filesystem::exists(database()));
 
     update(dialog, "private", "s3cret", "Yes");
@@ -305,14 +286,14 @@ TEST_F(Editor, PositionsAreRememberedPerSectionAndOneThatIsGoneSelectsNothing)
 
     dialog = openSection(kMenuVariables);
     EXPECT_EQ(list(dialog)["sel"], 0);
-    click(dialog, kCancel);
+    editor->click(dialog, kCancel);
     ASSERT_TRUE(waitClosed());
 
     dialog = openSection(kMenuEntities);
     EXPECT_EQ(list(dialog)["sel"], 2);
-    EXPECT_EQ(text(dialog, kEntryName), "switch");
-    EXPECT_EQ(text(dialog, kEntryValue), "127.0.0.1,16163,350,0,v2c");
-    click(dialog, kOk);
+    EXPECT_EQ(editor->text(dialog, kEntryName), "switch");
+    EXPECT_EQ(editor->text(dialog, kEntryValue), "127.0.0.1,16163,350,0,v2c");
+    editor->click(dialog, kOk);
     ASSERT_TRUE(waitClosed());
 
     const std::string shorter = "[Entities]\nonly=127.0.0.1\n[Contexts]\npublic=\n";
@@ -320,13 +301,13 @@ TEST_F(Editor, PositionsAreRememberedPerSectionAndOneThatIsGoneSelectsNothing)
     dialog = openSection(kMenuEntities);
     EXPECT_EQ(list(dialog)["items"], (json{"only"}));
     EXPECT_EQ(list(dialog)["sel"], -1);
-    EXPECT_EQ(text(dialog, kEntryName), "");
-    EXPECT_EQ(text(dialog, kEntryValue), "");
-    click(dialog, kDelete);
+    EXPECT_EQ(editor->text(dialog, kEntryName), "");
+    EXPECT_EQ(editor->text(dialog, kEntryValue), "");
+    editor->click(dialog, kDelete);
     const json box = waitBox();
     EXPECT_EQ(box["title"], "Invalid Request");
     EXPECT_EQ(box["text"], "No entry to delete!");
-    answer(box, "OK");
+    editor->answer(box, "OK");
     EXPECT_EQ(readFile(database()), shorter);
 }
 
@@ -359,7 +340,7 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
         ::chmod(database().c_str(), c.readOnly ? 0400 : 0600);
         int dialog = openSection(kMenuEntities);
         select(dialog, "router-b");
-        click(dialog, kOk);
+        editor->click(dialog, kOk);
         ASSERT_TRUE(waitClosed());
 
         dialog = openSection(kMenuEntities);
@@ -367,8 +348,8 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
             update(dialog, c.name, c.value, "Yes");
         } else {
             select(dialog, c.name);
-            click(dialog, kDelete);
-            answer(waitBox(), "Yes");
+            editor->click(dialog, kDelete);
+            editor->answer(waitBox(), "Yes");
         }
         auto refused = editor->waitWindow([](const json &w) { return w["kind"] == "msgbox" && w["icon"] == "stop"; });
         ASSERT_TRUE(refused);
@@ -377,9 +358,9 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
         EXPECT_EQ((*refused)["text"].get<std::string>().rfind(std::string(c.change) + " - The change was refused and "
                                                               "KV_WSNMP.INI is unchanged.", 0), 0u)
             << (*refused)["text"];
-        answer(*refused, "OK");
+        editor->answer(*refused, "OK");
         EXPECT_TRUE(onlyDialogLeft("Entities")) << "the dialog stays open";
-        click(dialog, kCancel);
+        editor->click(dialog, kCancel);
         ASSERT_TRUE(waitClosed());
         EXPECT_EQ(readFile(database()), kDatabase);
         if (c.readOnly) {
@@ -388,7 +369,7 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
 
         dialog = openSection(kMenuEntities);
         EXPECT_EQ(list(dialog)["sel"], 1) << "the remembered position is unchanged";
-        click(dialog, kCancel);
+        editor->click(dialog, kCancel);
         ASSERT_TRUE(waitClosed());
     }
 }
@@ -410,7 +391,7 @@ TEST_F(Editor, ASectionLargerThanAListSaysHowManyWereLeftOut)
     auto dialog = editor->waitWindow([](const json &w) { return w["kind"] == "dialog" && w["title"] == "Enterprises"; });
     ASSERT_TRUE(dialog);
     EXPECT_EQ(box["owner"], (*dialog)["hwnd"]);
-    answer(box, "OK");
+    editor->answer(box, "OK");
     ASSERT_TRUE(onlyDialogLeft("Enterprises"));
     const json items = list((*dialog)["hwnd"])["items"];
     ASSERT_EQ(items.size(), 65535u);

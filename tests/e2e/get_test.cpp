@@ -1,6 +1,8 @@
 // End-to-end tests of kv_get: the real program offscreen, driven through its automation
 // channel, against a real snmpd on loopback.
+#include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
+#include "tests/client/object_selection.h"
 #include "tests/client/scripted_agent.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +15,14 @@
 #include <thread>
 
 using namespace kvtest;
+using namespace kvtest::object_selection;
 
 namespace {
 
 constexpr int kMenuLog = 104;
 constexpr int kMenuExit = 40003;
-constexpr int kMenuAddress = 112;
-constexpr int kMenuString = 101;
-constexpr int kMenuOid = 110;
 
-constexpr int kAgentCombo = 1006;
-constexpr int kCommunityCombo = 1007;
 constexpr int kLogBox = 1039;
-constexpr int kRowCombo[5] = {1001, 1009, 1011, 1013, 1014};
-constexpr int kRowValue[5] = {1008, 1010, 1012, 1000, 1015};
 
 constexpr char kLongName[] = "sysDescrWithAVeryLongName";
 
@@ -56,22 +52,6 @@ std::string database(int agentPort, int agentTimeout = 500, int deadPort = 0)
         << "HostAddress=127.0.0.1\n"
         << "TrapPort=" << freeUdpPort() << "\n";
     return ini.str();
-}
-
-std::string stripQuotes(std::string text)
-{
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        return text.substr(1, text.size() - 2);
-    return text;
-}
-
-// The value snmpget reads for one object, as its plain text.
-std::string snmpgetValue(const Agent &agent, const std::string &oid, const std::string &format = "-Oqv")
-{
-    CommandResult result = runCommand({"snmpget", "-v1", "-c", "public", format, "-r", "1", "-t", "2",
-                                       agent.address() + ":" + std::to_string(agent.port()), oid});
-    EXPECT_EQ(result.status, 0) << result.out;
-    return stripQuotes(result.out);
 }
 
 // "d,h:m:s.hh" back to hundredths of a second.
@@ -119,80 +99,26 @@ protected:
     {
         dirs.writeWinFile("KV_WSNMP.INI", ini);
         tool = std::make_unique<Program>("kv_get", dirs);
-        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_GET" && w["kind"] == "window"; });
-        ASSERT_TRUE(main);
-        mainWindow = (*main)["hwnd"];
+        mainWindow = tool->mainWindow("KV_GET");
     }
 
-    int openDialog(int command)
-    {
-        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", command}});
-        auto dialog = tool->waitWindow(
-            [](const json &w) { return w["kind"] == "dialog" && w["title"] == "Object Selection" && w["visible"] == true; });
-        EXPECT_TRUE(dialog);
-        return dialog ? (*dialog)["hwnd"].get<int>() : 0;
-    }
+    int openDialog(int command) { return tool->openDialog(mainWindow, command, "Object Selection"); }
 
     void cancelDialog(int dialog)
     {
-        tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
+        tool->click(dialog, 2);
         ASSERT_TRUE(tool->waitWindow([](const json &w) { return w["kind"] == "window"; }));
-        for (int i = 0; i < 100 && dialogOpen(); ++i)
+        for (int i = 0; i < 100 && tool->dialogOpen(); ++i)
             std::this_thread::sleep_for(50ms);
-        ASSERT_FALSE(dialogOpen());
+        ASSERT_FALSE(tool->dialogOpen());
     }
 
-    bool dialogOpen()
-    {
-        for (const json &w : tool->windows())
-            if (w["kind"] == "dialog")
-                return true;
-        return false;
-    }
-
-    void choose(int dialog, int comboId, const std::string &text)
-    {
-        auto combo = tool->control(dialog, comboId);
-        ASSERT_TRUE(combo);
-        const json &items = (*combo)["items"];
-        auto it = std::find(items.begin(), items.end(), text);
-        ASSERT_NE(it, items.end()) << text << " not in " << items.dump();
-        tool->act({{"op", "select"}, {"hwnd", dialog}, {"id", comboId}, {"index", it - items.begin()}});
-    }
-
-    void pressGet(int dialog) { tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}}); }
-
-    std::string text(int dialog, int id)
-    {
-        auto control = tool->control(dialog, id);
-        return control ? (*control)["text"].get<std::string>() : "<missing>";
-    }
+    void pressGet(int dialog) { tool->click(dialog, 1); }
 
     bool waitText(int dialog, int id, std::chrono::milliseconds timeout = 10s)
     {
-        return tool->waitControls(
-            dialog,
-            [id](const json &controls) {
-                for (const json &c : controls)
-                    if (c["id"] == id)
-                        return !c["text"].get<std::string>().empty();
-                return false;
-            },
-            timeout);
-    }
-
-    std::optional<json> waitBox(const std::string &title, std::chrono::milliseconds timeout = 10s)
-    {
-        return tool->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == title; }, timeout);
-    }
-
-    std::vector<json> boxes()
-    {
-        std::vector<json> found;
-        for (const json &w : tool->windows())
-            if (w["kind"] == "msgbox")
-                found.push_back(w);
-        return found;
+        return tool->waitControl(
+            dialog, id, [](const json &c) { return !c["text"].get<std::string>().empty(); }, timeout);
     }
 
     TestDirs dirs;
@@ -239,27 +165,27 @@ TEST_F(GetTool, GetShowsTheAgentsValuesInTheirRows)
     Agent agent(dirs);
     start(database(agent.port()));
     int dialog = openDialog(kMenuAddress);
-    choose(dialog, kAgentCombo, "lab-agent");
-    choose(dialog, kCommunityCombo, "public");
-    choose(dialog, kRowCombo[0], "sysDescr");
-    choose(dialog, kRowCombo[1], "sysUpTime");
+    tool->choose(dialog, kAgentCombo, "lab-agent");
+    tool->choose(dialog, kCommunityCombo, "public");
+    tool->choose(dialog, kRowCombo[0], "sysDescr");
+    tool->choose(dialog, kRowCombo[1], "sysUpTime");
     // Row 4 chosen after an empty row 3: its value shows beside it.
-    choose(dialog, kRowCombo[3], "sysName");
+    tool->choose(dialog, kRowCombo[3], "sysName");
     pressGet(dialog);
 
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
-    EXPECT_EQ(text(dialog, kRowValue[0]), snmpgetValue(agent, "1.3.6.1.2.1.1.1.0"));
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), agent.read("1.3.6.1.2.1.1.1.0"));
     // Only the first field of the entry is the identifier, leading commas skipped.
-    EXPECT_EQ(text(dialog, kRowValue[3]), snmpgetValue(agent, "1.3.6.1.2.1.1.5.0"));
-    EXPECT_EQ(text(dialog, kRowValue[2]), "");
-    EXPECT_EQ(text(dialog, kRowValue[4]), "");
+    EXPECT_EQ(tool->text(dialog, kRowValue[3]), agent.read("1.3.6.1.2.1.1.5.0"));
+    EXPECT_EQ(tool->text(dialog, kRowValue[2]), "");
+    EXPECT_EQ(tool->text(dialog, kRowValue[4]), "");
 
-    long shown = ticksOf(text(dialog, kRowValue[1]));
-    long raw = std::stol(snmpgetValue(agent, "1.3.6.1.2.1.1.3.0", "-Oqvt"));
-    ASSERT_GE(shown, 0) << text(dialog, kRowValue[1]);
+    long shown = ticksOf(tool->text(dialog, kRowValue[1]));
+    long raw = std::stol(agent.read("1.3.6.1.2.1.1.3.0", "-Oqvt"));
+    ASSERT_GE(shown, 0) << tool->text(dialog, kRowValue[1]);
     EXPECT_LE(shown, raw);
     EXPECT_LT(raw - shown, 500); // snmpget asked a moment later
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
 TEST_F(GetTool, VariableWithoutEntryIsAskedForAsSysDescr)
@@ -267,14 +193,14 @@ TEST_F(GetTool, VariableWithoutEntryIsAskedForAsSysDescr)
     Agent agent(dirs);
     start(database(agent.port()));
     int dialog = openDialog(kMenuOid);
-    choose(dialog, kRowCombo[0], "Missing");
+    tool->choose(dialog, kRowCombo[0], "Missing");
     // The entry goes away while the dialog is open; the row keeps its name.
     std::string ini = database(agent.port());
     ini.erase(ini.find("Missing="), std::string("Missing=1.3.6.1.2.1.1.99.0\n").size());
     dirs.writeWinFile("KV_WSNMP.INI", ini);
     pressGet(dialog);
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
-    EXPECT_EQ(text(dialog, kRowValue[0]), snmpgetValue(agent, "1.3.6.1.2.1.1.1.0"));
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), agent.read("1.3.6.1.2.1.1.1.0"));
 }
 
 TEST_F(GetTool, ErrorStatusIsReportedAndNoValueShown)
@@ -282,20 +208,20 @@ TEST_F(GetTool, ErrorStatusIsReportedAndNoValueShown)
     Agent agent(dirs);
     start(database(agent.port()));
     int dialog = openDialog(kMenuAddress);
-    choose(dialog, kRowCombo[0], "sysName");
+    tool->choose(dialog, kRowCombo[0], "sysName");
     pressGet(dialog);
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
 
-    choose(dialog, kRowCombo[1], "Missing");
+    tool->choose(dialog, kRowCombo[1], "Missing");
     pressGet(dialog);
-    auto box = waitBox("noSuchName in Variable #2");
+    auto box = tool->waitMessageBoxTitled("noSuchName in Variable #2");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "SNMP error in KV_GET");
     EXPECT_EQ((*box)["owner"], mainWindow);
     tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
     std::this_thread::sleep_for(300ms);
     for (int field : kRowValue)
-        EXPECT_EQ(text(dialog, field), "") << field;
+        EXPECT_EQ(tool->text(dialog, field), "") << field;
 }
 
 // Text typed into a row that equals a variable's name is still no chosen variable: pressing
@@ -309,7 +235,7 @@ TEST_F(GetTool, TypedVariableNameIsNoChosenRow)
     tool->act({{"op", "type"}, {"hwnd", dialog}, {"id", kRowCombo[0]}, {"text", "sysName"}});
     tool->act({{"op", "focus"}, {"hwnd", dialog}, {"id", 1}});
     pressGet(dialog);
-    auto box = waitBox("NOOP");
+    auto box = tool->waitMessageBoxTitled("NOOP");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "No variables chosen");
     EXPECT_EQ((*tool->control(dialog, kRowCombo[0]))["sel"], -1);
@@ -330,7 +256,7 @@ TEST_F(GetTool, IdentifierThatIsNoIdentifierIsReportedWithItsReason)
                 "WINSNMPErrorLogFileName=winsnmp.log");
     start(ini);
     int dialog = openDialog(kMenuOid);
-    choose(dialog, kRowCombo[0], "badOid");
+    tool->choose(dialog, kRowCombo[0], "badOid");
     struct Step {
         const char *agent;
         const char *call;
@@ -341,14 +267,14 @@ TEST_F(GetTool, IdentifierThatIsNoIdentifierIsReportedWithItsReason)
                           {"lab-agent", "SnmpStrToOid", " Invalid OID parameter "}};
     for (const Step &step : steps) {
         SCOPED_TRACE(step.call);
-        choose(dialog, kAgentCombo, step.agent);
+        tool->choose(dialog, kAgentCombo, step.agent);
         pressGet(dialog);
         auto box = tool->waitMessageBox();
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["title"], step.reason);
         EXPECT_EQ((*box)["text"], std::string("WinSNMP error in KV_GET calling ") + step.call);
         tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
-        ASSERT_TRUE(waitUntil([&] { return boxes().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return tool->messageBoxes().empty(); }));
     }
     std::string log = dirs.readWorkFile("winsnmp.log");
     std::smatch m;
@@ -369,16 +295,16 @@ TEST_F(GetTool, ReplyOfAnotherPduTypeIsReportedAndStillShown)
                              .pduType = 0xA3}});
     start(database(agent.port()));
     int dialog = openDialog(kMenuOid);
-    choose(dialog, kRowCombo[0], "sysName");
+    tool->choose(dialog, kRowCombo[0], "sysName");
     pressGet(dialog);
-    auto box = waitBox("SNMP_ERROR");
+    auto box = tool->waitMessageBoxTitled("SNMP_ERROR");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "Pdu type not response");
     EXPECT_EQ((*box)["owner"], mainWindow);
-    EXPECT_EQ(text(dialog, kRowValue[0]), "");
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), "");
     tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
-    EXPECT_EQ(text(dialog, kRowValue[0]), "scripted-name");
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), "scripted-name");
 }
 
 TEST_F(GetTool, SilentAgentTimesOutAndGetIsIgnoredMeanwhile)
@@ -387,14 +313,14 @@ TEST_F(GetTool, SilentAgentTimesOutAndGetIsIgnoredMeanwhile)
     int deadPort = freeUdpPort();
     start(database(agent.port(), 500, deadPort));
     int dialog = openDialog(kMenuAddress);
-    choose(dialog, kAgentCombo, "Silent-agent");
-    choose(dialog, kRowCombo[0], "sysName");
+    tool->choose(dialog, kAgentCombo, "Silent-agent");
+    tool->choose(dialog, kRowCombo[0], "sysName");
     pressGet(dialog);
     auto sent = std::chrono::steady_clock::now();
     // A second press while the request is outstanding does nothing: no second time-out.
     pressGet(dialog);
 
-    auto box = waitBox("TimeOut");
+    auto box = tool->waitMessageBoxTitled("TimeOut");
     ASSERT_TRUE(box);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 3s);
     EXPECT_EQ((*box)["text"], "No Response within 3 seconds.");
@@ -402,13 +328,13 @@ TEST_F(GetTool, SilentAgentTimesOutAndGetIsIgnoredMeanwhile)
     EXPECT_EQ((*box)["buttons"], json({"OK"}));
     tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
     std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 
     // A policy time-out beyond the window timer's range is waited for in full.
-    choose(dialog, kAgentCombo, "Patient-agent");
+    tool->choose(dialog, kAgentCombo, "Patient-agent");
     pressGet(dialog);
     std::this_thread::sleep_for(2s);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
 TEST_F(GetTool, ReplyAfterTheTimeOutIsStillShown)
@@ -416,15 +342,15 @@ TEST_F(GetTool, ReplyAfterTheTimeOutIsStillShown)
     Agent agent(dirs);
     start(database(agent.port(), 350));
     int dialog = openDialog(kMenuAddress);
-    choose(dialog, kRowCombo[0], "sysName");
+    tool->choose(dialog, kRowCombo[0], "sysName");
     ASSERT_EQ(kill(agent.pid(), SIGSTOP), 0);
     pressGet(dialog);
-    auto box = waitBox("TimeOut");
+    auto box = tool->waitMessageBoxTitled("TimeOut");
     kill(agent.pid(), SIGCONT);
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "No Response within 3 seconds.");
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
-    EXPECT_EQ(text(dialog, kRowValue[0]), snmpgetValue(agent, "1.3.6.1.2.1.1.5.0"));
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), agent.read("1.3.6.1.2.1.1.5.0"));
 }
 
 TEST_F(GetTool, ReopeningRestoresTheLastPositions)
@@ -432,9 +358,9 @@ TEST_F(GetTool, ReopeningRestoresTheLastPositions)
     Agent agent(dirs);
     start(database(agent.port()));
     int dialog = openDialog(kMenuAddress);
-    choose(dialog, kCommunityCombo, "public");
-    choose(dialog, kRowCombo[0], "sysName");
-    choose(dialog, kRowCombo[1], "sysUpTime");
+    tool->choose(dialog, kCommunityCombo, "public");
+    tool->choose(dialog, kRowCombo[0], "sysName");
+    tool->choose(dialog, kRowCombo[1], "sysUpTime");
     pressGet(dialog);
     ASSERT_TRUE(waitText(dialog, kRowValue[1]));
     cancelDialog(dialog);
@@ -477,13 +403,13 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
 
     int dialog = openDialog(kMenuOid);
     EXPECT_EQ((*tool->control(dialog, kLogBox))["checked"], true);
-    choose(dialog, kRowCombo[0], kLongName);
-    choose(dialog, kRowCombo[1], "sysName");
+    tool->choose(dialog, kRowCombo[0], kLongName);
+    tool->choose(dialog, kRowCombo[1], "sysName");
     pressGet(dialog);
     ASSERT_TRUE(waitText(dialog, kRowValue[1]));
 
-    std::string sysDescr = snmpgetValue(agent, "1.3.6.1.2.1.1.1.0");
-    std::string sysName = snmpgetValue(agent, "1.3.6.1.2.1.1.5.0");
+    std::string sysDescr = agent.read("1.3.6.1.2.1.1.1.0");
+    std::string sysName = agent.read("1.3.6.1.2.1.1.5.0");
     auto pad = [](std::string s, size_t width) { s.resize(width, ' '); return s; };
     std::string log = readFile(logPath);
     std::smatch m;
@@ -503,7 +429,7 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
     fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
     tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", logPath.string()}});
-    auto prompt = tool->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    auto prompt = tool->waitMessageBox();
     ASSERT_TRUE(prompt);
     tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(tool->waitControls(dialog, [](const json &) { return true; }));
@@ -531,7 +457,7 @@ TEST_F(GetTool, ExitEndsWithCodeZeroAndTheHelperGoesAway)
     Agent agent(dirs);
     start(database(agent.port()));
     int dialog = openDialog(kMenuAddress);
-    choose(dialog, kRowCombo[0], "sysName");
+    tool->choose(dialog, kRowCombo[0], "sysName");
     pressGet(dialog);
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
     EXPECT_EQ(helpersServing(dirs), 1);
@@ -545,11 +471,6 @@ TEST_F(GetTool, ExitEndsWithCodeZeroAndTheHelperGoesAway)
 }
 
 // Where the template puts each control, in dialog units (x, y, width, height).
-struct TemplateControl {
-    int id;           // -1: a label, found by its text
-    const char *text;
-    int x, y, w, h;
-};
 const TemplateControl kTemplate[] = {
     {-1, "Agent Address:", 1, 8, 50, 8},       {kAgentCombo, "", 70, 4, 122, 0},
     {-1, "Community String:", 0, 22, 67, 8},   {kCommunityCombo, "", 70, 20, 122, 0},
@@ -569,54 +490,18 @@ TEST_F(GetTool, DialogLaysOutTheTemplateAndScreenshotsAreWritten)
 {
     Agent agent(dirs);
     start(database(agent.port()));
-    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    auto screenshot = [&](int hwnd, const char *name) {
-        std::filesystem::path png = shots / name;
-        std::filesystem::remove(png);
-        tool->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", png.string()}});
-        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
-    };
-    screenshot(mainWindow, "kv_get-main.png");
+    expectScreenshot(*tool, mainWindow, "kv_get-main.png");
 
     int dialog = openDialog(kMenuAddress);
-    choose(dialog, kRowCombo[0], "sysName");
-    choose(dialog, kRowCombo[1], "sysUpTime");
+    tool->choose(dialog, kRowCombo[0], "sysName");
+    tool->choose(dialog, kRowCombo[1], "sysUpTime");
     pressGet(dialog);
     ASSERT_TRUE(waitText(dialog, kRowValue[1]));
-    screenshot(dialog, "kv_get-dialog.png");
+    expectScreenshot(*tool, dialog, "kv_get-dialog.png");
 
-    json controls = tool->controls(dialog);
-    ASSERT_EQ(controls.size(), std::size(kTemplate));
-    // Dialog units to pixels, from the place of the Cancel button (138,136 units).
-    auto cancel = *tool->control(dialog, 2);
-    double sx = cancel["x"].get<double>() / 138, sy = cancel["y"].get<double>() / 136;
-    ASSERT_GT(sx, 1.0);
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const json &c = controls[i];
-        const TemplateControl &t = kTemplate[i]; // template order is the order of the children
-        SCOPED_TRACE(std::string(t.text) + " " + std::to_string(t.id));
-        if (t.id != -1)
-            EXPECT_EQ(c["id"], t.id);
-        else
-            EXPECT_EQ(c["text"], t.text);
-        EXPECT_NEAR(c["x"].get<double>(), t.x * sx, 2);
-        EXPECT_NEAR(c["y"].get<double>(), t.y * sy, 2);
-        EXPECT_NEAR(c["w"].get<double>(), t.w * sx, 2);
-        if (t.h != 0) { // a combo box's template height is its dropped-down height
-            EXPECT_NEAR(c["h"].get<double>(), t.h * sy, 2);
-        }
-        EXPECT_EQ(c["visible"], true);
-    }
-    for (size_t i = 0; i < controls.size(); ++i)
-        for (size_t j = i + 1; j < controls.size(); ++j) {
-            const json &a = controls[i], &b = controls[j];
-            bool apart = a["x"].get<int>() + a["w"].get<int>() <= b["x"].get<int>() ||
-                         b["x"].get<int>() + b["w"].get<int>() <= a["x"].get<int>() ||
-                         a["y"].get<int>() + a["h"].get<int>() <= b["y"].get<int>() ||
-                         b["y"].get<int>() + b["h"].get<int>() <= a["y"].get<int>();
-            EXPECT_TRUE(apart) << a.dump() << " overlaps " << b.dump();
-        }
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAsTemplate(
+        *tool, dialog, kTemplate, [](const json &c, const TemplateControl &) { EXPECT_EQ(c["visible"], true); }));
+    expectNoOverlap(*tool, dialog);
 }
 
 TEST_F(GetTool, SecondCopyWorksBesideTheFirst)

@@ -1,7 +1,9 @@
 // End-to-end tests of kv_poll: the real program offscreen, driven through its automation
 // channel, against a real snmpd on loopback and, for what no real agent does (replies out of
 // order, duplicates, another PDU type, more bindings than asked for), the scripted agent.
+#include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
+#include "tests/client/object_selection.h"
 #include "tests/client/scripted_agent.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <thread>
 
 using namespace kvtest;
+using namespace kvtest::object_selection;
 namespace snmp = kv::snmp;
 
 namespace {
@@ -19,19 +22,12 @@ namespace {
 constexpr int kMenuExit = 103;
 constexpr int kMenuHelp = 102;
 constexpr int kMenuAbout = 100;
-constexpr int kMenuAddress = 112;
-constexpr int kMenuString = 101;
-constexpr int kMenuOid = 110;
 
 constexpr int kStartButton = 1;
 constexpr int kCancelButton = 2;
-constexpr int kAgentCombo = 1006;
-constexpr int kCommunityCombo = 1007;
 constexpr int kFrequency = 1016;
 constexpr int kPolls = 1018;
 constexpr int kReplies = 1020;
-constexpr int kRowCombo[5] = {1001, 1009, 1011, 1013, 1014};
-constexpr int kRowValue[5] = {1008, 1010, 1012, 1000, 1015};
 
 constexpr char kSysDescr[] = "1.3.6.1.2.1.1.1.0";
 constexpr char kSysUpTime[] = "1.3.6.1.2.1.1.3.0";
@@ -97,97 +93,36 @@ protected:
     {
         dirs.writeWinFile("KV_WSNMP.INI", ini);
         tool = std::make_unique<Program>("kv_poll", dirs);
-        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_POLL" && w["kind"] == "window"; });
-        ASSERT_TRUE(main);
-        mainWindow = (*main)["hwnd"];
+        mainWindow = tool->mainWindow("KV_POLL");
     }
 
-    int openDialog(int command = kMenuAddress)
-    {
-        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", command}});
-        auto dialog = tool->waitWindow(
-            [](const json &w) { return w["kind"] == "dialog" && w["title"] == "Object Selection" && w["visible"] == true; });
-        EXPECT_TRUE(dialog);
-        return dialog ? (*dialog)["hwnd"].get<int>() : 0;
-    }
+    int openDialog(int command = kMenuAddress) { return tool->openDialog(mainWindow, command, "Object Selection"); }
 
     void cancelDialog(int dialog)
     {
-        tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kCancelButton}});
-        ASSERT_TRUE(waitUntil([&] {
-            for (const json &w : tool->windows())
-                if (w["kind"] == "dialog")
-                    return false;
-            return true;
-        }));
+        tool->click(dialog, kCancelButton);
+        ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
     }
-
-    void choose(int dialog, int comboId, const std::string &entry)
-    {
-        auto combo = tool->control(dialog, comboId);
-        ASSERT_TRUE(combo);
-        const json &items = (*combo)["items"];
-        auto it = std::find(items.begin(), items.end(), entry);
-        ASSERT_NE(it, items.end()) << entry << " not in " << items.dump();
-        tool->act({{"op", "select"}, {"hwnd", dialog}, {"id", comboId}, {"index", it - items.begin()}});
-    }
-
-    void typeInto(int dialog, int id, const std::string &value)
-    {
-        tool->act({{"op", "type"}, {"hwnd", dialog}, {"id", id}, {"text", value}});
-    }
-
-    void click(int dialog, int id) { tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", id}}); }
 
     // Picks the agent, "public", the variables from row 1 down and the frequency, and presses
     // Start.
     void startPolling(int dialog, const std::string &agent, const std::vector<std::string> &rows,
                       const std::string &frequency = "1")
     {
-        choose(dialog, kAgentCombo, agent);
-        choose(dialog, kCommunityCombo, "public");
+        tool->choose(dialog, kAgentCombo, agent);
+        tool->choose(dialog, kCommunityCombo, "public");
         for (std::size_t i = 0; i < rows.size(); ++i)
-            choose(dialog, kRowCombo[i], rows[i]);
-        typeInto(dialog, kFrequency, frequency);
-        click(dialog, kStartButton);
-    }
-
-    std::string text(int dialog, int id)
-    {
-        auto control = tool->control(dialog, id);
-        return control ? (*control)["text"].get<std::string>() : "<missing>";
+            tool->choose(dialog, kRowCombo[i], rows[i]);
+        tool->type(dialog, kFrequency, frequency);
+        tool->click(dialog, kStartButton);
     }
 
     bool waitText(int dialog, int id, const std::string &expected, std::chrono::milliseconds timeout = 10s)
     {
-        return tool->waitControls(
-            dialog,
-            [&](const json &controls) {
-                for (const json &c : controls)
-                    if (c["id"] == id)
-                        return c["text"] == expected;
-                return false;
-            },
-            timeout);
+        return tool->waitControl(dialog, id, [&](const json &c) { return c["text"] == expected; }, timeout);
     }
 
-    int number(int dialog, int id) { return std::stoi(text(dialog, id)); }
-
-    std::optional<json> waitBox(const std::string &title, std::chrono::milliseconds timeout = 10s)
-    {
-        return tool->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == title; }, timeout);
-    }
-
-    void answerBox(const json &box) { tool->act({{"op", "answer"}, {"hwnd", box["hwnd"]}, {"button", "OK"}}); }
-
-    std::vector<json> boxes()
-    {
-        std::vector<json> found;
-        for (const json &w : tool->windows())
-            if (w["kind"] == "msgbox")
-                found.push_back(w);
-        return found;
-    }
+    int number(int dialog, int id) { return std::stoi(tool->text(dialog, id)); }
 
     TestDirs dirs;
     std::unique_ptr<Program> tool;
@@ -221,26 +156,26 @@ TEST_F(PollTool, FirstOpeningShowsDefaultsAndStartWithoutVariablesSendsNothing)
         EXPECT_EQ((*tool->control(dialog, kCommunityCombo))["text"], "public");
         for (int combo : kRowCombo)
             EXPECT_EQ((*tool->control(dialog, combo))["sel"], -1);
-        EXPECT_EQ(text(dialog, kFrequency), "8");
-        EXPECT_EQ(text(dialog, kPolls), "0");
-        EXPECT_EQ(text(dialog, kReplies), "0");
-        EXPECT_EQ(text(dialog, kStartButton), "Start");
+        EXPECT_EQ(tool->text(dialog, kFrequency), "8");
+        EXPECT_EQ(tool->text(dialog, kPolls), "0");
+        EXPECT_EQ(tool->text(dialog, kReplies), "0");
+        EXPECT_EQ(tool->text(dialog, kStartButton), "Start");
         EXPECT_EQ((*tool->control(dialog, opening.focused))["focus"], true);
         cancelDialog(dialog);
     }
 
     int dialog = openDialog();
     // Text typed into a row is no choice.
-    typeInto(dialog, kRowCombo[0], "sysNa");
-    click(dialog, kStartButton);
-    auto box = waitBox("Please, Select At Least One Variable");
+    tool->type(dialog, kRowCombo[0], "sysNa");
+    tool->click(dialog, kStartButton);
+    auto box = tool->waitMessageBoxTitled("Please, Select At Least One Variable");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "No Variables Chosen");
     EXPECT_EQ((*box)["owner"], mainWindow);
-    answerBox(*box);
+    tool->answer(*box);
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(text(dialog, kStartButton), "Start");
-    EXPECT_EQ(text(dialog, kPolls), "0");
+    EXPECT_EQ(tool->text(dialog, kStartButton), "Start");
+    EXPECT_EQ(tool->text(dialog, kPolls), "0");
     EXPECT_TRUE(agent.requests().empty());
 }
 
@@ -254,37 +189,37 @@ TEST_F(PollTool, PollsSnmpdAndRequestIdsGoOnAcrossStopAndStart)
     startPolling(dialog, "lab-agent", {"sysUpTime", "sysDescr"}, "10");
     ASSERT_TRUE(waitText(dialog, kPolls, "1", 5s));
     ASSERT_TRUE(waitText(dialog, kReplies, "1", 5s));
-    EXPECT_EQ(text(dialog, kStartButton), "Stop");
-    long shown = ticksOf(text(dialog, kRowValue[0]));
+    EXPECT_EQ(tool->text(dialog, kStartButton), "Stop");
+    long shown = ticksOf(tool->text(dialog, kRowValue[0]));
     CommandResult uptime =
         runCommand({"snmpget", "-v1", "-c", "public", "-Oqvt", "-r", "1", "-t", "2", agent.endpoint(), kSysUpTime});
     ASSERT_EQ(uptime.status, 0);
-    ASSERT_GE(shown, 0) << text(dialog, kRowValue[0]);
+    ASSERT_GE(shown, 0) << tool->text(dialog, kRowValue[0]);
     EXPECT_LE(shown, std::stol(uptime.out));
     EXPECT_LT(std::stol(uptime.out) - shown, 100); // within a second
     CommandResult descr =
         runCommand({"snmpget", "-v1", "-c", "public", "-Oqv", "-r", "1", "-t", "2", agent.endpoint(), kSysDescr});
-    EXPECT_EQ(text(dialog, kRowValue[1]), stripQuotes(descr.out));
-    EXPECT_EQ(text(dialog, kPolls), "1");
+    EXPECT_EQ(tool->text(dialog, kRowValue[1]), stripQuotes(descr.out));
+    EXPECT_EQ(tool->text(dialog, kPolls), "1");
 
-    click(dialog, kStartButton); // Stop
+    tool->click(dialog, kStartButton); // Stop
     ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
 
     // Counters from 0 again; the new requests carry ids above the ones accepted before, so
     // their replies count at once. The uptime moves with every reply.
-    typeInto(dialog, kFrequency, "1");
-    click(dialog, kStartButton);
+    tool->type(dialog, kFrequency, "1");
+    tool->click(dialog, kStartButton);
     ASSERT_TRUE(waitText(dialog, kReplies, "1", 5s));
-    EXPECT_EQ(text(dialog, kPolls), "1");
-    std::vector<long> seen = {ticksOf(text(dialog, kRowValue[0]))};
+    EXPECT_EQ(tool->text(dialog, kPolls), "1");
+    std::vector<long> seen = {ticksOf(tool->text(dialog, kRowValue[0]))};
     for (int reply = 2; reply <= 3; ++reply) {
         ASSERT_TRUE(waitText(dialog, kReplies, std::to_string(reply), 5s));
-        seen.push_back(ticksOf(text(dialog, kRowValue[0])));
+        seen.push_back(ticksOf(tool->text(dialog, kRowValue[0])));
         EXPECT_GT(seen.back(), seen[seen.size() - 2]);
         EXPECT_NEAR(seen.back() - seen[seen.size() - 2], 100, 60); // one period apart
     }
     EXPECT_GE(number(dialog, kPolls), 3);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
 TEST_F(PollTool, OnlyRepliesNewerThanTheLastAcceptedCount)
@@ -305,8 +240,8 @@ TEST_F(PollTool, OnlyRepliesNewerThanTheLastAcceptedCount)
     // By the third reply the late first one has come and gone.
     ASSERT_TRUE(waitText(dialog, kRowValue[0], "reply-2"));
     EXPECT_GE(agent.datagramsSent(), 3u);
-    EXPECT_EQ(text(dialog, kReplies), "2");
-    click(dialog, kStartButton);
+    EXPECT_EQ(tool->text(dialog, kReplies), "2");
+    tool->click(dialog, kStartButton);
 }
 
 TEST_F(PollTool, LateReplyOfAnEarlierRunIsNotShown)
@@ -324,16 +259,16 @@ TEST_F(PollTool, LateReplyOfAnEarlierRunIsNotShown)
     int dialog = openDialog();
     startPolling(dialog, "scripted", {"sysDescr"});
     ASSERT_TRUE(waitText(dialog, kPolls, "1"));
-    click(dialog, kStartButton); // Stop before the reply
+    tool->click(dialog, kStartButton); // Stop before the reply
     ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
-    click(dialog, kStartButton); // and Start again: this run's first request goes unanswered
+    tool->click(dialog, kStartButton); // and Start again: this run's first request goes unanswered
     ASSERT_TRUE(waitUntil([&] { return agent.datagramsSent() >= 1; }));
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(text(dialog, kRowValue[0]), "");
-    EXPECT_EQ(text(dialog, kReplies), "0");
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), "");
+    EXPECT_EQ(tool->text(dialog, kReplies), "0");
     ASSERT_TRUE(waitText(dialog, kReplies, "1"));
-    EXPECT_EQ(text(dialog, kRowValue[0]), "reply-2");
-    click(dialog, kStartButton);
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), "reply-2");
+    tool->click(dialog, kStartButton);
 }
 
 TEST_F(PollTool, DuplicateRepliesCountOnce)
@@ -349,8 +284,8 @@ TEST_F(PollTool, DuplicateRepliesCountOnce)
 
     ASSERT_TRUE(waitText(dialog, kRowValue[0], "reply-1"));
     EXPECT_EQ(agent.datagramsSent(), 4u);
-    EXPECT_EQ(text(dialog, kReplies), "2");
-    click(dialog, kStartButton);
+    EXPECT_EQ(tool->text(dialog, kReplies), "2");
+    tool->click(dialog, kStartButton);
 }
 
 TEST_F(PollTool, ReplyBindingsFillTheRowsFromTheTop)
@@ -390,8 +325,8 @@ TEST_F(PollTool, ReplyBindingsFillTheRowsFromTheTop)
         startPolling(dialog, "scripted", c.rows);
         ASSERT_TRUE(waitText(dialog, kReplies, std::to_string(c.replies.size())));
         for (int row = 0; row < 5; ++row)
-            EXPECT_EQ(text(dialog, kRowValue[row]), c.shown[row]) << "row " << row + 1;
-        click(dialog, kStartButton);
+            EXPECT_EQ(tool->text(dialog, kRowValue[row]), c.shown[row]) << "row " << row + 1;
+        tool->click(dialog, kStartButton);
         tool.reset();
     }
 }
@@ -402,16 +337,16 @@ TEST_F(PollTool, RowsChosenWithGapsAskForTheirOwnVariables)
     agent.otherwise(namesAnswered);
     start(database(0, agent.port()));
     int dialog = openDialog();
-    choose(dialog, kAgentCombo, "scripted");
-    choose(dialog, kRowCombo[1], "sysName");
-    choose(dialog, kRowCombo[3], "sysContact");
-    typeInto(dialog, kFrequency, "1");
-    click(dialog, kStartButton);
+    tool->choose(dialog, kAgentCombo, "scripted");
+    tool->choose(dialog, kRowCombo[1], "sysName");
+    tool->choose(dialog, kRowCombo[3], "sysContact");
+    tool->type(dialog, kFrequency, "1");
+    tool->click(dialog, kStartButton);
     ASSERT_TRUE(waitText(dialog, kReplies, "1"));
-    click(dialog, kStartButton);
+    tool->click(dialog, kStartButton);
     const std::vector<std::string> shown = {"", "1.3.6.1.2.1.1.5.0", "", "1.3.6.1.2.1.1.4.0", ""};
     for (int row = 0; row < 5; ++row)
-        EXPECT_EQ(text(dialog, kRowValue[row]), shown[row]) << "row " << row + 1;
+        EXPECT_EQ(tool->text(dialog, kRowValue[row]), shown[row]) << "row " << row + 1;
     auto requests = agent.requests();
     ASSERT_FALSE(requests.empty());
     ASSERT_TRUE(requests[0].message);
@@ -427,15 +362,15 @@ TEST_F(PollTool, VariableWithoutEntryIsPolledAsSysDescr)
     agent.otherwise(namesAnswered);
     start(database(0, agent.port()));
     int dialog = openDialog();
-    choose(dialog, kAgentCombo, "scripted");
-    choose(dialog, kRowCombo[0], "sysName");
+    tool->choose(dialog, kAgentCombo, "scripted");
+    tool->choose(dialog, kRowCombo[0], "sysName");
     // The entry goes away while the dialog is open; the row keeps its name.
     std::string ini = database(0, agent.port());
     ini.erase(ini.find("sysName="), std::string("sysName=1.3.6.1.2.1.1.5.0,ds,rw\n").size());
     dirs.writeWinFile("KV_WSNMP.INI", ini);
-    click(dialog, kStartButton);
+    tool->click(dialog, kStartButton);
     ASSERT_TRUE(waitText(dialog, kRowValue[0], kSysDescr));
-    click(dialog, kStartButton);
+    tool->click(dialog, kStartButton);
 }
 
 TEST_F(PollTool, ErrorReplyAndOtherPduStopPollingAfterTheirBox)
@@ -464,7 +399,7 @@ TEST_F(PollTool, ErrorReplyAndOtherPduStopPollingAfterTheirBox)
         int dialog = openDialog();
         startPolling(dialog, "scripted", {"sysDescr"});
 
-        auto box = waitBox(c.title);
+        auto box = tool->waitMessageBoxTitled(c.title);
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], c.text);
         EXPECT_EQ((*box)["owner"], mainWindow);
@@ -473,13 +408,13 @@ TEST_F(PollTool, ErrorReplyAndOtherPduStopPollingAfterTheirBox)
         std::size_t sent = agent.requests().size();
         std::this_thread::sleep_for(2500ms);
         EXPECT_EQ(agent.requests().size(), sent);
-        answerBox(*box);
+        tool->answer(*box);
         ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
-        EXPECT_EQ(text(dialog, kReplies), "0");
-        EXPECT_EQ(text(dialog, kRowValue[0]), "");
+        EXPECT_EQ(tool->text(dialog, kReplies), "0");
+        EXPECT_EQ(tool->text(dialog, kRowValue[0]), "");
         std::this_thread::sleep_for(1500ms);
         EXPECT_EQ(agent.requests().size(), sent);
-        EXPECT_TRUE(boxes().empty());
+        EXPECT_TRUE(tool->messageBoxes().empty());
         tool.reset();
     }
 }
@@ -513,35 +448,35 @@ TEST_F(PollTool, WhatIsPolledCannotChangeWhilePolling)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.typed.empty())
-            choose(dialog, c.control, c.picked);
+            tool->choose(dialog, c.control, c.picked);
         else
-            typeInto(dialog, c.control, c.typed);
-        auto box = waitBox("Polling");
+            tool->type(dialog, c.control, c.typed);
+        auto box = tool->waitMessageBoxTitled("Polling");
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], c.boxText);
         EXPECT_EQ((*box)["owner"], mainWindow);
         // Polling goes on while the box waits.
         int replies = number(dialog, kReplies);
         ASSERT_TRUE(waitText(dialog, kReplies, std::to_string(replies + 1), 5s));
-        answerBox(*box);
+        tool->answer(*box);
         ASSERT_TRUE(tool->waitControls(dialog, [&](const json &controls) {
             for (const json &control : controls)
                 if (control["id"] == c.control)
                     return control["text"] == c.restored;
             return false;
-        })) << text(dialog, c.control);
+        })) << tool->text(dialog, c.control);
     }
-    EXPECT_EQ(text(dialog, kStartButton), "Stop");
-    EXPECT_EQ(text(dialog, kRowValue[0]), "1.3.6.1.2.1.1.5.0");
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(tool->text(dialog, kStartButton), "Stop");
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), "1.3.6.1.2.1.1.5.0");
+    EXPECT_TRUE(tool->messageBoxes().empty());
 
     // Stopped, the same changes are taken without a word.
-    click(dialog, kStartButton);
+    tool->click(dialog, kStartButton);
     ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
-    choose(dialog, kRowCombo[1], "sysContact");
-    typeInto(dialog, kRowCombo[0], "typed");
+    tool->choose(dialog, kRowCombo[1], "sysContact");
+    tool->type(dialog, kRowCombo[0], "typed");
     std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
 TEST_F(PollTool, FrequencyEntriesAndTheirNextOpening)
@@ -560,26 +495,26 @@ TEST_F(PollTool, FrequencyEntriesAndTheirNextOpening)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("\"") + c.entry + "\"");
         int dialog = openDialog();
-        choose(dialog, kAgentCombo, "scripted");
-        choose(dialog, kRowCombo[0], "sysName");
+        tool->choose(dialog, kAgentCombo, "scripted");
+        tool->choose(dialog, kRowCombo[0], "sysName");
         std::size_t sent = agent.requests().size();
-        typeInto(dialog, kFrequency, c.entry);
-        click(dialog, kStartButton);
+        tool->type(dialog, kFrequency, c.entry);
+        tool->click(dialog, kStartButton);
         if (c.refused) {
-            auto box = waitBox("Frequency");
+            auto box = tool->waitMessageBoxTitled("Frequency");
             ASSERT_TRUE(box);
             EXPECT_EQ((*box)["text"], "The frequency must be from 1 to 65 seconds (0 or empty: 8 seconds).");
-            answerBox(*box);
+            tool->answer(*box);
             std::this_thread::sleep_for(300ms);
-            EXPECT_EQ(text(dialog, kStartButton), "Start");
+            EXPECT_EQ(tool->text(dialog, kStartButton), "Start");
             EXPECT_EQ(agent.requests().size(), sent);
         } else {
             ASSERT_TRUE(waitText(dialog, kReplies, "1"));
-            click(dialog, kStartButton);
+            tool->click(dialog, kStartButton);
         }
         cancelDialog(dialog);
         dialog = openDialog();
-        EXPECT_EQ(text(dialog, kFrequency), c.shownNext);
+        EXPECT_EQ(tool->text(dialog, kFrequency), c.shownNext);
         cancelDialog(dialog);
     }
 }
@@ -599,21 +534,21 @@ TEST_F(PollTool, CancelWhilePollingEndsItAndReopeningStartsClean)
     EXPECT_EQ(agent.requests().size(), sent);
 
     dialog = openDialog(kMenuOid);
-    EXPECT_EQ(text(dialog, kStartButton), "Start");
+    EXPECT_EQ(tool->text(dialog, kStartButton), "Start");
     for (int field : kRowValue)
-        EXPECT_EQ(text(dialog, field), "");
-    EXPECT_EQ(text(dialog, kPolls), "0");
-    EXPECT_EQ(text(dialog, kReplies), "0");
-    EXPECT_EQ(text(dialog, kFrequency), "1");
+        EXPECT_EQ(tool->text(dialog, field), "");
+    EXPECT_EQ(tool->text(dialog, kPolls), "0");
+    EXPECT_EQ(tool->text(dialog, kReplies), "0");
+    EXPECT_EQ(tool->text(dialog, kFrequency), "1");
     EXPECT_EQ((*tool->control(dialog, kAgentCombo))["text"], "scripted");
     EXPECT_EQ((*tool->control(dialog, kRowCombo[0]))["text"], "sysName");
     EXPECT_EQ((*tool->control(dialog, kRowCombo[1]))["text"], "sysUpTime");
     EXPECT_EQ((*tool->control(dialog, kRowCombo[2]))["sel"], -1);
 
     // The same choices poll again at once.
-    click(dialog, kStartButton);
+    tool->click(dialog, kStartButton);
     ASSERT_TRUE(waitText(dialog, kReplies, "1"));
-    EXPECT_EQ(text(dialog, kRowValue[0]), "1.3.6.1.2.1.1.5.0");
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), "1.3.6.1.2.1.1.5.0");
     cancelDialog(dialog);
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuExit}});
     EXPECT_EQ(tool->waitExit(10s), 0);
@@ -625,16 +560,16 @@ TEST_F(PollTool, AgentThatCannotBeNamedIsReportedAndPollingDoesNotStart)
     start("[Contexts]\npublic=\n[MIB Variables]\nsysName=1.3.6.1.2.1.1.5.0\n[Transport]\nHostAddress=127.0.0.1\n"
           "TrapPort=" + std::to_string(freeUdpPort()) + "\n");
     int dialog = openDialog();
-    choose(dialog, kRowCombo[0], "sysName");
-    click(dialog, kStartButton);
-    auto box = waitBox(" Unknown entity parameter ");
+    tool->choose(dialog, kRowCombo[0], "sysName");
+    tool->click(dialog, kStartButton);
+    auto box = tool->waitMessageBoxTitled(" Unknown entity parameter ");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "WinSNMP error in KV_POLL calling SnmpStrToEntity(hDst)");
-    answerBox(*box);
+    tool->answer(*box);
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(text(dialog, kStartButton), "Start");
-    EXPECT_EQ(text(dialog, kPolls), "0");
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(tool->text(dialog, kStartButton), "Start");
+    EXPECT_EQ(tool->text(dialog, kPolls), "0");
+    EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
 TEST_F(PollTool, WinSnmpThatCannotStartIsReportedAndTheToolRunsOn)
@@ -668,11 +603,6 @@ TEST_F(PollTool, AboutAndHelpOpenTheKitsBoxAndHelp)
 
 // Where the template puts each control, in dialog units (x, y, width, height; 0: a combo box's
 // dropped-down height, not checked).
-struct TemplateControl {
-    int id; // -1: a label, found by its text
-    const char *text;
-    int x, y, w, h;
-};
 const TemplateControl kTemplate[] = {
     {-1, "Agent Address:", 1, 6, 50, 8},   {kAgentCombo, "", 65, 4, 119, 0},
     {-1, "Community String:", 1, 22, 63, 8}, {kCommunityCombo, "", 65, 20, 119, 0},
@@ -696,52 +626,17 @@ TEST_F(PollTool, DialogLaysOutTheTemplateAndScreenshotsAreWritten)
     ScriptedAgent agent;
     agent.otherwise(namesAnswered);
     start(database(0, agent.port()));
-    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    auto screenshot = [&](int hwnd, const char *name) {
-        std::filesystem::path png = shots / name;
-        std::filesystem::remove(png);
-        tool->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", png.string()}});
-        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
-    };
     int dialog = openDialog();
-    screenshot(dialog, "kv_poll-dialog-idle.png");
+    expectScreenshot(*tool, dialog, "kv_poll-dialog-idle.png");
 
-    json controls = tool->controls(dialog);
-    ASSERT_EQ(controls.size(), std::size(kTemplate));
-    auto cancel = *tool->control(dialog, kCancelButton);
-    double sx = cancel["x"].get<double>() / 124, sy = cancel["y"].get<double>() / 140;
-    ASSERT_GT(sx, 1.0);
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const json &c = controls[i];
-        const TemplateControl &t = kTemplate[i]; // template order is the order of the children
-        SCOPED_TRACE(std::string(t.text) + " " + std::to_string(t.id));
-        if (t.id != -1)
-            EXPECT_EQ(c["id"], t.id);
-        else
-            EXPECT_EQ(c["text"], t.text);
-        EXPECT_NEAR(c["x"].get<double>(), t.x * sx, 2);
-        EXPECT_NEAR(c["y"].get<double>(), t.y * sy, 2);
-        EXPECT_NEAR(c["w"].get<double>(), t.w * sx, 2);
-        if (t.h != 0) {
-            EXPECT_NEAR(c["h"].get<double>(), t.h * sy, 2);
-        }
-        EXPECT_EQ(c["visible"], true);
-    }
-    for (size_t i = 0; i < controls.size(); ++i)
-        for (size_t j = i + 1; j < controls.size(); ++j) {
-            const json &a = controls[i], &b = controls[j];
-            bool apart = a["x"].get<int>() + a["w"].get<int>() <= b["x"].get<int>() ||
-                         b["x"].get<int>() + b["w"].get<int>() <= a["x"].get<int>() ||
-                         a["y"].get<int>() + a["h"].get<int>() <= b["y"].get<int>() ||
-                         b["y"].get<int>() + b["h"].get<int>() <= a["y"].get<int>();
-            EXPECT_TRUE(apart) << a.dump() << " overlaps " << b.dump();
-        }
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAsTemplate(
+        *tool, dialog, kTemplate, [](const json &c, const TemplateControl &) { EXPECT_EQ(c["visible"], true); }));
+    expectNoOverlap(*tool, dialog);
 
     startPolling(dialog, "scripted", {"sysName", "sysUpTime", "sysContact"});
     ASSERT_TRUE(waitText(dialog, kReplies, "2"));
-    screenshot(dialog, "kv_poll-dialog-polling.png");
-    click(dialog, kStartButton);
+    expectScreenshot(*tool, dialog, "kv_poll-dialog-polling.png");
+    tool->click(dialog, kStartButton);
 }
 
 } // namespace

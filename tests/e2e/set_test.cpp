@@ -2,7 +2,9 @@
 // channel, against a real snmpd on loopback, and against the scripted agent for what snmpd
 // cannot be made to do (a given error status, silence, late replies) and to read the wire.
 #include "common/winsnmp.h"
+#include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
+#include "tests/client/object_selection.h"
 #include "tests/client/message_pump.h"
 #include "tests/client/scripted_agent.h"
 
@@ -14,21 +16,15 @@
 #include <thread>
 
 using namespace kvtest;
+using namespace kvtest::object_selection;
 
 namespace {
 
 constexpr int kMenuAbout = 100;
-constexpr int kMenuString = 101;
 constexpr int kMenuHelp = 102;
 constexpr int kMenuExit = 103;
-constexpr int kMenuOid = 110;
-constexpr int kMenuAddress = 112;
 
-constexpr int kAgentCombo = 1006;
-constexpr int kCommunityCombo = 1007;
 constexpr int kSetButton = 1;
-constexpr int kRowCombo[5] = {1001, 1009, 1011, 1013, 1014};
-constexpr int kRowValue[5] = {1008, 1010, 1012, 1000, 1015};
 
 constexpr char kRed[] = "#ff0000";
 constexpr char kGreen[] = "#00ff00";
@@ -105,55 +101,25 @@ std::string hex(const std::vector<std::uint8_t> &bytes)
     return text;
 }
 
-std::string snmpgetValue(const Agent &agent, const std::string &oid)
-{
-    CommandResult result =
-        runCommand({"snmpget", "-v1", "-c", "public", "-Oqv", "-r", "1", "-t", "2", agent.endpoint(), oid});
-    EXPECT_EQ(result.status, 0) << result.out;
-    std::string text = result.out;
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
-
 class SetTool : public ::testing::Test {
 protected:
     void start(const std::string &ini)
     {
         dirs.writeWinFile("KV_WSNMP.INI", ini);
         tool = std::make_unique<Program>("kv_set", dirs);
-        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_SET" && w["kind"] == "window"; });
-        ASSERT_TRUE(main);
-        mainWindow = (*main)["hwnd"];
+        mainWindow = tool->mainWindow("KV_SET");
     }
 
-    int openDialog(int command = kMenuAddress)
-    {
-        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", command}});
-        auto dialog = tool->waitWindow(
-            [](const json &w) { return w["kind"] == "dialog" && w["title"] == "Object Selection" && w["visible"] == true; });
-        EXPECT_TRUE(dialog);
-        return dialog ? (*dialog)["hwnd"].get<int>() : 0;
-    }
-
-    void choose(int dialog, int comboId, const std::string &text)
-    {
-        auto combo = tool->control(dialog, comboId);
-        ASSERT_TRUE(combo);
-        const json &items = (*combo)["items"];
-        auto it = std::find(items.begin(), items.end(), text);
-        ASSERT_NE(it, items.end()) << text << " not in " << items.dump();
-        tool->act({{"op", "select"}, {"hwnd", dialog}, {"id", comboId}, {"index", it - items.begin()}});
-    }
+    int openDialog(int command = kMenuAddress) { return tool->openDialog(mainWindow, command, "Object Selection"); }
 
     // Chooses the variable of a row and types its value.
     void fillRow(int dialog, int row, const std::string &variable, const std::string &value)
     {
-        choose(dialog, kRowCombo[row], variable);
-        tool->act({{"op", "type"}, {"hwnd", dialog}, {"id", kRowValue[row]}, {"text", value}});
+        tool->choose(dialog, kRowCombo[row], variable);
+        tool->type(dialog, kRowValue[row], value);
     }
 
-    void pressSet(int dialog) { tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kSetButton}}); }
+    void pressSet(int dialog) { tool->click(dialog, kSetButton); }
 
     json field(int dialog, int id)
     {
@@ -161,47 +127,9 @@ protected:
         return control ? *control : json::object();
     }
 
-    bool waitField(int dialog, int id, const std::function<bool(const json &)> &pred,
-                   std::chrono::milliseconds timeout = 10s)
-    {
-        return tool->waitControls(
-            dialog,
-            [&](const json &controls) {
-                for (const json &c : controls)
-                    if (c["id"] == id)
-                        return pred(c);
-                return false;
-            },
-            timeout);
-    }
-
     bool waitReleased(int dialog)
     {
-        return waitField(dialog, kSetButton, [](const json &c) { return c["pushed"] == false; });
-    }
-
-    std::optional<json> waitBox(const std::string &title, std::chrono::milliseconds timeout = 10s)
-    {
-        return tool->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == title; }, timeout);
-    }
-
-    void answer(const json &box) { tool->act({{"op", "answer"}, {"hwnd", box["hwnd"]}, {"button", "OK"}}); }
-
-    bool dialogOpen()
-    {
-        for (const json &w : tool->windows())
-            if (w["kind"] == "dialog")
-                return true;
-        return false;
-    }
-
-    std::vector<json> boxes()
-    {
-        std::vector<json> found;
-        for (const json &w : tool->windows())
-            if (w["kind"] == "msgbox")
-                found.push_back(w);
-        return found;
+        return tool->waitControl(dialog, kSetButton, [](const json &c) { return c["pushed"] == false; });
     }
 
     TestDirs dirs;
@@ -214,25 +142,25 @@ TEST_F(SetTool, SetChangesTheAgentsVariablesAndShowsTheReturnedValueInRed)
     Agent agent(dirs);
     start(database(agent.port()));
     int dialog = openDialog();
-    choose(dialog, kAgentCombo, "lab-agent");
-    choose(dialog, kCommunityCombo, "Private");
+    tool->choose(dialog, kAgentCombo, "lab-agent");
+    tool->choose(dialog, kCommunityCombo, "Private");
     fillRow(dialog, 0, "sysContact", "noc@kv-test.invalid");
     fillRow(dialog, 1, "sysLocation", "Rack 7, row B");
     EXPECT_EQ(field(dialog, kRowValue[0])["textcolor"], kGreen);
     pressSet(dialog);
 
-    ASSERT_TRUE(waitField(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == kRed; }));
+    ASSERT_TRUE(tool->waitControl(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == kRed; }));
     EXPECT_EQ(field(dialog, kRowValue[0])["text"], "noc@kv-test.invalid");
     EXPECT_EQ(field(dialog, kRowValue[1])["text"], "Rack 7, row B");
     EXPECT_TRUE(waitReleased(dialog));
-    EXPECT_EQ(snmpgetValue(agent, "1.3.6.1.2.1.1.4.0"), "noc@kv-test.invalid");
-    EXPECT_EQ(snmpgetValue(agent, "1.3.6.1.2.1.1.6.0"), "Rack 7, row B");
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(agent.read("1.3.6.1.2.1.1.4.0"), "noc@kv-test.invalid");
+    EXPECT_EQ(agent.read("1.3.6.1.2.1.1.6.0"), "Rack 7, row B");
+    EXPECT_TRUE(tool->messageBoxes().empty());
 
     // Clicking into a value field makes the fields take input again, painted green.
     tool->act({{"op", "focus"}, {"hwnd", dialog}, {"id", kRowValue[1]}});
-    EXPECT_TRUE(waitField(dialog, kRowValue[1], [](const json &c) { return c["textcolor"] == kGreen; }));
-    EXPECT_TRUE(waitField(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == kGreen; }));
+    EXPECT_TRUE(tool->waitControl(dialog, kRowValue[1], [](const json &c) { return c["textcolor"] == kGreen; }));
+    EXPECT_TRUE(tool->waitControl(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == kGreen; }));
 }
 
 // Every type keyword as it goes on the wire: a set PDU with the chosen community, and each
@@ -243,7 +171,7 @@ TEST_F(SetTool, TypedValuesGoOnTheWireWithTheirKeywordsTags)
     agent.otherwise(echoReply());
     start(database(agent.port()));
     int dialog = openDialog();
-    choose(dialog, kCommunityCombo, "Private");
+    tool->choose(dialog, kCommunityCombo, "Private");
 
     struct Row {
         const char *variable;
@@ -284,10 +212,10 @@ TEST_F(SetTool, TypedValuesGoOnTheWireWithTheirKeywordsTags)
             EXPECT_TRUE(contains(request.bytes, wire)) << hex(wire) << " not in " << hex(request.bytes);
         }
         // Row 1 shows the value the agent returned, in the library's text.
-        ASSERT_TRUE(waitField(dialog, kRowValue[0], [&](const json &c) { return c["text"] == firstShown[r]; }));
+        ASSERT_TRUE(tool->waitControl(dialog, kRowValue[0], [&](const json &c) { return c["text"] == firstShown[r]; }));
         EXPECT_TRUE(waitReleased(dialog));
     }
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
 TEST_F(SetTool, ErrorStatusIsReportedAndNoFieldChanges)
@@ -299,11 +227,11 @@ TEST_F(SetTool, ErrorStatusIsReportedAndNoFieldChanges)
     fillRow(dialog, 0, "aString", "first");
     fillRow(dialog, 1, "anInteger", "2");
     pressSet(dialog);
-    auto box = waitBox("notWritable in Variable #1");
+    auto box = tool->waitMessageBoxTitled("notWritable in Variable #1");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "SNMP error in KV_SET");
     EXPECT_EQ((*box)["owner"], mainWindow);
-    answer(*box);
+    tool->answer(*box);
     EXPECT_TRUE(waitReleased(dialog));
     EXPECT_EQ(field(dialog, kRowValue[0])["text"], "first");
     EXPECT_EQ(field(dialog, kRowValue[1])["text"], "2");
@@ -315,22 +243,22 @@ TEST_F(SetTool, SilenceTimesOutAfterThePolicyTimeOutAndSetWaitsMeanwhile)
     ScriptedAgent agent;
     start(database(agent.port()));
     int dialog = openDialog();
-    choose(dialog, kAgentCombo, "Silent-agent");
+    tool->choose(dialog, kAgentCombo, "Silent-agent");
     fillRow(dialog, 0, "aString", "unheard");
     pressSet(dialog);
     auto sent = std::chrono::steady_clock::now();
-    EXPECT_TRUE(waitField(dialog, kSetButton, [](const json &c) { return c["pushed"] == true; }));
+    EXPECT_TRUE(tool->waitControl(dialog, kSetButton, [](const json &c) { return c["pushed"] == true; }));
     // A second press while the request is outstanding does nothing.
     pressSet(dialog);
 
-    auto box = waitBox("TimeOut");
+    auto box = tool->waitMessageBoxTitled("TimeOut");
     ASSERT_TRUE(box);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 3500ms);
     EXPECT_EQ((*box)["text"], "No Response from SNMP Agent.\n3  seconds timeout is expired.");
     EXPECT_EQ((*box)["owner"], mainWindow);
     EXPECT_EQ((*box)["buttons"], json({"OK"}));
     EXPECT_EQ(field(dialog, kSetButton)["pushed"], false);
-    answer(*box);
+    tool->answer(*box);
     EXPECT_EQ(agent.requests().size(), 1u);
 }
 
@@ -349,28 +277,28 @@ TEST_F(SetTool, LateRepliesAreDroppedAndOnlyTheOutstandingRequestsReplyShows)
     });
     start(database(agent.port()));
     int dialog = openDialog();
-    choose(dialog, kAgentCombo, "Silent-agent");
+    tool->choose(dialog, kAgentCombo, "Silent-agent");
     fillRow(dialog, 0, "aString", "typed");
 
     pressSet(dialog);
-    auto box = waitBox("TimeOut");
+    auto box = tool->waitMessageBoxTitled("TimeOut");
     ASSERT_TRUE(box);
-    answer(*box);
+    tool->answer(*box);
     std::this_thread::sleep_for(2s); // the late reply arrives meanwhile
     EXPECT_EQ(agent.datagramsSent(), 1u);
     EXPECT_EQ(field(dialog, kRowValue[0])["text"], "typed");
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 
     pressSet(dialog);
-    box = waitBox("TimeOut");
+    box = tool->waitMessageBoxTitled("TimeOut");
     ASSERT_TRUE(box);
-    answer(*box);
+    tool->answer(*box);
     pressSet(dialog); // the third request goes out before the second's late reply comes
     ASSERT_TRUE(agent.waitRequests(3));
-    ASSERT_TRUE(waitField(dialog, kRowValue[0], [](const json &c) { return c["text"] != "typed"; }, 5s));
+    ASSERT_TRUE(tool->waitControl(dialog, kRowValue[0], [](const json &c) { return c["text"] != "typed"; }, 5s));
     EXPECT_EQ(field(dialog, kRowValue[0])["text"], "fresh");
     EXPECT_EQ(agent.datagramsSent(), 3u);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
 TEST_F(SetTool, VariableWithoutWriteAccessIsRefusedAndNothingIsSent)
@@ -385,11 +313,11 @@ TEST_F(SetTool, VariableWithoutWriteAccessIsRefusedAndNothingIsSent)
         fillRow(dialog, 0, "aString", "x");
         fillRow(dialog, 1, variable, "y");
         pressSet(dialog);
-        auto box = waitBox("MIB Validation Failure");
+        auto box = tool->waitMessageBoxTitled("MIB Validation Failure");
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], "No write access to this variable");
         EXPECT_EQ((*box)["owner"], mainWindow);
-        answer(*box);
+        tool->answer(*box);
         EXPECT_TRUE(waitReleased(dialog));
     }
     std::this_thread::sleep_for(300ms);
@@ -406,10 +334,10 @@ TEST_F(SetTool, IdentifierValueThatIsNoIdentifierIsRefused)
     int dialog = openDialog();
     fillRow(dialog, 0, "anOid", "not.an.oid");
     pressSet(dialog);
-    auto box = waitBox(" Invalid OID parameter ");
+    auto box = tool->waitMessageBoxTitled(" Invalid OID parameter ");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "WinSNMP error in KV_SET calling SnmpStrToOid");
-    answer(*box);
+    tool->answer(*box);
     EXPECT_TRUE(waitReleased(dialog));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(agent.requests().empty());
@@ -423,11 +351,11 @@ TEST_F(SetTool, SetWithoutAChosenVariableSaysSo)
     // Text typed into a row's field is no chosen variable, even when it names one.
     tool->act({{"op", "type"}, {"hwnd", dialog}, {"id", kRowCombo[0]}, {"text", "aString"}});
     pressSet(dialog);
-    auto box = waitBox("NOOP");
+    auto box = tool->waitMessageBoxTitled("NOOP");
     ASSERT_TRUE(box);
     EXPECT_EQ((*box)["text"], "No variables chosen");
     EXPECT_EQ((*box)["owner"], dialog);
-    answer(*box);
+    tool->answer(*box);
     EXPECT_EQ(field(dialog, kSetButton)["pushed"], false);
     EXPECT_TRUE(agent.requests().empty());
 }
@@ -487,12 +415,12 @@ TEST_F(SetTool, EveryHandleOfASetIsReleased)
         ASSERT_TRUE(agent.waitRequests(i + 1)) << i;
         ASSERT_TRUE(waitReleased(dialog)) << i;
     }
-    choose(dialog, kAgentCombo, "Quick-agent");
+    tool->choose(dialog, kAgentCombo, "Quick-agent");
     for (int i = 0; i < 100; ++i) {
         pressSet(dialog);
-        auto box = waitBox("TimeOut");
+        auto box = tool->waitMessageBoxTitled("TimeOut");
         ASSERT_TRUE(box) << i;
-        answer(*box);
+        tool->answer(*box);
         ASSERT_TRUE(waitReleased(dialog)) << i;
     }
     auto lastSend = std::chrono::steady_clock::now();
@@ -509,15 +437,10 @@ TEST_F(SetTool, EveryHandleOfASetIsReleased)
     std::this_thread::sleep_until(lastSend + 60s);
     EXPECT_TRUE(waitUntil([&] { return usage.read().sendRecv.used == before.sendRecv.used; }, 15s))
         << usage.read().sendRecv.used << " pending, " << before.sendRecv.used << " before";
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
 // Where the template puts each control, in dialog units (x, y, width, height).
-struct TemplateControl {
-    int id;           // -1: a label, found by its text
-    const char *text;
-    int x, y, w, h;
-};
 const TemplateControl kTemplate[] = {
     {-1, "Agent Address:", 1, 6, 50, 8},       {kAgentCombo, "", 70, 4, 139, 0},
     {-1, "Community String:", 1, 22, 67, 8},   {kCommunityCombo, "", 70, 20, 139, 0},
@@ -538,15 +461,7 @@ TEST_F(SetTool, MenuDialogLayoutAndScreenshots)
     ScriptedAgent agent;
     agent.otherwise(echoReply());
     start(database(agent.port()));
-    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    auto screenshot = [&](int hwnd, const char *name) {
-        std::filesystem::path png = shots / name;
-        std::filesystem::remove(png);
-        tool->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", png.string()}});
-        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
-    };
-    screenshot(mainWindow, "kv_set-main.png");
+    expectScreenshot(*tool, mainWindow, "kv_set-main.png");
 
     json menu = tool->act({{"op", "menu"}, {"hwnd", mainWindow}});
     std::vector<std::tuple<std::string, std::string, int>> items;
@@ -572,38 +487,18 @@ TEST_F(SetTool, MenuDialogLayoutAndScreenshots)
         for (int combo : kRowCombo)
             EXPECT_EQ(field(dialog, combo)["sel"], -1);
         tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
-        ASSERT_TRUE(waitUntil([&] { return !dialogOpen(); }));
+        ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
     }
 
     int dialog = openDialog();
     fillRow(dialog, 0, "aString", "shown in red");
     fillRow(dialog, 1, "anInteger", "42");
     pressSet(dialog);
-    ASSERT_TRUE(waitField(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == kRed; }));
-    screenshot(dialog, "kv_set-dialog.png");
+    ASSERT_TRUE(tool->waitControl(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == kRed; }));
+    expectScreenshot(*tool, dialog, "kv_set-dialog.png");
 
-    json controls = tool->controls(dialog);
-    ASSERT_EQ(controls.size(), std::size(kTemplate));
-    // Dialog units to pixels, from the place of the Cancel button (134,133 units).
-    auto cancel = field(dialog, 2);
-    double sx = cancel["x"].get<double>() / 134, sy = cancel["y"].get<double>() / 133;
-    ASSERT_GT(sx, 1.0);
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const json &c = controls[i];
-        const TemplateControl &t = kTemplate[i]; // template order is the order of the children
-        SCOPED_TRACE(std::string(t.text) + " " + std::to_string(t.id));
-        if (t.id != -1)
-            EXPECT_EQ(c["id"], t.id);
-        else
-            EXPECT_EQ(c["text"], t.text);
-        EXPECT_NEAR(c["x"].get<double>(), t.x * sx, 2);
-        EXPECT_NEAR(c["y"].get<double>(), t.y * sy, 2);
-        EXPECT_NEAR(c["w"].get<double>(), t.w * sx, 2);
-        if (t.h != 0) { // a combo box's template height is its dropped-down height
-            EXPECT_NEAR(c["h"].get<double>(), t.h * sy, 2);
-        }
-        EXPECT_EQ(c["visible"], true);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAsTemplate(
+        *tool, dialog, kTemplate, [](const json &c, const TemplateControl &) { EXPECT_EQ(c["visible"], true); }));
 }
 
 // The dialog closed while a request is outstanding: the reply is still taken off the session,
@@ -619,16 +514,16 @@ TEST_F(SetTool, ReplyAfterTheDialogClosedIsTakenAndTheToolGoesOn)
     pressSet(dialog);
     ASSERT_TRUE(agent.waitRequests(1));
     tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
-    ASSERT_TRUE(waitUntil([&] { return !dialogOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
     dialog = openDialog(kMenuOid);
     EXPECT_EQ(field(dialog, kSetButton)["pushed"], true);
     EXPECT_TRUE(waitReleased(dialog));
     EXPECT_EQ(field(dialog, kRowValue[0])["text"], "");
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 
     fillRow(dialog, 0, "aString", "after reopening");
     pressSet(dialog);
-    ASSERT_TRUE(waitField(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == kRed; }));
+    ASSERT_TRUE(tool->waitControl(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == kRed; }));
     EXPECT_EQ(field(dialog, kRowValue[0])["text"], "after reopening");
     EXPECT_EQ(agent.requests().size(), 2u);
 }
@@ -638,12 +533,12 @@ TEST_F(SetTool, ExitDuringAWaitStopsTheTimerAndEndsWithCodeZero)
     ScriptedAgent agent;
     start(database(agent.port()));
     int dialog = openDialog();
-    choose(dialog, kAgentCombo, "Silent-agent");
+    tool->choose(dialog, kAgentCombo, "Silent-agent");
     fillRow(dialog, 0, "aString", "never answered");
     pressSet(dialog);
     ASSERT_TRUE(agent.waitRequests(1));
     tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
-    ASSERT_TRUE(waitUntil([&] { return !dialogOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuExit}});
     EXPECT_EQ(tool->waitExit(10s), 0);
 }

@@ -1,5 +1,6 @@
 // End-to-end tests of kv_state: the real program offscreen, its painted lines read through the
 // automation channel, beside other programs of the kit on one hub; its settings file.
+#include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
 
 #include <gtest/gtest.h>
@@ -116,13 +117,8 @@ TEST_F(StateTool, PaintsNineAlignedLinesAndAScreenshotShowsThem)
         }
     }
 
-    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    std::filesystem::path png = shots / "kv_state-main.png";
-    std::filesystem::remove(png);
     tool->act({{"op", "move"}, {"hwnd", mainWindow}, {"x", 0}, {"y", 0}, {"w", 300}, {"h", 220}});
-    tool->act({{"op", "screenshot"}, {"hwnd", mainWindow}, {"path", png.string()}});
-    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    expectScreenshot(*tool, mainWindow, "kv_state-main.png");
 }
 
 // Tasks counts every program the hub serves, kv_state included; Sessions those they opened;

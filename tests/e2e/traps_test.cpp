@@ -1,6 +1,7 @@
 // End-to-end tests of kv_traps: the real program offscreen, driven through its automation
 // channel, receiving traps that snmptrap (and raw datagrams) send to the helper's trap port on
 // loopback. Reports in the log are compared with text built from the report layout.
+#include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
 
 #include "platform/winsnmp/ber.h"
@@ -224,19 +225,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return udpPortBound(trapPort); })) << "trap port " << trapPort << " never opened";
     }
 
-    static int mainWindowOf(Program &program)
-    {
-        auto main = program.waitWindow([](const json &w) { return w["class"] == "KV_TRAPS" && w["kind"] == "window"; });
-        return main ? (*main)["hwnd"].get<int>() : 0;
-    }
+    static int mainWindowOf(Program &program) { return program.mainWindow("KV_TRAPS"); }
 
     int openDialog(Program &program, int window)
     {
-        program.act({{"op", "menucommand"}, {"hwnd", window}, {"id", kMenuReceiveTraps}});
-        auto dialog = program.waitWindow(
-            [](const json &w) { return w["kind"] == "dialog" && w["title"] == "Trap Information" && w["visible"] == true; });
-        EXPECT_TRUE(dialog);
-        return dialog ? (*dialog)["hwnd"].get<int>() : 0;
+        return program.openDialog(window, kMenuReceiveTraps, "Trap Information");
     }
     int openDialog() { return openDialog(*receiver, mainWindow); }
 
@@ -281,52 +274,30 @@ protected:
         return std::nullopt;
     }
 
-    std::string text(int dialog, int id)
-    {
-        auto control = receiver->control(dialog, id);
-        return control ? (*control)["text"].get<std::string>() : "<missing>";
-    }
-
     bool waitCount(Program &program, int dialog, int count, std::chrono::milliseconds timeout = 10s)
     {
-        return program.waitControls(
-            dialog,
-            [count](const json &controls) {
-                for (const json &c : controls)
-                    if (c["id"] == kTrapCount)
-                        return c["text"] == std::to_string(count);
-                return false;
-            },
-            timeout);
+        return program.waitControl(
+            dialog, kTrapCount, [count](const json &c) { return c["text"] == std::to_string(count); }, timeout);
     }
     bool waitCount(int dialog, int count) { return waitCount(*receiver, dialog, count); }
-
-    std::vector<json> boxes(Program &program)
-    {
-        std::vector<json> found;
-        for (const json &w : program.windows())
-            if (w["kind"] == "msgbox")
-                found.push_back(w);
-        return found;
-    }
 
     // What the dialog shows, in the fields of a Shown.
     Shown shownIn(int dialog)
     {
         Shown s;
-        s.requestId = text(dialog, kRequestId);
-        s.sourceNumber = text(dialog, kSourceNumber);
-        s.sourceAddress = text(dialog, kSourceAddress);
-        s.destinationNumber = text(dialog, kDestinationNumber);
-        s.destinationAddress = text(dialog, kDestinationAddress);
-        s.contextNumber = text(dialog, kContextNumber);
-        s.community = text(dialog, kCommunity);
-        s.upTimeTicks = text(dialog, kUpTimeTicks);
-        s.upTimeText = text(dialog, kUpTimeText);
-        s.trapOid = text(dialog, kTrapOid);
-        s.trapName = text(dialog, kTrapName);
-        s.enterpriseNumber = text(dialog, kEnterpriseNumber);
-        s.enterpriseName = text(dialog, kEnterpriseName);
+        s.requestId = receiver->text(dialog, kRequestId);
+        s.sourceNumber = receiver->text(dialog, kSourceNumber);
+        s.sourceAddress = receiver->text(dialog, kSourceAddress);
+        s.destinationNumber = receiver->text(dialog, kDestinationNumber);
+        s.destinationAddress = receiver->text(dialog, kDestinationAddress);
+        s.contextNumber = receiver->text(dialog, kContextNumber);
+        s.community = receiver->text(dialog, kCommunity);
+        s.upTimeTicks = receiver->text(dialog, kUpTimeTicks);
+        s.upTimeText = receiver->text(dialog, kUpTimeText);
+        s.trapOid = receiver->text(dialog, kTrapOid);
+        s.trapName = receiver->text(dialog, kTrapName);
+        s.enterpriseNumber = receiver->text(dialog, kEnterpriseNumber);
+        s.enterpriseName = receiver->text(dialog, kEnterpriseName);
         return s;
     }
 
@@ -368,23 +339,13 @@ protected:
         ASSERT_TRUE(list);
         EXPECT_EQ((*list)["items"], json(names));
         if (names.empty()) {
-            EXPECT_EQ(text(dialog, kVariableValue), "");
+            EXPECT_EQ(receiver->text(dialog, kVariableValue), "");
         } else {
             EXPECT_EQ((*list)["sel"], 0);
             auto first = std::find_if(expected.bindings.begin(), expected.bindings.end(),
                                       [&](const Binding &b) { return b.name == names[0]; });
-            EXPECT_EQ(text(dialog, kVariableValue), first->value);
+            EXPECT_EQ(receiver->text(dialog, kVariableValue), first->value);
         }
-    }
-
-    // Writes a PNG of the window into build/screenshots.
-    void screenshot(int hwnd, const std::string &name)
-    {
-        const std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
-        std::filesystem::create_directories(shots);
-        std::filesystem::remove(shots / name);
-        receiver->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", (shots / name).string()}});
-        EXPECT_GT(std::filesystem::file_size(shots / name), 1000u) << name;
     }
 
     int trapPort = freeUdpPort();
@@ -396,11 +357,6 @@ protected:
 // ---- start-up, menu and dialog -------------------------------------------------------------
 
 // Where the template puts each control, in dialog units (x, y, width, height).
-struct TemplateControl {
-    int id; // -1: a label, found by its text
-    const char *text;
-    int x, y, w, h;
-};
 const TemplateControl kTemplate[] = {
     {-1, "Request ID:", 4, 6, 64, 8},           {kRequestId, "", 69, 4, 56, 12},
     {-1, "Trap Count:", 4, 22, 64, 8},          {kTrapCount, "", 69, 20, 56, 12},
@@ -438,36 +394,19 @@ TEST_F(TrapReceiver, StartsWithItsMenuAndAnEmptyDialogLaidOutAsTheTemplate)
                          {"&Help", "&Contents", kMenuHelp},
                          {"&Help", "&About...", kMenuAbout},
                      }));
-    screenshot(mainWindow, "kv_traps-main.png");
+    expectScreenshot(*receiver, mainWindow, "kv_traps-main.png");
 
     int dialog = openDialog();
-    json controls = receiver->controls(dialog);
-    ASSERT_EQ(controls.size(), std::size(kTemplate));
-    auto cancel = *receiver->control(dialog, 2);
-    double sx = cancel["x"].get<double>() / 182, sy = cancel["y"].get<double>() / 146;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        const json &c = controls[i];
-        const TemplateControl &t = kTemplate[i];
-        SCOPED_TRACE(std::string(t.text) + " " + std::to_string(t.id));
-        if (t.id != -1) {
-            EXPECT_EQ(c["id"], t.id);
-        } else {
-            EXPECT_EQ(c["text"], t.text);
-        }
-        EXPECT_NEAR(c["x"].get<double>(), t.x * sx, 2);
-        EXPECT_NEAR(c["y"].get<double>(), t.y * sy, 2);
-        EXPECT_NEAR(c["w"].get<double>(), t.w * sx, 2);
-        if (t.h != 0) {
-            EXPECT_NEAR(c["h"].get<double>(), t.h * sy, 2);
-        }
-        if (c["class"] == "Edit") {
-            EXPECT_EQ(c["readonly"], true);
-            EXPECT_EQ(c["text"], "");
-        }
-        if (c["class"] == "Button" && t.id != 2) {
-            EXPECT_EQ(c["checked"], false);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        expectLaidOutAsTemplate(*receiver, dialog, kTemplate, [](const json &c, const TemplateControl &t) {
+            if (c["class"] == "Edit") {
+                EXPECT_EQ(c["readonly"], true);
+                EXPECT_EQ(c["text"], "");
+            }
+            if (c["class"] == "Button" && t.id != 2) {
+                EXPECT_EQ(c["checked"], false);
+            }
+        }));
     EXPECT_EQ((*receiver->control(dialog, kVariables))["items"], json::array());
 }
 
@@ -523,7 +462,7 @@ TEST_F(TrapReceiver, SnmpV1AndV2cTrapsAreShownAndReportedAsTheLayoutSays)
     specific.bindings = {{"1.3.6.1.4.1.999.2.1", "disk full"}, {"1.3.6.1.2.1.2.2.1.1.3", "3"}};
     expectShown(dialog, specific);
     sent.push_back(specific);
-    screenshot(dialog, "kv_traps-dialog.png");
+    expectScreenshot(*receiver, dialog, "kv_traps-dialog.png");
 
     // An enterprise the database does not list is named "0".
     ASSERT_EQ(snmptrap({"-v1", "1.3.6.1.4.1.4242", "127.0.0.1", "6", "1", "1"}).status, 0);
@@ -571,7 +510,7 @@ TEST_F(TrapReceiver, SnmpV1AndV2cTrapsAreShownAndReportedAsTheLayoutSays)
     }());
     EXPECT_EQ(std::filesystem::status(logPath).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_TRUE(boxes(*receiver).empty());
+    EXPECT_TRUE(receiver->messageBoxes().empty());
 }
 
 TEST_F(TrapReceiver, InformIsAnsweredAndShownAndReportedAsATrap)
@@ -597,7 +536,7 @@ TEST_F(TrapReceiver, InformIsAnsweredAndShownAndReportedAsATrap)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].text, expectedReport(linkUp, reports[0].date, reports[0].time));
     // No box for its PDU type: a burst of informs must not stack boxes.
-    EXPECT_TRUE(boxes(*receiver).empty());
+    EXPECT_TRUE(receiver->messageBoxes().empty());
 }
 
 TEST_F(TrapReceiver, ManyBindingsLongValuesAndALongEnterpriseNameArePlacedAndContinued)
@@ -635,7 +574,7 @@ TEST_F(TrapReceiver, ManyBindingsLongValuesAndALongEnterpriseNameArePlacedAndCon
     // Another name picked in the list changes nothing until the next trap.
     receiver->act({{"op", "select"}, {"hwnd", dialog}, {"id", kVariables}, {"index", 3}});
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(text(dialog, kVariableValue), bindings[0].value);
+    EXPECT_EQ(receiver->text(dialog, kVariableValue), bindings[0].value);
 
     std::vector<LoggedReport> reports = reportsOf(readFile(dirs.work() / "long.log"));
     ASSERT_EQ(reports.size(), 1u);
@@ -652,7 +591,7 @@ TEST_F(TrapReceiver, LogSwitchPromptsBeforeOverwritingAndStartsTheFileAgain)
     std::ofstream(logPath) << "old contents\r\n";
 
     logTo(*receiver, mainWindow, logPath);
-    auto prompt = receiver->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    auto prompt = receiver->waitMessageBox();
     ASSERT_TRUE(prompt);
     receiver->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(waitUntil([&] { return readFile(logPath) == "KV_TRAPS Log\r\n"; }));
@@ -672,7 +611,7 @@ TEST_F(TrapReceiver, LogSwitchPromptsBeforeOverwritingAndStartsTheFileAgain)
     auto fileDialog = receiver->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
     receiver->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", logPath.string()}});
-    prompt = receiver->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    prompt = receiver->waitMessageBox();
     ASSERT_TRUE(prompt);
     receiver->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(waitUntil([&] { return readFile(logPath) == "KV_TRAPS Log\r\n"; }));
@@ -714,11 +653,11 @@ TEST_F(TrapReceiver, LogThatCannotBeCreatedOrWrittenIsReportedOnceAndLoggingGoes
         SCOPED_TRACE(c.what);
         logTo(*receiver, mainWindow, c.path);
         if (std::filesystem::exists(c.path)) {
-            auto prompt = receiver->waitWindow([](const json &w) { return w["kind"] == "msgbox" && w["title"] == "Save As"; });
+            auto prompt = receiver->waitMessageBoxTitled("Save As");
             ASSERT_TRUE(prompt);
             receiver->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
         }
-        auto box = receiver->waitWindow([](const json &w) { return w["kind"] == "msgbox" && w["title"] == "Log"; });
+        auto box = receiver->waitMessageBoxTitled("Log");
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], c.boxText);
         receiver->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
@@ -727,7 +666,7 @@ TEST_F(TrapReceiver, LogThatCannotBeCreatedOrWrittenIsReportedOnceAndLoggingGoes
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(snmptrap({"-v1", kEnterprise, "127.0.0.1", "0", "0", std::to_string(++sent)}).status, 0);
         std::this_thread::sleep_for(500ms);
-        EXPECT_TRUE(boxes(*receiver).empty());
+        EXPECT_TRUE(receiver->messageBoxes().empty());
     }
 }
 
@@ -806,13 +745,13 @@ TEST_F(TrapReceiver, MalformedDatagramsAmongValidTrapsAreDroppedAndEveryValidOne
         sendDatagram(trapPort, bytes);
     ASSERT_TRUE(waitCount(dialog, kValid));
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(text(dialog, kTrapCount), std::to_string(kValid));
+    EXPECT_EQ(receiver->text(dialog, kTrapCount), std::to_string(kValid));
     std::string log = readFile(dirs.work() / "mixed.log");
     EXPECT_EQ(reportCount(log), static_cast<std::size_t>(kValid));
     for (int i = 1; i <= kValid; ++i)
         EXPECT_NE(log.find("sysUpTime:          " + std::to_string(1000 + i) + " "), std::string::npos) << i;
     EXPECT_TRUE(receiver->running());
-    EXPECT_TRUE(boxes(*receiver).empty());
+    EXPECT_TRUE(receiver->messageBoxes().empty());
 }
 
 TEST_F(TrapReceiver, KeepOnTopFromTheMenuAndTheDialog)
@@ -851,10 +790,10 @@ TEST_F(TrapReceiver, ReopenedDialogIsEmptyUntilTheNextTrapAndTheCountGoesOn)
     dialog = openDialog();
     std::this_thread::sleep_for(300ms);
     for (int id : {kRequestId, kTrapCount, kSourceAddress, kUpTimeTicks, kTrapOid, kVariableValue})
-        EXPECT_EQ(text(dialog, id), "") << id;
+        EXPECT_EQ(receiver->text(dialog, id), "") << id;
     sendDatagram(trapPort, v1Trap(5, 5));
     ASSERT_TRUE(waitCount(dialog, 5));
-    EXPECT_EQ(text(dialog, kUpTimeTicks), "5");
+    EXPECT_EQ(receiver->text(dialog, kUpTimeTicks), "5");
 }
 
 TEST_F(TrapReceiver, ExitEndsWithCodeZero)

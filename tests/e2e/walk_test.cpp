@@ -1,6 +1,7 @@
 // End-to-end tests of kv_walk: the real program offscreen, driven through its automation
 // channel, against a real snmpd on loopback, and against the scripted agent for what snmpd
 // cannot be made to do (echoed identifiers, other error statuses, silence, late replies).
+#include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
 #include "tests/client/scripted_agent.h"
 
@@ -118,21 +119,12 @@ protected:
     {
         dirs.writeWinFile("KV_WSNMP.INI", ini);
         tool = std::make_unique<Program>("kv_walk", dirs);
-        auto main = tool->waitWindow([](const json &w) { return w["class"] == "KV_WALK" && w["kind"] == "window"; });
-        ASSERT_TRUE(main);
-        mainWindow = (*main)["hwnd"];
+        mainWindow = tool->mainWindow("KV_WALK");
     }
 
     void startWith(const Agent &agent) { start(database(agent.port(), scripted.port())); }
 
-    int openDialog(int command = kMenuOid)
-    {
-        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", command}});
-        auto dialog = tool->waitWindow(
-            [](const json &w) { return w["kind"] == "dialog" && w["title"] == "MIB Walk Setup" && w["visible"] == true; });
-        EXPECT_TRUE(dialog);
-        return dialog ? (*dialog)["hwnd"].get<int>() : 0;
-    }
+    int openDialog(int command = kMenuOid) { return tool->openDialog(mainWindow, command, "MIB Walk Setup"); }
 
     // Picks the entry when the list has it, else types the text.
     void set(int dialog, int comboId, const std::string &text)
@@ -142,9 +134,9 @@ protected:
         const json &items = (*combo)["items"];
         auto it = std::find(items.begin(), items.end(), text);
         if (it != items.end())
-            tool->act({{"op", "select"}, {"hwnd", dialog}, {"id", comboId}, {"index", it - items.begin()}});
+            tool->choose(dialog, comboId, text);
         else
-            tool->act({{"op", "type"}, {"hwnd", dialog}, {"id", comboId}, {"text", text}});
+            tool->type(dialog, comboId, text);
     }
 
     // Opens the dialog, fills the four boxes and presses OK.
@@ -156,37 +148,19 @@ protected:
         set(dialog, kCommunityCombo, community);
         set(dialog, kStartCombo, startName);
         set(dialog, kEndCombo, endName);
-        tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}});
+        tool->click(dialog, 1);
         return dialog;
-    }
-
-    std::optional<json> waitBox(const std::string &title, std::chrono::milliseconds timeout = 10s)
-    {
-        return tool->waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == title; }, timeout);
     }
 
     // Waits for the box, checks its text, and presses OK.
     void expectBox(const std::string &title, const std::string &text, std::chrono::milliseconds timeout = 10s)
     {
-        auto box = waitBox(title, timeout);
+        auto box = tool->waitMessageBoxTitled(title, timeout);
         ASSERT_TRUE(box) << "no box " << title;
         EXPECT_EQ((*box)["text"], text);
         EXPECT_EQ((*box)["buttons"], json({"OK"}));
-        const int hwnd = (*box)["hwnd"];
-        tool->act({{"op", "answer"}, {"hwnd", hwnd}, {"button", "OK"}});
-        ASSERT_TRUE(waitUntil([&] {
-            const json all = tool->windows();
-            return std::none_of(all.begin(), all.end(), [&](const json &w) { return w["hwnd"] == hwnd; });
-        }));
-    }
-
-    std::vector<json> boxes()
-    {
-        std::vector<json> found;
-        for (const json &w : tool->windows())
-            if (w["kind"] == "msgbox")
-                found.push_back(w);
-        return found;
+        tool->answer(*box);
+        ASSERT_TRUE(tool->waitWindowGone((*box)["hwnd"]));
     }
 
     json child(int id) { return *tool->control(mainWindow, id); }
@@ -194,12 +168,7 @@ protected:
     // Waits until the results window shows, and gives its text.
     std::string waitResults()
     {
-        EXPECT_TRUE(tool->waitControls(mainWindow, [](const json &controls) {
-            for (const json &c : controls)
-                if (c["id"] == kResultsWindow)
-                    return c["visible"] == true;
-            return false;
-        }));
+        EXPECT_TRUE(tool->waitControl(mainWindow, kResultsWindow, [](const json &c) { return c["visible"] == true; }));
         return child(kResultsWindow)["text"];
     }
 
@@ -270,7 +239,7 @@ TEST_F(WalkTool, WholeMibStopsAfterTheLineThatPassesSixtyFourThousandBytes)
     Agent agent(dirs);
     startWith(agent);
     walk("lab-agent", "public", "", "");
-    auto box = waitBox("Out of memory", 60s);
+    auto box = tool->waitMessageBoxTitled("Out of memory", 60s);
     ASSERT_TRUE(box);
     const std::string boxText = (*box)["text"];
     tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
@@ -371,7 +340,7 @@ TEST_F(WalkTool, SilenceTimesOutAfterFiveSecondsAndShowsNothing)
     const auto pressed = std::chrono::steady_clock::now();
     walk("scripted", "public", "sysDescr", "sysORUpTime.99");
     ASSERT_TRUE(scripted.waitRequests(1));
-    auto box = waitBox("Timer Expired", 10s);
+    auto box = tool->waitMessageBoxTitled("Timer Expired", 10s);
     ASSERT_TRUE(box);
     // From before OK was pressed; a window timer of 5 s may come a little early.
     const auto waited = std::chrono::steady_clock::now() - pressed;
@@ -380,7 +349,7 @@ TEST_F(WalkTool, SilenceTimesOutAfterFiveSecondsAndShowsNothing)
     EXPECT_EQ((*box)["text"], "Request_id = 1");
     tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
     EXPECT_EQ(child(kResultsWindow)["visible"], false);
     EXPECT_EQ(child(kResultsWindow)["text"], "");
 }
@@ -401,7 +370,7 @@ TEST_F(WalkTool, StatusLineCountsTheRepliesWithOneRequestOutstanding)
         json status = child(kStatusLine);
         if (status["visible"] == true && (seen.empty() || seen.back() != status["text"]))
             seen.push_back(status["text"]);
-        return !boxes().empty();
+        return !tool->messageBoxes().empty();
     }));
     expectBox("End of MIB Walk", "Next OID > End OID!");
     std::erase(seen, "");
@@ -462,7 +431,7 @@ TEST_F(WalkTool, ALateReplyOfTheEarlierWalkIsDroppedAfterOk)
     expectBox("End of MIB Walk", "Next OID > End OID!");
     expectBox("Snapshot Error", "No data in buffer");
     std::this_thread::sleep_for(2500ms);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
     EXPECT_EQ(scripted.requests().size(), 3u) << "the first walk went on";
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSnapshot}});
     expectBox("Snapshot Error", "No data in buffer");
@@ -486,7 +455,7 @@ TEST_F(WalkTool, ALateReplyIsDroppedAlsoWhenTheNewRangeIsRefused)
     // The late reply neither goes on with the earlier walk nor meets the refused range, and no
     // time-out of the earlier walk comes.
     std::this_thread::sleep_for(7s);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
     EXPECT_EQ(scripted.requests().size(), 2u);
 }
 
@@ -499,7 +468,7 @@ TEST_F(WalkTool, WinSnmpThatCannotStartIsShownBeforeTheWindowAndTheToolGoesOn)
     Program broken("kv_walk", dirs, {{"XDG_RUNTIME_DIR", notADirectory.string()}});
     for (const char *call : {"SnmpOpen", "SnmpStrToEntity"}) {
         SCOPED_TRACE(call);
-        auto box = broken.waitWindow([&](const json &w) { return w["kind"] == "msgbox" && w["title"] == call; }, 15s);
+        auto box = broken.waitMessageBoxTitled(call, 15s);
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE");
         for (const json &w : broken.windows()) {
@@ -539,7 +508,7 @@ TEST_F(WalkTool, SavingReplacesAnExistingFileAndNamesAFileItCannotCreate)
     auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
     tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", file.string()}});
-    auto prompt = tool->waitWindow([](const json &w) { return w["kind"] == "msgbox"; });
+    auto prompt = tool->waitMessageBox();
     ASSERT_TRUE(prompt);
     tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(waitUntil([&] { return readFile(file) == text; }));
@@ -562,11 +531,11 @@ TEST_F(WalkTool, SavingReplacesAnExistingFileAndNamesAFileItCannotCreate)
         ASSERT_TRUE(fileDialog);
         tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", f.path}});
         if (f.exists) {
-            prompt = tool->waitWindow([](const json &w) { return w["kind"] == "msgbox" && w["title"] == "Save As"; });
+            prompt = tool->waitMessageBoxTitled("Save As");
             ASSERT_TRUE(prompt);
             tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
         }
-        auto box = waitBox("Save Error");
+        auto box = tool->waitMessageBoxTitled("Save Error");
         ASSERT_TRUE(box);
         EXPECT_EQ((*box)["text"], f.text);
         EXPECT_EQ((*box)["icon"], "exclamation");
@@ -579,14 +548,6 @@ TEST_F(WalkTool, ResultsFollowTheWindowAndScreenshotsAreWritten)
 {
     Agent agent(dirs);
     startWith(agent);
-    std::filesystem::path shots = std::filesystem::path(KV_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    auto screenshot = [&](int hwnd, const char *name) {
-        std::filesystem::path png = shots / name;
-        std::filesystem::remove(png);
-        tool->act({{"op", "screenshot"}, {"hwnd", hwnd}, {"path", png.string()}});
-        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
-    };
 
     int dialog = openDialog(kMenuAddress);
     EXPECT_EQ((*tool->control(dialog, kAgentCombo))["focus"], true);
@@ -594,24 +555,24 @@ TEST_F(WalkTool, ResultsFollowTheWindowAndScreenshotsAreWritten)
     set(dialog, kCommunityCombo, "public");
     set(dialog, kStartCombo, "sysDescr");
     set(dialog, kEndCombo, "");
-    screenshot(dialog, "kv_walk-dialog.png");
+    expectScreenshot(*tool, dialog, "kv_walk-dialog.png");
     tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}});
     ASSERT_TRUE(waitUntil([&] {
         json status = child(kStatusLine);
         return status["visible"] == true && status["text"] != "";
     }));
-    screenshot(mainWindow, "kv_walk-status.png");
+    expectScreenshot(*tool, mainWindow, "kv_walk-status.png");
     json status = child(kStatusLine);
     EXPECT_EQ(status["x"], 0);
     EXPECT_EQ(status["y"], 0);
     EXPECT_EQ(status["w"], 180);
     EXPECT_EQ(status["h"], 30);
 
-    auto box = waitBox("Out of memory", 60s);
+    auto box = tool->waitMessageBoxTitled("Out of memory", 60s);
     ASSERT_TRUE(box);
     tool->act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
     waitResults();
-    screenshot(mainWindow, "kv_walk-results.png");
+    expectScreenshot(*tool, mainWindow, "kv_walk-results.png");
 
     tool->act({{"op", "move"}, {"hwnd", mainWindow}, {"x", 30}, {"y", 40}, {"w", 500}, {"h", 320}});
     ASSERT_TRUE(waitUntil([&] {

@@ -5,38 +5,21 @@
 // stops, cancels and exits the tool.
 //
 // Usage: kv_poll_demo_driver <KV_WSNMP.INI> <screenshot.png>
-#include "tests/client/kv_driver.h"
+#include "tests/client/object_selection.h"
+#include "tests/programs/demo_driver.h"
 
-#include <algorithm>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
-using namespace kvtest;
+using namespace kvdemo;
+using namespace kvtest::object_selection;
 
 namespace {
 
-constexpr int kMenuAddress = 112;
-constexpr int kMenuExit = 103;
 constexpr int kFrequency = 1016;
 constexpr int kPolls = 1018;
 constexpr int kReplies = 1020;
-constexpr int kRowCombo[3] = {1001, 1009, 1011};
-constexpr int kRowValue[3] = {1008, 1010, 1012};
 const char *const kRows[3] = {"sysUpTime", "sysDescr", "sysName"};
 constexpr int kRepliesShown = 3;
-
-void choose(Program &tool, int dialog, int comboId, const std::string &text)
-{
-    auto combo = tool.control(dialog, comboId);
-    if (!combo)
-        throw std::runtime_error("no control " + std::to_string(comboId));
-    const json &items = (*combo)["items"];
-    auto it = std::find(items.begin(), items.end(), text);
-    if (it == items.end())
-        throw std::runtime_error("\"" + text + "\" is not in the list " + items.dump());
-    tool.act({{"op", "select"}, {"hwnd", dialog}, {"id", comboId}, {"index", it - items.begin()}});
-}
 
 std::string fieldText(const json &controls, int id)
 {
@@ -48,31 +31,18 @@ std::string fieldText(const json &controls, int id)
 
 int run(const std::string &iniPath, const std::string &screenshotPath)
 {
-    std::ifstream ini(iniPath);
-    if (!ini)
-        throw std::runtime_error("cannot read " + iniPath);
-    std::stringstream contents;
-    contents << ini.rdbuf();
-
     TestDirs dirs;
-    dirs.writeWinFile("KV_WSNMP.INI", contents.str());
+    installDemoDatabase(dirs, iniPath);
     Program tool("kv_poll", dirs);
-    auto main = tool.waitWindow([](const json &w) { return w["class"] == "KV_POLL" && w["kind"] == "window"; });
-    if (!main)
-        throw std::runtime_error("kv_poll showed no main window");
-    int mainWindow = (*main)["hwnd"];
+    const int mainWindow = tool.mainWindow("KV_POLL");
 
-    tool.act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuAddress}});
-    auto found = tool.waitWindowTitled("Object Selection");
-    if (!found)
-        throw std::runtime_error("the Object Selection dialog did not open");
-    int dialog = (*found)["hwnd"];
-    choose(tool, dialog, 1006, "demo-agent");
-    choose(tool, dialog, 1007, "public");
+    const int dialog = tool.openDialog(mainWindow, kMenuAddress, "Object Selection");
+    tool.choose(dialog, kAgentCombo, "demo-agent");
+    tool.choose(dialog, kCommunityCombo, "public");
     for (int row = 0; row < 3; ++row)
-        choose(tool, dialog, kRowCombo[row], kRows[row]);
-    tool.act({{"op", "type"}, {"hwnd", dialog}, {"id", kFrequency}, {"text", "1"}});
-    tool.act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}});
+        tool.choose(dialog, kRowCombo[row], kRows[row]);
+    tool.type(dialog, kFrequency, "1");
+    tool.click(dialog, 1);
 
     std::cout << "kv_poll polls every second:\n";
     for (int reply = 1; reply <= kRepliesShown; ++reply) {
@@ -82,9 +52,8 @@ int run(const std::string &iniPath, const std::string &screenshotPath)
             return fieldText(controls, kReplies) == std::to_string(reply);
         });
         if (!answered) {
-            for (const json &w : tool.windows())
-                if (w["kind"] == "msgbox")
-                    std::cerr << "kv_poll says: " << w["title"].get<std::string>() << ": " << w["text"].get<std::string>() << "\n";
+            for (const json &w : tool.messageBoxes())
+                std::cerr << "kv_poll says: " << w["title"].get<std::string>() << ": " << w["text"].get<std::string>() << "\n";
             throw std::runtime_error("no reply came back from the demo agent");
         }
         std::cout << "  Polls: " << fieldText(shown, kPolls) << "  Replies: " << fieldText(shown, kReplies) << "\n";
@@ -92,30 +61,15 @@ int run(const std::string &iniPath, const std::string &screenshotPath)
             std::cout << "    " << kRows[row] << std::string(12 - std::string(kRows[row]).size(), ' ')
                       << fieldText(shown, kRowValue[row]) << "\n";
     }
-    tool.act({{"op", "screenshot"}, {"hwnd", dialog}, {"path", screenshotPath}});
-    std::cout << "Screenshot of the dialog while polling: " << screenshotPath << "\n";
+    saveScreenshot(tool, dialog, screenshotPath, "dialog while polling");
 
-    tool.act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}}); // Stop
-    tool.act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}}); // Cancel
-    tool.act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuExit}});
-    auto code = tool.waitExit();
-    if (!code)
-        throw std::runtime_error("kv_poll did not exit");
-    return *code;
+    tool.click(dialog, 1); // Stop
+    return exitProgram(tool);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: kv_poll_demo_driver <KV_WSNMP.INI> <screenshot.png>\n";
-        return 2;
-    }
-    try {
-        return run(argv[1], argv[2]);
-    } catch (const std::exception &e) {
-        std::cerr << "kv_poll_demo_driver: " << e.what() << "\n";
-        return 1;
-    }
+    return runDemo(argc, argv, "kv_poll_demo_driver", run);
 }

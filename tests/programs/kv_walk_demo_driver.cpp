@@ -4,108 +4,60 @@
 // window and exits the tool.
 //
 // Usage: kv_walk_demo_driver <KV_WSNMP.INI> <screenshot.png>
-#include "tests/client/kv_driver.h"
+#include "tests/programs/demo_driver.h"
 
-#include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
-using namespace kvtest;
+using namespace kvdemo;
+using namespace std::chrono_literals;
 
 namespace {
 
 constexpr int kMenuOid = 110;
-constexpr int kMenuExit = 106;
 constexpr int kAgentCombo = 1002;
 constexpr int kCommunityCombo = 1005;
 constexpr int kStartCombo = 1001;
 constexpr int kEndCombo = 1003;
 constexpr int kResultsWindow = 1;
 
-void choose(Program &tool, int dialog, int comboId, const std::string &text)
-{
-    auto combo = tool.control(dialog, comboId);
-    if (!combo)
-        throw std::runtime_error("no control " + std::to_string(comboId));
-    const json &items = (*combo)["items"];
-    auto it = std::find(items.begin(), items.end(), text);
-    if (it == items.end())
-        throw std::runtime_error("\"" + text + "\" is not in the list " + items.dump());
-    tool.act({{"op", "select"}, {"hwnd", dialog}, {"id", comboId}, {"index", it - items.begin()}});
-}
-
 int run(const std::string &iniPath, const std::string &screenshotPath)
 {
-    std::ifstream ini(iniPath);
-    if (!ini)
-        throw std::runtime_error("cannot read " + iniPath);
-    std::stringstream contents;
-    contents << ini.rdbuf();
-
     TestDirs dirs;
-    dirs.writeWinFile("KV_WSNMP.INI", contents.str());
+    installDemoDatabase(dirs, iniPath);
     Program tool("kv_walk", dirs);
-    auto main = tool.waitWindow([](const json &w) { return w["class"] == "KV_WALK" && w["kind"] == "window"; });
-    if (!main)
-        throw std::runtime_error("kv_walk showed no main window");
-    const int mainWindow = (*main)["hwnd"];
+    const int mainWindow = tool.mainWindow("KV_WALK");
 
-    tool.act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuOid}});
-    auto found = tool.waitWindowTitled("MIB Walk Setup");
-    if (!found)
-        throw std::runtime_error("the MIB Walk Setup dialog did not open");
-    const int dialog = (*found)["hwnd"];
-    choose(tool, dialog, kAgentCombo, "demo-agent");
-    choose(tool, dialog, kCommunityCombo, "public");
-    choose(tool, dialog, kStartCombo, "sysDescr");
-    choose(tool, dialog, kEndCombo, "sysORUpTime.99");
-    tool.act({{"op", "click"}, {"hwnd", dialog}, {"id", 1}});
+    const int dialog = tool.openDialog(mainWindow, kMenuOid, "MIB Walk Setup");
+    tool.choose(dialog, kAgentCombo, "demo-agent");
+    tool.choose(dialog, kCommunityCombo, "public");
+    tool.choose(dialog, kStartCombo, "sysDescr");
+    tool.choose(dialog, kEndCombo, "sysORUpTime.99");
+    tool.click(dialog, 1);
 
-    auto box = tool.waitWindow([](const json &w) { return w["kind"] == "msgbox"; }, 30s);
+    auto box = tool.waitMessageBox(30s);
     if (!box)
         throw std::runtime_error("the walk did not end");
     std::cout << "kv_walk says: " << (*box)["title"].get<std::string>() << ": " << (*box)["text"].get<std::string>()
               << "\n";
-    tool.act({{"op", "answer"}, {"hwnd", (*box)["hwnd"]}, {"button", "OK"}});
-    const bool shown = tool.waitControls(mainWindow, [](const json &controls) {
-        for (const json &c : controls)
-            if (c["id"] == kResultsWindow)
-                return c["visible"] == true;
-        return false;
-    });
-    if (!shown)
+    tool.answer(*box);
+    if (!tool.waitControl(mainWindow, kResultsWindow, [](const json &c) { return c["visible"] == true; }))
         throw std::runtime_error("the results window did not show");
 
     std::cout << "Lines shown by kv_walk:\n";
-    std::istringstream lines((*tool.control(mainWindow, kResultsWindow))["text"].get<std::string>());
+    std::istringstream lines(tool.text(mainWindow, kResultsWindow));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::cout << "  " << line << "\n";
     }
-    tool.act({{"op", "screenshot"}, {"hwnd", mainWindow}, {"path", screenshotPath}});
-    std::cout << "Screenshot of the results window: " << screenshotPath << "\n";
-
-    tool.act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuExit}});
-    auto code = tool.waitExit();
-    if (!code)
-        throw std::runtime_error("kv_walk did not exit");
-    return *code;
+    saveScreenshot(tool, mainWindow, screenshotPath, "results window");
+    return exitProgram(tool);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: kv_walk_demo_driver <KV_WSNMP.INI> <screenshot.png>\n";
-        return 2;
-    }
-    try {
-        return run(argv[1], argv[2]);
-    } catch (const std::exception &e) {
-        std::cerr << "kv_walk_demo_driver: " << e.what() << "\n";
-        return 1;
-    }
+    return runDemo(argc, argv, "kv_walk_demo_driver", run);
 }
