@@ -29,7 +29,7 @@ const KvDialogTemplate kDialogs[] = {
      .x = 0, .y = 0, .cx = 188, .cy = 163,
      .caption = "Initialization File Maintenance",
      .fontName = "Arial", .pointSize = 10,
-     .items = kEntryBoxItems, .itemCount = static_cast<int>(std::size(kEntryBoxItems))},
+     .items = kEntryBoxItems},
 };
 
 const KvMenuItem kMenuItems[] = {
@@ -49,7 +49,7 @@ const KvMenuItem kMenuItems[] = {
 };
 
 const KvMenuTemplate kMenus[] = {
-    {kEditorName, kMenuItems, static_cast<int>(std::size(kMenuItems))},
+    {kEditorName, kMenuItems},
 };
 
 const KvIconResource kIcons[] = {
@@ -60,11 +60,6 @@ const KvIconResource kIcons[] = {
 
 const KvModuleResources kEditorResources = {
     .dialogs = kDialogs,
-    .dialogCount = static_cast<int>(std::size(kDialogs)),
     .menus = kMenus,
-    .menuCount = static_cast<int>(std::size(kMenus)),
-    .strings = nullptr,
-    .stringCount = 0,
     .icons = kIcons,
-    .iconCount = static_cast<int>(std::size(kIcons)),
 };

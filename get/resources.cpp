@@ -40,7 +40,7 @@ const KvDialogItem kGetOidItems[] = {
 
 const KvDialogTemplate kDialogs[] = {
     {"GETOID", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 22, 17, 260, 155, "Object Selection",
-     "Arial", 10, kGetOidItems, static_cast<int>(std::size(kGetOidItems))},
+     "Arial", 10, kGetOidItems},
 };
 
 const KvMenuItem kMenuItems[] = {
@@ -64,7 +64,7 @@ const KvMenuItem kMenuItems[] = {
 };
 
 const KvMenuTemplate kMenus[] = {
-    {kGetToolName, kMenuItems, static_cast<int>(std::size(kMenuItems))},
+    {kGetToolName, kMenuItems},
 };
 
 const KvIconResource kIcons[] = {
@@ -74,8 +74,7 @@ const KvIconResource kIcons[] = {
 } // namespace
 
 const KvModuleResources kGetResources = {
-    kDialogs, static_cast<int>(std::size(kDialogs)),
-    kMenus,   static_cast<int>(std::size(kMenus)),
-    nullptr,  0,
-    kIcons,   static_cast<int>(std::size(kIcons)),
+    .dialogs = kDialogs,
+    .menus = kMenus,
+    .icons = kIcons,
 };

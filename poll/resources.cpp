@@ -49,7 +49,7 @@ const KvDialogItem kGetOidItems[] = {
 
 const KvDialogTemplate kDialogs[] = {
     {"GETOID", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 22, 17, 260, 159, "Object Selection",
-     "Arial", 10, kGetOidItems, static_cast<int>(std::size(kGetOidItems))},
+     "Arial", 10, kGetOidItems},
 };
 
 const KvMenuItem kMenuItems[] = {
@@ -72,7 +72,7 @@ const KvMenuItem kMenuItems[] = {
 };
 
 const KvMenuTemplate kMenus[] = {
-    {kPollToolName, kMenuItems, static_cast<int>(std::size(kMenuItems))},
+    {kPollToolName, kMenuItems},
 };
 
 const KvIconResource kIcons[] = {
@@ -83,11 +83,6 @@ const KvIconResource kIcons[] = {
 
 const KvModuleResources kPollResources = {
     .dialogs = kDialogs,
-    .dialogCount = static_cast<int>(std::size(kDialogs)),
     .menus = kMenus,
-    .menuCount = static_cast<int>(std::size(kMenus)),
-    .strings = nullptr,
-    .stringCount = 0,
     .icons = kIcons,
-    .iconCount = static_cast<int>(std::size(kIcons)),
 };

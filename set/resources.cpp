@@ -39,7 +39,7 @@ const KvDialogItem kGetOidItems[] = {
 
 const KvDialogTemplate kDialogs[] = {
     {"GETOID", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 22, 17, 259, 150, "Object Selection",
-     "Arial", 10, kGetOidItems, static_cast<int>(std::size(kGetOidItems))},
+     "Arial", 10, kGetOidItems},
 };
 
 const KvMenuItem kMenuItems[] = {
@@ -62,7 +62,7 @@ const KvMenuItem kMenuItems[] = {
 };
 
 const KvMenuTemplate kMenus[] = {
-    {kSetToolName, kMenuItems, static_cast<int>(std::size(kMenuItems))},
+    {kSetToolName, kMenuItems},
 };
 
 const KvIconResource kIcons[] = {
@@ -72,8 +72,7 @@ const KvIconResource kIcons[] = {
 } // namespace
 
 const KvModuleResources kSetResources = {
-    kDialogs, static_cast<int>(std::size(kDialogs)),
-    kMenus,   static_cast<int>(std::size(kMenus)),
-    nullptr,  0,
-    kIcons,   static_cast<int>(std::size(kIcons)),
+    .dialogs = kDialogs,
+    .menus = kMenus,
+    .icons = kIcons,
 };

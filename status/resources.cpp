@@ -18,7 +18,7 @@ const KvMenuItem kMenuItems[] = {
 };
 
 const KvMenuTemplate kMenus[] = {
-    {"KV_STATE", kMenuItems, static_cast<int>(std::size(kMenuItems))},
+    {"KV_STATE", kMenuItems},
 };
 
 const KvStringEntry kStrings[] = {
@@ -33,12 +33,7 @@ const KvIconResource kIcons[] = {
 } // namespace
 
 const KvModuleResources kStateResources = {
-    .dialogs = nullptr,
-    .dialogCount = 0,
     .menus = kMenus,
-    .menuCount = static_cast<int>(std::size(kMenus)),
     .strings = kStrings,
-    .stringCount = static_cast<int>(std::size(kStrings)),
     .icons = kIcons,
-    .iconCount = static_cast<int>(std::size(kIcons)),
 };

@@ -95,7 +95,8 @@ const KvIconResource kIcons[] = {
 };
 
 const KvModuleResources kResources = {
-    nullptr, 0, nullptr, 0, kStrings, static_cast<int>(std::size(kStrings)), kIcons, static_cast<int>(std::size(kIcons)),
+    .strings = kStrings,
+    .icons = kIcons,
 };
 
 } // namespace

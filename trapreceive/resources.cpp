@@ -51,7 +51,7 @@ const KvDialogItem kTrapDialogItems[] = {
 
 const KvDialogTemplate kDialogs[] = {
     {"TRAP_DIALOG", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, 236, 162, "Trap Information",
-     "Arial", 10, kTrapDialogItems, static_cast<int>(std::size(kTrapDialogItems))},
+     "Arial", 10, kTrapDialogItems},
 };
 
 const KvMenuItem kMenuItems[] = {
@@ -70,7 +70,7 @@ const KvMenuItem kMenuItems[] = {
 };
 
 const KvMenuTemplate kMenus[] = {
-    {kTrapsModuleName, kMenuItems, static_cast<int>(std::size(kMenuItems))},
+    {kTrapsModuleName, kMenuItems},
 };
 
 const KvStringEntry kStrings[] = {
@@ -86,11 +86,7 @@ const KvIconResource kIcons[] = {
 
 const KvModuleResources kTrapsResources = {
     .dialogs = kDialogs,
-    .dialogCount = static_cast<int>(std::size(kDialogs)),
     .menus = kMenus,
-    .menuCount = static_cast<int>(std::size(kMenus)),
     .strings = kStrings,
-    .stringCount = static_cast<int>(std::size(kStrings)),
     .icons = kIcons,
-    .iconCount = static_cast<int>(std::size(kIcons)),
 };

@@ -44,7 +44,6 @@ const KvDialogTemplate kDialogs[] = {
         .fontName = "Arial",
         .pointSize = 10,
         .items = kGetPduItems,
-        .itemCount = static_cast<int>(std::size(kGetPduItems)),
     },
 };
 
@@ -61,7 +60,7 @@ const KvMenuItem kMenuItems[] = {
 };
 
 const KvMenuTemplate kMenus[] = {
-    {.name = kAlertToolName, .items = kMenuItems, .itemCount = static_cast<int>(std::size(kMenuItems))},
+    {.name = kAlertToolName, .items = kMenuItems},
 };
 
 const KvIconResource kIcons[] = {
@@ -72,11 +71,6 @@ const KvIconResource kIcons[] = {
 
 const KvModuleResources kAlertResources = {
     .dialogs = kDialogs,
-    .dialogCount = static_cast<int>(std::size(kDialogs)),
     .menus = kMenus,
-    .menuCount = static_cast<int>(std::size(kMenus)),
-    .strings = nullptr,
-    .stringCount = 0,
     .icons = kIcons,
-    .iconCount = static_cast<int>(std::size(kIcons)),
 };

@@ -74,7 +74,7 @@ constexpr KvDialogItem kAboutItems[] = {
 
 constexpr KvDialogTemplate kDialogs[] = {
     {kv::util::kAboutBoxName, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 22, 17, 182, 112, "",
-     "Arial", 12, kAboutItems, static_cast<int>(sizeof kAboutItems / sizeof kAboutItems[0])},
+     "Arial", 12, kAboutItems},
 };
 
 } // namespace
@@ -84,8 +84,7 @@ namespace kv::util {
 HINSTANCE moduleInstance()
 {
     static const HINSTANCE instance = KvRegisterModule(
-        "KV_UTIL", KvModuleResources{kDialogs, 1, nullptr, 0, kStrings,
-                                     static_cast<int>(sizeof kStrings / sizeof kStrings[0]), nullptr, 0});
+        "KV_UTIL", KvModuleResources{.dialogs = kDialogs, .strings = kStrings});
     return instance;
 }
 

@@ -25,7 +25,7 @@ const KvDialogItem kGetOidItems[] = {
 
 const KvDialogTemplate kDialogs[] = {
     {"GETOID", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 22, 17, 208, 109, "MIB Walk Setup", "Arial", 10,
-     kGetOidItems, static_cast<int>(std::size(kGetOidItems))},
+     kGetOidItems},
 };
 
 const KvMenuItem kMenuItems[] = {
@@ -52,7 +52,7 @@ const KvMenuItem kMenuItems[] = {
 };
 
 const KvMenuTemplate kMenus[] = {
-    {kWalkToolName, kMenuItems, static_cast<int>(std::size(kMenuItems))},
+    {kWalkToolName, kMenuItems},
 };
 
 const KvIconResource kIcons[] = {
@@ -62,8 +62,7 @@ const KvIconResource kIcons[] = {
 } // namespace
 
 const KvModuleResources kWalkResources = {
-    kDialogs, static_cast<int>(std::size(kDialogs)),
-    kMenus,   static_cast<int>(std::size(kMenus)),
-    nullptr,  0,
-    kIcons,   static_cast<int>(std::size(kIcons)),
+    .dialogs = kDialogs,
+    .menus = kMenus,
+    .icons = kIcons,
 };

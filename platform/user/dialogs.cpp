@@ -211,8 +211,7 @@ int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC 
                                      position, size, font, proc, instance);
     if (!dialog)
         return -1;
-    for (int i = 0; i < t->itemCount; ++i) {
-        const KvDialogItem &item = t->items[i];
+    for (const KvDialogItem &item : t->items) {
         HWND control = CreateWindow(item.className, item.text, item.style | WS_CHILD | WS_VISIBLE,
                                     dialogToPixelsX(item.x, base), dialogToPixelsY(item.y, base),
                                     dialogToPixelsX(item.cx, base), dialogToPixelsY(item.cy, base), dialog,

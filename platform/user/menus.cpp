@@ -218,8 +218,7 @@ HMENU LoadMenu(HINSTANCE instance, LPCSTR name) {
     if (!root)
         return 0;
     std::vector<HMENU> open{root};
-    for (int i = 0; i < t->itemCount; ++i) {
-        const KvMenuItem &entry = t->items[i];
+    for (const KvMenuItem &entry : t->items) {
         Menu *current = findMenu(open.back());
         if (entry.end) {
             if (open.size() > 1)

@@ -90,9 +90,9 @@ const KvDialogTemplate *findDialogTemplate(HINSTANCE instance, LPCSTR name) {
     const Module *m = findModule(instance);
     if (!m)
         return nullptr;
-    for (int i = 0; i < m->resources.dialogCount; ++i)
-        if (resourceNameMatches(name, m->resources.dialogs[i].name))
-            return &m->resources.dialogs[i];
+    for (const KvDialogTemplate &dialog : m->resources.dialogs)
+        if (resourceNameMatches(name, dialog.name))
+            return &dialog;
     return nullptr;
 }
 
@@ -100,9 +100,9 @@ const KvMenuTemplate *findMenuTemplate(HINSTANCE instance, LPCSTR name) {
     const Module *m = findModule(instance);
     if (!m)
         return nullptr;
-    for (int i = 0; i < m->resources.menuCount; ++i)
-        if (resourceNameMatches(name, m->resources.menus[i].name))
-            return &m->resources.menus[i];
+    for (const KvMenuTemplate &menu : m->resources.menus)
+        if (resourceNameMatches(name, menu.name))
+            return &menu;
     return nullptr;
 }
 
@@ -143,8 +143,7 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize) {
     const Module *m = findModule(instance);
     if (!m || !buffer || bufferSize <= 0)
         return 0;
-    for (int i = 0; i < m->resources.stringCount; ++i) {
-        const KvStringEntry &entry = m->resources.strings[i];
+    for (const KvStringEntry &entry : m->resources.strings) {
         if (entry.id != id || !entry.text)
             continue;
         std::size_t n = std::min<std::size_t>(std::strlen(entry.text), static_cast<std::size_t>(bufferSize - 1));
@@ -176,8 +175,7 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
 static HICON loadIconResource(HINSTANCE instance, LPCSTR name) {
     std::string label = moduleName(instance);
     if (const Module *m = findModule(instance)) {
-        for (int i = 0; i < m->resources.iconCount; ++i) {
-            const KvIconResource &res = m->resources.icons[i];
+        for (const KvIconResource &res : m->resources.icons) {
             if (!resourceNameMatches(name, res.name))
                 continue;
             QString path = QString::fromStdString(kv::kernel::shareDirectory()) + QStringLiteral("/icons/") + QString::fromUtf8(res.path ? res.path : "");

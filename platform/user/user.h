@@ -2,6 +2,8 @@
 // timers, focus and painting. Included through platform/windows.h.
 #pragma once
 
+#include <span>
+
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
@@ -408,8 +410,7 @@ struct KvDialogTemplate {
     LPCSTR caption;
     LPCSTR fontName;  // "Arial"
     int pointSize;
-    const KvDialogItem *items;
-    int itemCount;
+    std::span<const KvDialogItem> items;
 };
 
 // One menu entry. A popup opens with `popup` true and is closed by an entry with `end` true;
@@ -423,8 +424,7 @@ struct KvMenuItem {
 
 struct KvMenuTemplate {
     LPCSTR name;
-    const KvMenuItem *items;
-    int itemCount;
+    std::span<const KvMenuItem> items;
 };
 
 struct KvStringEntry {
@@ -437,15 +437,12 @@ struct KvIconResource {
     LPCSTR path; // image file below share/icons, e.g. "kv_get.png"
 };
 
+// Each table is named by its field; a module without a kind of resource leaves its field out.
 struct KvModuleResources {
-    const KvDialogTemplate *dialogs;
-    int dialogCount;
-    const KvMenuTemplate *menus;
-    int menuCount;
-    const KvStringEntry *strings;
-    int stringCount;
-    const KvIconResource *icons;
-    int iconCount;
+    std::span<const KvDialogTemplate> dialogs = {};
+    std::span<const KvMenuTemplate> menus = {};
+    std::span<const KvStringEntry> strings = {};
+    std::span<const KvIconResource> icons = {};
 };
 
 // Registers a module's resources under its module name ("KV_GET", "KV_UTIL") and gives the

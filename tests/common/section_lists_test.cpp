@@ -36,9 +36,8 @@ const KvDialogItem kItems[] = {
 };
 const KvDialogTemplate kDialog = {.name = "LISTS", .style = WS_POPUP | WS_CAPTION, .x = 0, .y = 0, .cx = 180,
                                   .cy = 70, .caption = "Lists", .fontName = "Arial", .pointSize = 10,
-                                  .items = kItems, .itemCount = static_cast<int>(std::size(kItems))};
-const KvModuleResources kResources = {.dialogs = &kDialog, .dialogCount = 1, .menus = nullptr, .menuCount = 0,
-                                      .strings = nullptr, .stringCount = 0, .icons = nullptr, .iconCount = 0};
+                                  .items = kItems};
+const KvModuleResources kResources = {.dialogs = {&kDialog, 1}};
 
 struct Filled {
     DWORD result = 0;

@@ -52,14 +52,14 @@ const KvDialogItem dialogItems[] = {
 
 const KvDialogTemplate dialogs[] = {
     {"PROBEDLG", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 20, 20, 180, 136, "Probe Dialog", "Arial",
-     8, dialogItems, static_cast<int>(std::size(dialogItems))},
+     8, dialogItems},
 };
 
 const KvMenuTemplate menus[] = {
-    {"KV_PROBE", menuItems, static_cast<int>(std::size(menuItems))},
+    {"KV_PROBE", menuItems},
 };
 
-const KvModuleResources resources = {dialogs, 1, menus, 1, nullptr, 0, nullptr, 0};
+const KvModuleResources resources = {.dialogs = dialogs, .menus = menus};
 
 HINSTANCE gInstance = 0;
 HWND gMainWindow = 0;

@@ -36,8 +36,8 @@ constexpr KvMenuItem kMenuItems[] = {
     {"About, untitled", kAboutUntitled, false, false},
     {nullptr, 0, false, true},
 };
-constexpr KvMenuTemplate kMenus[] = {{"KV_UTIL_CALLER", kMenuItems, static_cast<int>(std::size(kMenuItems))}};
-constexpr KvModuleResources kResources{nullptr, 0, kMenus, 1, nullptr, 0, nullptr, 0};
+constexpr KvMenuTemplate kMenus[] = {{"KV_UTIL_CALLER", kMenuItems}};
+constexpr KvModuleResources kResources{.menus = kMenus};
 
 std::string className = "KV_GET";
 int callCount = 0;

@@ -35,12 +35,10 @@ const KvDialogItem kControlsItems[] = {
 };
 
 const KvDialogTemplate kDialogs[] = {
-    {"KEYS", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 140, 40, "Keys", "Arial", 10, kKeysItems,
-     static_cast<int>(std::size(kKeysItems))},
-    {"Plain", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 100, 40, "Plain", "Arial", 10, kPlainItems,
-     static_cast<int>(std::size(kPlainItems))},
+    {"KEYS", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 140, 40, "Keys", "Arial", 10, kKeysItems},
+    {"Plain", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 100, 40, "Plain", "Arial", 10, kPlainItems},
     {"CONTROLS", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 200, 80, "Controls", "Arial", 10,
-     kControlsItems, static_cast<int>(std::size(kControlsItems))},
+     kControlsItems},
 };
 
 const KvMenuItem kMenuItems[] = {
@@ -54,11 +52,11 @@ const KvMenuItem kMenuItems[] = {
     {nullptr, 0, false, true},
 };
 
-const KvMenuTemplate kMenus[] = {{"TESTMENU", kMenuItems, static_cast<int>(std::size(kMenuItems))}};
+const KvMenuTemplate kMenus[] = {{"TESTMENU", kMenuItems}};
 
 const KvStringEntry kStrings[] = {{1, "KV_TEST"}, {2, "A longer title string"}};
 
-const KvModuleResources kResources = {kDialogs, static_cast<int>(std::size(kDialogs)), kMenus, 1, kStrings, 2, nullptr, 0};
+const KvModuleResources kResources = {.dialogs = kDialogs, .menus = kMenus, .strings = kStrings};
 
 LRESULT recordingWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     received().push_back({hwnd, msg, wParam, lParam});
