@@ -1,6 +1,6 @@
 // The database editor on the tool frame, without WinSNMP: its section table and the four Edit
 // commands that open the ENTRYBOX dialog on their section.
-#include "database/editor_state.h"
+#include "editor/editor_state.h"
 
 #include "common/tool_frame.h"
 #include "database/local_database.h"

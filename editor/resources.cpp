@@ -1,5 +1,5 @@
 // Resources of KV_WSNMP: the menu "KV_WSNMP", the dialog "ENTRYBOX" and icon 109.
-#include "database/editor_state.h"
+#include "editor/editor_state.h"
 
 #include <iterator>
 

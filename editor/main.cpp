@@ -1,6 +1,6 @@
 // KV_WSNMP: the editor of four sections of the local database.
 #include "common/tool_frame.h"
-#include "database/editor_state.h"
+#include "editor/editor_state.h"
 #include "platform/user/program.h"
 
 int main(int argc, char **argv)

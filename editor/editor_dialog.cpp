@@ -2,7 +2,7 @@
 // selected entry's name and value, and the OK, Cancel, Delete and Update buttons. A change is
 // written at once and closes the dialog, so the next opening lists the section afresh; a change
 // the file refuses is said, and the dialog stays open as it was.
-#include "database/editor_state.h"
+#include "editor/editor_state.h"
 
 #include "common/section_lists.h"
 #include "database/local_database.h"
