@@ -130,6 +130,14 @@ void HubClient::onConnectionLost()
 void HubClient::onFrame(const hub::Frame &frame)
 {
     deliverFrame(frame);
+    if (socket_ && Library::instance().queuedArrivals() >= kMaxQueuedArrivals)
+        socket_->pauseReading(true);
+}
+
+void HubClient::arrivalsTaken()
+{
+    if (socket_ && Library::instance().queuedArrivals() <= kMaxQueuedArrivals / 2)
+        socket_->pauseReading(false);
 }
 
 bool HubClient::sendDatagram(const std::string &address, std::uint16_t port, const std::vector<std::uint8_t> &datagram)
