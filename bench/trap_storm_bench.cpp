@@ -7,6 +7,8 @@
 // 16 MB receive buffer); memory back within 2 MB of where it was; kv_traps's CPU per trap at
 // or below snmptrapd's.
 //
+// Every rate is run three times; the medians close its figures.
+//
 // Usage: trap_storm_bench [count [rate...]]    (default: 100000 100000)
 //        trap_storm_bench --send <port> <count> <rate>    (the sending process)
 #include "platform/winsnmp/ber.h"
@@ -18,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,6 +36,7 @@ namespace {
 constexpr int kMenuLog = 40010;
 constexpr int kMenuReceiveTraps = 40015;
 constexpr int kTrapCountField = 1033;
+constexpr int kRuns = 3;
 
 std::vector<std::uint8_t> v1Trap(std::uint32_t index)
 {
@@ -177,7 +181,14 @@ void runSender(const TestDirs &dirs, int port, int count, int rate)
         throw std::runtime_error("the sending process failed");
 }
 
-void runAt(int count, int rate)
+// What one run measured.
+struct StormFigures {
+    std::size_t lost = 0;
+    double receiverUs = 0, kitUs = 0, sinkUs = 0;
+    long memoryKb = 0; // resident memory once drained, above what it was before
+};
+
+StormFigures runAt(int count, int rate)
 {
     std::cout << "\n" << count << " SNMPv1 traps at " << rate << " per second\n";
     TestDirs dirs;
@@ -243,6 +254,41 @@ void runAt(int count, int rate)
     const std::string helperLog = readFile(dirs.windir() / "KV_WSOCK.LOG");
     if (!helperLog.empty())
         std::cout << "  helper log:\n" << helperLog;
+    return {.lost = static_cast<std::size_t>(count) - logged,
+            .receiverUs = receiverUs,
+            .kitUs = kitUs,
+            .sinkUs = sinkUs,
+            .memoryKb = after - before};
+}
+
+template <typename T>
+T median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs the storm several times and prints the medians.
+void runMedian(int count, int rate, int runs)
+{
+    std::vector<StormFigures> figures;
+    for (int run = 0; run < runs; ++run)
+        figures.push_back(runAt(count, rate));
+    const auto of = [&](auto field) {
+        std::vector<std::decay_t<decltype(figures[0].*field)>> values;
+        for (const StormFigures &f : figures)
+            values.push_back(f.*field);
+        return median(values);
+    };
+    const double receiverUs = of(&StormFigures::receiverUs);
+    const double kitUs = of(&StormFigures::kitUs);
+    const double sinkUs = of(&StormFigures::sinkUs);
+    std::cout << "\nmedians of " << runs << " runs, " << count << " traps at " << rate << " per second:\n"
+              << "  kv_traps lost " << of(&StormFigures::lost) << "; memory once drained "
+              << of(&StormFigures::memoryKb) << " kB above before\n"
+              << "  CPU per trap: kv_traps " << receiverUs << " us (with kv_wsock " << kitUs << " us), snmptrapd -X "
+              << sinkUs << " us; ratio kv_traps / snmptrapd " << (sinkUs > 0 ? receiverUs / sinkUs : 0.0)
+              << " (with kv_wsock " << (sinkUs > 0 ? kitUs / sinkUs : 0.0) << ")\n";
 }
 
 } // namespace
@@ -259,7 +305,7 @@ int main(int argc, char **argv)
         if (rates.empty())
             rates = {100000};
         for (int rate : rates)
-            runAt(count, rate);
+            runMedian(count, rate, kRuns);
         return 0;
     } catch (const std::exception &e) {
         std::cerr << "trap_storm_bench: " << e.what() << "\n";
