@@ -89,10 +89,42 @@ QString latestText(double value)
                                                                                   : QString::number(value, 'g', 6);
 }
 
+// The time the panels span: since the oldest entry kept, at least a minute and at most the
+// ten minutes the control keeps, so that a run just begun fills the width from the left.
+constexpr DWORD kShortestSpanMs = 60000;
+
+DWORD spanOf(const GraphState &graph)
+{
+    DWORD oldest = 0;
+    for (const Panel &panel : graph.panels)
+        if (!panel.entries.empty())
+            oldest = std::max(oldest, ageAt(graph.newest, panel.entries.front().time));
+    return std::clamp(oldest, kShortestSpanMs, kGraphSpanMs);
+}
+
+// The marks of the time axis: a step of whole seconds or minutes, at most six marks.
+DWORD timeStepOf(DWORD span)
+{
+    for (DWORD step : {10000u, 15000u, 30000u, 60000u, 120000u})
+        if (span / step <= 6)
+            return step;
+    return 120000u;
+}
+
+QString timeText(DWORD age)
+{
+    if (age == 0)
+        return QStringLiteral("now");
+    if (age % 60000 == 0)
+        return QStringLiteral("-%1 min").arg(age / 60000);
+    return QStringLiteral("-%1 s").arg(age / 1000);
+}
+
 class GraphPainter {
 public:
     GraphPainter(QPainter &painter, const GraphState &graph, const QRect &area, const QFont &font)
-        : p_(painter), graph_(graph), area_(area), font_(font), fm_(font)
+        : p_(painter), graph_(graph), area_(area), font_(font), fm_(font), span_(spanOf(graph)),
+          timeStep_(timeStepOf(span_))
     {
         p_.setFont(font);
     }
@@ -130,7 +162,12 @@ private:
     int xOf(DWORD time, const QRect &plot) const
     {
         const double age = static_cast<double>(ageAt(graph_.newest, time));
-        return plot.right() - static_cast<int>(std::lround(age / kGraphSpanMs * plot.width()));
+        return plot.right() - static_cast<int>(std::lround(age / span_ * plot.width()));
+    }
+
+    int xOfAge(DWORD age, const QRect &plot) const
+    {
+        return plot.right() - static_cast<int>(static_cast<std::int64_t>(plot.width()) * age / span_);
     }
 
     void paintPanel(const Panel &panel, const QRect &rect, const QColor &color, bool lowest)
@@ -148,8 +185,8 @@ private:
         }
         const Scale scale = scaleFor(low, high);
 
-        // The name, and the latest value at the right.
-        p_.setPen(color);
+        // The name, and the latest value at the right; only the line has the panel's colour.
+        p_.setPen(Qt::black);
         QFont bold = font_;
         bold.setBold(true);
         p_.setFont(bold);
@@ -165,16 +202,18 @@ private:
         int labelWidth = 0;
         for (double v = scale.lo; v <= scale.hi + scale.step / 2; v += scale.step)
             labelWidth = std::max(labelWidth, fm_.horizontalAdvance(numberText(v, scale.step)));
-        const QRect plot(rect.left() + labelWidth + 4, rect.top() + line + 2, rect.width() - labelWidth - 4,
-                         rect.height() - line - 2 - line / 2);
+        // Below the title, with room for half the top label above the plot.
+        const int plotTop = rect.top() + line + line / 2 + 2;
+        const QRect plot(rect.left() + labelWidth + 4, plotTop, rect.width() - labelWidth - 4,
+                         rect.bottom() - line / 2 - plotTop);
         if (plot.height() < 4 || plot.width() < 4)
             return;
         auto yOf = [&](double v) {
             return plot.bottom() - static_cast<int>(std::lround((v - scale.lo) / (scale.hi - scale.lo) * plot.height()));
         };
         p_.setPen(kGridColor);
-        for (int minute = 0; minute <= 10; minute += 2) {
-            const int x = plot.right() - plot.width() * minute / 10;
+        for (DWORD age = 0; age <= span_; age += timeStep_) {
+            const int x = xOfAge(age, plot);
             p_.drawLine(x, plot.top(), x, plot.bottom());
         }
         for (double v = scale.lo; v <= scale.hi + scale.step / 2; v += scale.step) {
@@ -212,9 +251,9 @@ private:
 
         if (lowest) {
             p_.setPen(Qt::black);
-            for (int minute = 0; minute <= 10; minute += 2) {
-                const QString label = minute == 0 ? QStringLiteral("now") : QStringLiteral("-%1 min").arg(minute);
-                const int x = plot.right() - plot.width() * minute / 10;
+            for (DWORD age = 0; age <= span_; age += timeStep_) {
+                const QString label = timeText(age);
+                const int x = xOfAge(age, plot);
                 const int width = fm_.horizontalAdvance(label);
                 const int left = std::clamp(x - width / 2, plot.left() - labelWidth, area_.right() - kMargin - width);
                 p_.drawText(left, plot.bottom() + 2 + fm_.ascent(), label);
@@ -227,6 +266,8 @@ private:
     QRect area_;
     QFont font_;
     QFontMetrics fm_;
+    DWORD span_;
+    DWORD timeStep_;
 };
 
 class GraphWidget : public QWidget {

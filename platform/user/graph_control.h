@@ -7,8 +7,9 @@
 
 constexpr LPCSTR kGraphClassName = "KvGraph";
 
-// How much time the control shows, in milliseconds: the newest entry of any panel is the right
-// edge, ten minutes before it the left one. Entries older than that are dropped.
+// How much time the control keeps, in milliseconds: entries older than ten minutes before the
+// newest entry of any panel are dropped. The newest entry is the right edge; the left one is
+// the oldest entry kept, but at least a minute before the right one.
 constexpr DWORD kGraphSpanMs = 600000;
 
 // Panel kinds (GRM_ADDPANEL's wParam, GRM_SETPANELKIND's lParam).
