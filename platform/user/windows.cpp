@@ -230,6 +230,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         widget->show();
         return wasVisible;
     }
+    keepAboveOwner(*w);
     // A window created minimised comes up minimised the first time it is shown normally.
     if (!w->shownOnce && (w->style & WS_MINIMIZE) && (cmdShow == SW_SHOWNORMAL || cmdShow == SW_SHOW))
         cmdShow = SW_SHOWMINNOACTIVE;

@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMenuAddress = 112;
+constexpr int kMenuLog = 104;
 constexpr int kAgentCombo = 1006;
 constexpr int kCommunityCombo = 1007;
 constexpr int kFirstRowCombo = 1001;
@@ -197,6 +198,41 @@ protected:
         return QRect(std::stoi(x[1]) - left, std::stoi(y[1]) - top, std::stoi(w[1]) + left + right,
                      std::stoi(h[1]) + top + bottom);
     }
+    // The X windows of the display that have a name and a class (the windows a program shows,
+    // not its client leader), as (id, name) in the order of the tree.
+    std::vector<std::pair<std::string, std::string>> namedWindows()
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        const CapturedRun tree = run({"xwininfo", "-display", display_, "-root", "-tree"});
+        static const std::regex line(R"re(^\s+(0x[0-9a-f]+) "(.*)": \(")re");
+        for (const std::string &text : linesOf(tree.out))
+            if (std::smatch m; std::regex_search(text, m, line))
+                found.emplace_back(m[1], m[2]);
+        return found;
+    }
+    std::vector<std::string> windowsNamed(const std::string &name)
+    {
+        std::vector<std::string> ids;
+        for (const auto &[id, title] : namedWindows())
+            if (title == name)
+                ids.push_back(id);
+        return ids;
+    }
+    // The window an X window is transient for (WM_TRANSIENT_FOR), 0 when it names none.
+    unsigned long transientFor(const std::string &id)
+    {
+        const CapturedRun property = run({"xprop", "-display", display_, "-id", id, "WM_TRANSIENT_FOR"});
+        std::smatch m;
+        return std::regex_search(property.out, m, std::regex("window id # (0x[0-9a-f]+)")) ? std::stoul(m[1], nullptr, 16) : 0;
+    }
+    // The X window with the name that is transient for the owner's X window, if there is one.
+    std::optional<std::string> transientNamed(const std::string &name, const std::string &ownerId)
+    {
+        for (const std::string &id : windowsNamed(name))
+            if (transientFor(id) == std::stoul(ownerId, nullptr, 16))
+                return id;
+        return std::nullopt;
+    }
     // A PNG of the window with its frame as the window manager drew it, kept in the build
     // tree's screenshots/ folder for a look by eye: the frame cut from a dump of the screen by
     // the window's place and frame extents, the client area from a dump of the window itself
@@ -315,6 +351,52 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
     EXPECT_GE(clientSize(caption).width(), needed);
 
     EXPECT_EQ(dialogClient, dialogSizeWithoutAWindowManager());
+}
+
+// Dialogs, file dialogs and message boxes are transient for the window that owns them, so the
+// window manager keeps them above it: a click on the owner cannot bury them.
+TEST_F(UnderAWindowManager, OwnedWindowsAreTransientForTheirOwner)
+{
+    Agent agent(dirs_);
+    startGet(agent.port());
+    std::vector<std::string> main;
+    ASSERT_TRUE(waitUntil([&] { return (main = windowsNamed("KV_GET")).size() == 1; }));
+
+    const int dialog = tool_->openDialog(mainWindow_, kMenuAddress, "Object Selection");
+    EXPECT_TRUE(waitUntil([&] { return transientNamed("Object Selection", main[0]).has_value(); }))
+        << "the main window is " << main[0] << "; the dialog is transient for " << std::hex
+        << transientFor(windowsNamed("Object Selection").at(0));
+
+    // The error box of a reply is owned by the main window.
+    selectEntry(dialog, kAgentCombo, "lab-agent");
+    selectEntry(dialog, kCommunityCombo, "public");
+    selectEntry(dialog, kFirstRowCombo, "Missing");
+    tool_->click(dialog, 1);
+    auto box = tool_->waitMessageBoxTitled("noSuchName in Variable #1");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["owner"], mainWindow_);
+    EXPECT_TRUE(waitUntil([&] { return transientNamed("noSuchName in Variable #1", main[0]).has_value(); }));
+    tool_->answer(*box);
+    tool_->act({{"op", "key"}, {"hwnd", dialog}, {"key", "escape"}});
+    ASSERT_TRUE(tool_->waitWindowGone(dialog));
+
+    // The save dialog is owned by the main window, its overwrite prompt by the save dialog.
+    const fs::path taken = dirs_.work() / "taken.log";
+    std::ofstream(taken) << "an earlier log\n";
+    tool_->act({{"op", "menucommand"}, {"hwnd", mainWindow_}, {"id", kMenuLog}});
+    auto files = tool_->waitWindow([](const json &w) { return w["kind"] == "filedialog" && w["visible"] == true; });
+    ASSERT_TRUE(files);
+    const std::string fileTitle = (*files)["title"];
+    std::optional<std::string> fileDialog;
+    EXPECT_TRUE(waitUntil([&] { return (fileDialog = transientNamed(fileTitle, main[0])).has_value(); }));
+    tool_->act({{"op", "savefile"}, {"hwnd", (*files)["hwnd"]}, {"path", taken.string()}});
+    auto prompt = tool_->waitMessageBox();
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ((*prompt)["owner"], (*files)["hwnd"]);
+    if (fileDialog)
+        EXPECT_TRUE(waitUntil([&] { return transientNamed((*prompt)["title"], *fileDialog).has_value(); }));
+    tool_->answer(*prompt, "No");
+    tool_->act({{"op", "cancelfile"}, {"hwnd", (*files)["hwnd"]}});
 }
 
 TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithoutAWindowManager)
