@@ -10,7 +10,7 @@ namespace kv::winsnmp {
 
 namespace {
 
-std::uint64_t dropped = 0;
+DropCounts dropped;
 
 bool isNotification(std::uint8_t type)
 {
@@ -29,7 +29,9 @@ Entity localEntity(snmp::Version version)
     return entity;
 }
 
-std::uint64_t droppedDatagrams() { return dropped; }
+const DropCounts &dropCounts() { return dropped; }
+
+std::uint64_t droppedDatagrams() { return dropped.replies + dropped.notifications + dropped.unmatchedTraps; }
 
 void queueArrival(HSNMP_SESSION session, Arrival arrival)
 {
@@ -46,7 +48,7 @@ void deliverFrame(const hub::Frame &frame)
         return; // a Status that came after its query gave up, or a frame type not known here
     const auto view = hub::parseDatagramBody(frame.body);
     if (!view) {
-        ++dropped;
+        ++(frame.type == hub::FrameType::Response ? dropped.replies : dropped.notifications);
         return;
     }
     if (frame.type == hub::FrameType::Response)
@@ -59,13 +61,13 @@ void deliverResponse(const std::uint8_t *data, std::size_t size, const std::stri
 {
     auto decoded = snmp::decode(data, size);
     if (!decoded.message || isNotification(decoded.message->pdu.type)) {
-        ++dropped;
+        ++dropped.replies;
         return;
     }
     snmp::Message &message = *decoded.message;
-    auto request = PendingRequests::instance().take(message.pdu.requestId, sender, port);
+    auto request = PendingRequests::instance().take(message.pdu.requestId, sender, port, message.version);
     if (!request || !Library::instance().sessions.find(request->session)) {
-        ++dropped; // unasked for, from elsewhere, or a duplicate of an answered request
+        ++dropped.replies; // unasked for, from elsewhere, of another version, or a duplicate
         return;
     }
     Arrival arrival;
@@ -86,6 +88,9 @@ bool trapMatches(const TrapFilter &filter, const std::string &sender, const std:
     if (filter.community && *filter.community != community)
         return false;
     if (!filter.notification.empty()) {
+        // A trap with no identifier in binding 2 is of no notification a filter names.
+        if (v2Trap.bindings.size() < 2 || v2Trap.bindings[1].value.syntax != SNMP_SYNTAX_OID)
+            return false;
         const auto &trapOid = v2Trap.bindings[1].value.oid;
         if (trapOid.size() < filter.notification.size() ||
             !std::equal(filter.notification.begin(), filter.notification.end(), trapOid.begin()))
@@ -98,7 +103,7 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
 {
     const auto decoded = snmp::decode(data, size);
     if (!decoded.message) {
-        ++dropped;
+        ++dropped.notifications;
         return;
     }
     const snmp::Message &message = *decoded.message;
@@ -108,8 +113,10 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
     else if ((message.pdu.type == SNMP_PDU_TRAP || message.pdu.type == SNMP_PDU_INFORM) &&
              message.version == snmp::Version::V2c)
         trap = message.pdu; // an inform keeps its type; the hub has answered it already
-    if (!trap || !isWellFormedV2Trap(*trap)) {
-        ++dropped;
+    // Whatever shape its bindings have, a notification is shown; one with none has nothing
+    // to show.
+    if (!trap || trap->bindings.empty()) {
+        ++dropped.notifications;
         return;
     }
     Library &lib = Library::instance();
@@ -128,7 +135,7 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
             matching.push_back(handle);
     });
     if (matching.empty()) {
-        ++dropped;
+        ++dropped.unmatchedTraps;
         return;
     }
     for (const HSNMP_SESSION session : matching) {
