@@ -2,30 +2,10 @@
 // and its CSV form for "Save as...".
 #include "walk/walk_tool.h"
 
+#include "common/csv_line.h"
 #include "walk/result_line.h"
 
 #include <algorithm>
-
-namespace {
-
-// One CSV field (RFC 4180): quoted, its quotes doubled, when it holds a comma, a quote or a
-// line break.
-void appendCsvField(std::string &out, std::string_view field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (const char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-} // namespace
 
 void AppendResultLine(const smiOID &name, const smiVALUE &value)
 {
@@ -52,10 +32,9 @@ std::string ResultsAsCsv()
         const std::string_view line(gWalk.results.data() + start, end - start);
         // The identifier has no "=" of its own; the value may.
         const std::size_t equals = std::min(line.find('='), line.size());
-        appendCsvField(csv, line.substr(0, equals));
-        csv += ',';
-        appendCsvField(csv, line.substr(std::min(equals + 1, line.size())));
-        csv += "\r\n";
+        const std::string fields[] = {std::string(line.substr(0, equals)),
+                                      std::string(line.substr(std::min(equals + 1, line.size())))};
+        csv += CsvLine(fields);
     }
     return csv;
 }
