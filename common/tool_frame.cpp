@@ -1,5 +1,7 @@
 #include "common/tool_frame.h"
 
+#include "common/first_run.h"
+
 #include "util/kv_util.h"
 
 ToolFrameState gFrame;
@@ -160,6 +162,10 @@ BOOL InitInstance(HINSTANCE instance, int showCmd)
         ShowWindow(gFrame.mainWindow, showCmd);
         UpdateWindow(gFrame.mainWindow);
     }
+
+    // Before WinSNMP starts: a helper started on demand reads its settings from the database
+    // the operator may now create.
+    OfferSampleDatabase(gFrame.mainWindow, windowTitle());
 
     bool (*start)() = gTool->startWinSnmp ? gTool->startWinSnmp : StartWinSnmpSession;
     if (!start()) {

@@ -70,6 +70,13 @@ protected:
             dirs.writeWinFile("KV_WSNMP.INI", ini);
         editor = std::make_unique<Program>("kv_wsnmp", dirs);
         mainWindow = editor->mainWindow("KV_WSNMP");
+        // Without a database the editor first offers the kit's sample; these tests decline it.
+        if (ini.empty()) {
+            const auto offer = editor->waitMessageBox();
+            ASSERT_TRUE(offer);
+            editor->answer(*offer, "No");
+            ASSERT_TRUE(editor->waitWindowGone((*offer)["hwnd"]));
+        }
     }
 
     std::filesystem::path database() const { return dirs.windir() / "KV_WSNMP.INI"; }
