@@ -10,7 +10,7 @@ namespace kv::winsnmp {
 
 namespace {
 
-std::uint64_t dropped = 0;
+DropCounts dropped;
 
 bool isNotification(std::uint8_t type)
 {
@@ -29,7 +29,9 @@ Entity localEntity(snmp::Version version)
     return entity;
 }
 
-std::uint64_t droppedDatagrams() { return dropped; }
+const DropCounts &dropCounts() { return dropped; }
+
+std::uint64_t droppedDatagrams() { return dropped.replies + dropped.notifications + dropped.unmatchedTraps; }
 
 void queueArrival(HSNMP_SESSION session, Arrival arrival)
 {
@@ -46,7 +48,7 @@ void deliverFrame(const hub::Frame &frame)
         return; // a Status that came after its query gave up, or a frame type not known here
     const auto view = hub::parseDatagramBody(frame.body);
     if (!view) {
-        ++dropped;
+        ++(frame.type == hub::FrameType::Response ? dropped.replies : dropped.notifications);
         return;
     }
     if (frame.type == hub::FrameType::Response)
@@ -59,13 +61,13 @@ void deliverResponse(const std::uint8_t *data, std::size_t size, const std::stri
 {
     auto decoded = snmp::decode(data, size);
     if (!decoded.message || isNotification(decoded.message->pdu.type)) {
-        ++dropped;
+        ++dropped.replies;
         return;
     }
     snmp::Message &message = *decoded.message;
-    auto request = PendingRequests::instance().take(message.pdu.requestId, sender, port);
+    auto request = PendingRequests::instance().take(message.pdu.requestId, sender, port, message.version);
     if (!request || !Library::instance().sessions.find(request->session)) {
-        ++dropped; // unasked for, from elsewhere, or a duplicate of an answered request
+        ++dropped.replies; // unasked for, from elsewhere, of another version, or a duplicate
         return;
     }
     Arrival arrival;
@@ -98,7 +100,7 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
 {
     const auto decoded = snmp::decode(data, size);
     if (!decoded.message) {
-        ++dropped;
+        ++dropped.notifications;
         return;
     }
     const snmp::Message &message = *decoded.message;
@@ -109,7 +111,7 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
              message.version == snmp::Version::V2c)
         trap = message.pdu; // an inform keeps its type; the hub has answered it already
     if (!trap || !isWellFormedV2Trap(*trap)) {
-        ++dropped;
+        ++dropped.notifications;
         return;
     }
     Library &lib = Library::instance();
@@ -128,7 +130,7 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
             matching.push_back(handle);
     });
     if (matching.empty()) {
-        ++dropped;
+        ++dropped.unmatchedTraps;
         return;
     }
     for (const HSNMP_SESSION session : matching) {
