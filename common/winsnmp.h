@@ -272,6 +272,9 @@ SNMPAPI_STATUS KVWSNMPSENDCOMPLETE(KvSendRequest *request);                     
 // A datagram read from the request socket (1003) or the trap socket (1000), with its sender's
 // address and UDP port (host byte order): a reply counts only from where its request went.
 SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port); // 1003
+// What the receive buffer holds of a datagram from the request socket that was longer than the
+// buffer: its request is answered with tooBig.
+SNMPAPI_STATUS KVWSNMPRESPONSETOOBIG(const void *data, smiUINT32 count, LPCSTR sender, UINT port);   // 1011
 SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port);    // 1000
 SNMPAPI_STATUS KVWSNMPHELPERCLOSING();                                                // 1001
 

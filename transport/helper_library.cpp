@@ -17,6 +17,10 @@ public:
     {
         KVWSNMPRESPONSERECEIVED(data, count, sender, port);
     }
+    void responseTooBig(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
+    {
+        KVWSNMPRESPONSETOOBIG(data, count, sender, port);
+    }
     void trapReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
     {
         KVWSNMPTRAPRECEIVED(data, count, sender, port);

@@ -1,4 +1,4 @@
-// The WinSNMP library as the helper calls it: the five transport extensions (1000 to 1004).
+// The WinSNMP library as the helper calls it: the transport extensions (1000 to 1004, 1011).
 // An interface, so that the helper's window procedure can be driven against a recording
 // library in tests; winsnmpLibrary() is the real one.
 #pragma once
@@ -15,6 +15,7 @@ public:
                                 UINT hubReport) = 0;
     virtual void sendComplete(KvSendRequest *request) = 0;                                 // KVWSNMPSENDCOMPLETE
     virtual void responseReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) = 0; // KVWSNMPRESPONSERECEIVED
+    virtual void responseTooBig(const void *data, smiUINT32 count, LPCSTR sender, UINT port) = 0;   // KVWSNMPRESPONSETOOBIG
     virtual void trapReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) = 0;     // KVWSNMPTRAPRECEIVED
     virtual void helperClosing() = 0;                                                     // KVWSNMPHELPERCLOSING
     virtual KvHubReport takeHubReport() = 0;                                               // KVWSNMPTAKEHUBREPORT

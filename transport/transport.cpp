@@ -320,17 +320,21 @@ int Transport::readDatagram(bool fromTrapSocket, bool quietWhenNone)
     int fromLength = sizeof from;
     const int count = recvfrom(fromTrapSocket ? trapSocket_ : requestSocket_, static_cast<char *>(buffer_),
                                bufferSize_, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
-    if (count == SOCKET_ERROR) {
-        const int error = WSAGetLastError();
-        if (!(quietWhenNone && error == WSAEWOULDBLOCK))
-            log_.write(IDS_RECVFROM_FAILED, static_cast<short>(error));
-        WSASetLastError(error);
-        return SOCKET_ERROR;
-    }
     char sender[kSenderTextSize];
     std::strncpy(sender, inet_ntoa(from.sin_addr), sizeof sender - 1);
     sender[sizeof sender - 1] = '\0';
     const UINT port = ntohs(from.sin_port);
+    if (count == SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        if (!(quietWhenNone && error == WSAEWOULDBLOCK))
+            log_.write(IDS_RECVFROM_FAILED, static_cast<short>(error));
+        // A reply longer than the buffer: the buffer holds its start, which tells the library
+        // whose request it answers.
+        if (error == WSAEMSGSIZE && !fromTrapSocket)
+            library_.responseTooBig(buffer_, bufferSize_, sender, port);
+        WSASetLastError(error);
+        return SOCKET_ERROR;
+    }
     if (!fromTrapSocket)
         library_.responseReceived(buffer_, static_cast<smiUINT32>(count), sender, port);
     else if (trapPortOpen_)

@@ -57,6 +57,22 @@ public:
         return next(tag, contents);
     }
 
+    // Reads the next element's tag, which must be the given one, and its length, and hands
+    // back as much of its contents as the data holds: the start of a message cut short.
+    DecodeError enterCut(std::uint8_t wantedTag, Bytes &contents) {
+        if (position_ >= data_.size())
+            return DecodeError::Truncated;
+        if (data_[position_] != wantedTag)
+            return DecodeError::BadTag;
+        ++position_;
+        std::size_t length = 0;
+        if (DecodeError error = readLength(length); error != DecodeError::None)
+            return error;
+        contents = data_.subspan(position_, std::min(length, data_.size() - position_));
+        position_ += contents.size();
+        return DecodeError::None;
+    }
+
 private:
     DecodeError readLength(std::size_t &length) {
         if (position_ >= data_.size())
@@ -549,6 +565,30 @@ std::optional<std::int32_t> peekRequestId(const std::uint8_t *data, std::size_t 
     if (expectInteger32(cursor, requestId) != DecodeError::None)
         return std::nullopt;
     return requestId;
+}
+
+std::optional<ResponseHead> peekCutResponse(const std::uint8_t *data, std::size_t size) {
+    Cursor outer(Bytes(data, size));
+    Bytes message;
+    if (outer.enterCut(kSequence, message) != DecodeError::None)
+        return std::nullopt;
+    Cursor cursor(message);
+    std::int32_t version = 0;
+    if (expectInteger32(cursor, version) != DecodeError::None ||
+        (version != static_cast<std::int32_t>(Version::V1) && version != static_cast<std::int32_t>(Version::V2c)))
+        return std::nullopt;
+    Bytes community;
+    Bytes pdu;
+    if (cursor.expect(syntax::OctetString, community) != DecodeError::None ||
+        cursor.enterCut(pdu_type::Response, pdu) != DecodeError::None)
+        return std::nullopt;
+    Cursor fields(pdu);
+    std::int32_t requestId = 0;
+    if (expectInteger32(fields, requestId) != DecodeError::None)
+        return std::nullopt;
+    return ResponseHead{.version = static_cast<Version>(version),
+                        .community = std::vector<std::uint8_t>(community.begin(), community.end()),
+                        .requestId = requestId};
 }
 
 const char *decodeErrorName(DecodeError error) {

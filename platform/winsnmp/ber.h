@@ -121,6 +121,15 @@ DecodeResult decode(const std::uint8_t *data, std::size_t size);
 // not the fields after it: a message it accepts may still fail decode().
 std::optional<std::int32_t> peekRequestId(const std::uint8_t *data, std::size_t size);
 
+// What the start of a response cut short (a datagram longer than the buffer that read it)
+// still tells; nullopt when even its start is no SNMPv1 or SNMPv2c response.
+struct ResponseHead {
+    Version version = Version::V1;
+    std::vector<std::uint8_t> community;
+    std::int32_t requestId = 0;
+};
+std::optional<ResponseHead> peekCutResponse(const std::uint8_t *data, std::size_t size);
+
 const char *decodeErrorName(DecodeError error);
 
 } // namespace kv::snmp

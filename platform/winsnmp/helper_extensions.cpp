@@ -37,6 +37,15 @@ SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR
     return SNMPAPI_SUCCESS;
 }
 
+SNMPAPI_STATUS KVWSNMPRESPONSETOOBIG(const void *data, smiUINT32 count, LPCSTR sender, UINT port)
+{
+    if (!HubServer::instance().active())
+        return SNMPAPI_FAILURE;
+    HubServer::instance().responseCut(static_cast<const std::uint8_t *>(data), count, sender,
+                                      static_cast<std::uint16_t>(port));
+    return SNMPAPI_SUCCESS;
+}
+
 SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port)
 {
     if (!HubServer::instance().active())

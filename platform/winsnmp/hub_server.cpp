@@ -303,6 +303,29 @@ bool HubServer::sendComplete(const KvSendRequest *request)
 void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
     const auto requestId = (data && sender && isDottedAddress(sender)) ? snmp::peekRequestId(data, size) : std::nullopt;
+    routeResponse(requestId, data, size, sender, port);
+}
+
+void HubServer::responseCut(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
+{
+    const auto head = (data && sender && isDottedAddress(sender)) ? snmp::peekCutResponse(data, size) : std::nullopt;
+    if (!head) {
+        count(&KvHubReport::unroutedReplies);
+        return;
+    }
+    snmp::Message tooBig;
+    tooBig.version = head->version;
+    tooBig.community = head->community;
+    tooBig.pdu.type = snmp::pdu_type::Response;
+    tooBig.pdu.requestId = head->requestId;
+    tooBig.pdu.errorStatus = SNMP_ERROR_TOOBIG;
+    const std::vector<std::uint8_t> reply = snmp::encode(tooBig);
+    routeResponse(head->requestId, reply.data(), reply.size(), sender, port);
+}
+
+void HubServer::routeResponse(std::optional<std::int32_t> requestId, const std::uint8_t *data, std::size_t size,
+                              const char *sender, std::uint16_t port)
+{
     const auto slot = requestId ? routes_.route(*requestId) : std::nullopt;
     const auto client = slot ? clients_.find(*slot) : clients_.end();
     if (client == clients_.end()) {

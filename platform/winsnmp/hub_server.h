@@ -53,6 +53,10 @@ public:
 
     bool sendComplete(const KvSendRequest *request);
     void responseReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port);
+    // The start of a reply longer than the helper's receive buffer: its request is answered
+    // with tooBig and no bindings, as an agent answers when its reply would not fit, so that
+    // the program learns why no reply comes and can ask for less.
+    void responseCut(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port);
     void trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port);
 
     KvWSnmpStatus status();
@@ -61,6 +65,9 @@ public:
     KvHubReport takeReport();
 
 private:
+    // Hands a reply to the client whose request has the id, else counts it unrouted.
+    void routeResponse(std::optional<std::int32_t> requestId, const std::uint8_t *data, std::size_t size,
+                       const char *sender, std::uint16_t port);
     struct Client {
         std::unique_ptr<FramedSocket> socket;
         std::uint32_t slot = 0;

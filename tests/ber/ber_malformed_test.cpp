@@ -204,5 +204,47 @@ TEST(BerMalformed, PeekRefusesWhatIsNotAMessage) {
     EXPECT_EQ(peekRequestId(negativeId.data(), negativeId.size()), -129);
 }
 
+TEST(BerMalformed, TheStartOfAResponseCutShortTellsWhoseRequestItAnswers) {
+    Message reply;
+    reply.version = Version::V2c;
+    reply.community = {'p', 'u', 'b', 'l', 'i', 'c'};
+    reply.pdu.type = pdu_type::Response;
+    reply.pdu.requestId = 0x12345678;
+    Value big;
+    big.syntax = syntax::OctetString;
+    big.bytes.assign(10000, 'x');
+    reply.pdu.bindings.push_back({{1, 3, 6, 1, 2, 1, 1, 1, 0}, big});
+    const std::vector<std::uint8_t> whole = encode(reply);
+    ASSERT_GT(whole.size(), 10000u);
+    // Cut within the first binding, within the bindings' header, and not at all.
+    for (const std::size_t size : {std::size_t{8192}, std::size_t{30}, whole.size()}) {
+        SCOPED_TRACE(size);
+        const auto head = peekCutResponse(whole.data(), size);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->version, Version::V2c);
+        EXPECT_EQ(head->community, reply.community);
+        EXPECT_EQ(head->requestId, 0x12345678);
+    }
+    // Not a response, cut before its request id is whole, version 3, no message at all.
+    Message request = reply;
+    request.pdu.type = pdu_type::GetBulk;
+    const std::vector<std::uint8_t> bulk = encode(request);
+    const Bytes v3 = message(3, tlv(0xA2, cat({integer(1), integer(0), integer(0), seq({})})));
+    const struct {
+        const char *name;
+        Bytes bytes;
+    } refused[] = {
+        {"a get-bulk", Bytes(bulk.begin(), bulk.begin() + 100)},
+        {"request id cut", Bytes(whole.begin(), whole.begin() + 22)},
+        {"version 3", v3},
+        {"no message", hex("04 05 68 65 6c 6c 6f")},
+        {"nothing", {}},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(peekCutResponse(c.bytes.data(), c.bytes.size()));
+    }
+}
+
 } // namespace
 } // namespace kv::snmp

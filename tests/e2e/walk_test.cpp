@@ -665,7 +665,7 @@ TEST_F(WalkTool, GetBulkWalkGivesTheLinesOfTheGetNextWalkInAboutATwentyFifthOfTh
     }
 }
 
-TEST_F(WalkTool, GetBulkAsksAgainWithHalfTheRepetitionsOnTooBigDownToGetNext)
+TEST_F(WalkTool, GetBulkAsksAgainWithHalfTheRepetitionsOnTooBigOrAReplyTooLongDownToGetNext)
 {
     const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3", "1.3.6.99.4", "1.3.6.99.5"};
     // What a request got from the agent: its type and max-repetitions.
@@ -674,15 +674,15 @@ TEST_F(WalkTool, GetBulkAsksAgainWithHalfTheRepetitionsOnTooBigDownToGetNext)
     constexpr std::uint8_t kNext = snmp::pdu_type::GetNext;
     const struct {
         const char *name;
-        int largest; // the most repetitions the agent answers; above, tooBig
+        int largest;   // the most repetitions the agent answers; above, tooBig
+        bool oversize; // above, a reply too long for the helper's 8192-byte buffer instead
         std::vector<Asked> asked;
-        const char *endText;
     } cases[] = {
-        {"three fit", 3, {{kBulk, 25}, {kBulk, 12}, {kBulk, 6}, {kBulk, 3}, {kBulk, 3}}, "End of MIB View"},
-        {"none fits", 0,
+        {"three fit", 3, false, {{kBulk, 25}, {kBulk, 12}, {kBulk, 6}, {kBulk, 3}, {kBulk, 3}}},
+        {"none fits", 0, false,
          {{kBulk, 25}, {kBulk, 12}, {kBulk, 6}, {kBulk, 3}, {kBulk, 1}, {kNext, 0}, {kNext, 0}, {kNext, 0},
-          {kNext, 0}, {kNext, 0}, {kNext, 0}},
-         "End of MIB View"},
+          {kNext, 0}, {kNext, 0}, {kNext, 0}}},
+        {"too long for the helper", 6, true, {{kBulk, 25}, {kBulk, 12}, {kBulk, 6}}},
     };
     start(database(freeUdpPort(), scripted.port(), "25", "0"));
     for (const auto &c : cases) {
@@ -698,10 +698,17 @@ TEST_F(WalkTool, GetBulkAsksAgainWithHalfTheRepetitionsOnTooBigDownToGetNext)
                     return answer({binding(dottedOid(pdu.bindings[0].name), exceptionValue(snmp::syntax::EndOfMibView))});
                 return reply;
             }
-            return pdu.errorIndex > c.largest ? errorReply(1, 0) : bulkOf(mib, request);
+            if (pdu.errorIndex <= c.largest)
+                return bulkOf(mib, request);
+            if (!c.oversize)
+                return errorReply(1, 0);
+            AgentReply reply = bulkOf(mib, request);
+            for (snmp::VarBind &bound : *reply.bindings)
+                bound.value = octetValue(std::string(2000, 'x'));
+            return reply;
         });
         walk("scripted-v2", "public", "", "");
-        EXPECT_EQ(countAtBox("End of MIB Walk", c.endText, 10s), static_cast<int>(c.asked.size()));
+        EXPECT_EQ(countAtBox("End of MIB Walk", "End of MIB View", 10s), static_cast<int>(c.asked.size()));
         EXPECT_EQ(waitResults(), "1.3.6.99.1=1\r\n1.3.6.99.2=2\r\n1.3.6.99.3=3\r\n1.3.6.99.4=4\r\n1.3.6.99.5=5\r\n");
         const std::vector<ReceivedRequest> requests = scripted.requests();
         std::vector<Asked> asked;
@@ -713,7 +720,7 @@ TEST_F(WalkTool, GetBulkAsksAgainWithHalfTheRepetitionsOnTooBigDownToGetNext)
         EXPECT_EQ(asked, c.asked);
         // The request after a tooBig asks again from the same identifier; the one after three
         // lines asks from the third.
-        ASSERT_GE(requests.size(), before + 5);
+        ASSERT_GE(requests.size(), before + 3);
         EXPECT_EQ(requests[before + 1].message->pdu.bindings.at(0).name, oidOf("0.0"));
         if (c.largest == 3) {
             EXPECT_EQ(requests[before + 4].message->pdu.bindings.at(0).name, oidOf(mib[2]));

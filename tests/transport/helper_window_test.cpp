@@ -49,6 +49,10 @@ public:
     {
         responses.push_back({std::string(static_cast<const char *>(data), count), sender, port});
     }
+    void responseTooBig(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
+    {
+        cutResponses.push_back({std::string(static_cast<const char *>(data), count), sender, port});
+    }
     void trapReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override
     {
         traps.push_back({std::string(static_cast<const char *>(data), count), sender, port});
@@ -64,6 +68,7 @@ public:
     std::vector<std::vector<unsigned>> registrations;
     std::vector<KvSendRequest *> completed;
     std::vector<Delivery> responses;
+    std::vector<Delivery> cutResponses;
     std::vector<Delivery> traps;
     int closings = 0;
     KvHubReport report{};
@@ -225,14 +230,16 @@ TEST_F(HelperWindowTest, SendRequestsLeaveInArrivalOrderFromCopiesMadeBeforeTheR
     EXPECT_FALSE(directories.logExists());
 }
 
-TEST_F(HelperWindowTest, RepliesGoToTheLibraryAndAnOversizeOneIsLoggedAndSkipped)
+TEST_F(HelperWindowTest, RepliesGoToTheLibraryAndAnOversizeOneIsLoggedAndHandedOnCut)
 {
     ASSERT_TRUE(startHelper());
-    sendTo(requestPort(), std::string(9000, 'x'));
     const transport_test::UdpPeer agent;
+    agent.sendTo(requestPort(), std::string(9000, 'x'));
     agent.sendTo(requestPort(), "reply");
     ASSERT_TRUE(pumpUntil([&] { return !library.responses.empty(); }));
     EXPECT_EQ(library.responses, (std::vector<Delivery>{{"reply", "127.0.0.1", agent.port()}}));
+    // What the 8192-byte receive buffer holds of it.
+    EXPECT_EQ(library.cutResponses, (std::vector<Delivery>{{std::string(8192, 'x'), "127.0.0.1", agent.port()}}));
     EXPECT_EQ(directories.logEntries(),
               (std::vector<std::string>{"RecvFrom Failed(10040)", "[10040 - WSAEMSGSIZE] Message too long(10040)"}));
 }
