@@ -594,17 +594,18 @@ TEST_F(WalkTool, ALateReplyIsDroppedAlsoWhenTheNewRangeIsRefused)
     EXPECT_EQ(scripted.requests().size(), 2u);
 }
 
-// Tables that change while the tests run (sockets, connections, processes) are left out of the
-// view, so that two walks of it list the same identifiers.
+// What changes while the tests run beside each other (interfaces and addresses of their
+// network namespaces, sockets, connections, processes, storage) is left out of the view, so
+// that two walks of it list the same identifiers.
 const std::vector<std::string> kSteadyView = {
     "view steady included .1",
-    "view steady excluded .1.3.6.1.2.1.6.13",
-    "view steady excluded .1.3.6.1.2.1.6.19",
-    "view steady excluded .1.3.6.1.2.1.6.20",
-    "view steady excluded .1.3.6.1.2.1.7.5",
-    "view steady excluded .1.3.6.1.2.1.7.7",
-    "view steady excluded .1.3.6.1.2.1.25.4",
-    "view steady excluded .1.3.6.1.2.1.25.5",
+    "view steady excluded .1.3.6.1.2.1.2",  // interfaces
+    "view steady excluded .1.3.6.1.2.1.4",  // ip
+    "view steady excluded .1.3.6.1.2.1.6",  // tcp
+    "view steady excluded .1.3.6.1.2.1.7",  // udp
+    "view steady excluded .1.3.6.1.2.1.25", // host resources
+    "view steady excluded .1.3.6.1.2.1.31", // ifMIB
+    "view steady excluded .1.3.6.1.2.1.55", // ipv6
     "rocommunity steady 127.0.0.1 -V steady",
 };
 
