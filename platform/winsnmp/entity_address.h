@@ -23,6 +23,8 @@ namespace kv::winsnmp {
 constexpr std::uint16_t kRequestPort = 161;
 constexpr std::uint16_t kTrapPort = 162;
 constexpr smiTIMETICKS kDefaultTimeout = 500;
+// Retransmissions beyond this many only add traffic toward an agent that does not answer.
+constexpr smiUINT32 kMaxRetries = 10;
 
 struct EntitySpec {
     std::string address;                // dotted IPv4

@@ -8,6 +8,8 @@
 #include "platform/winsnmp/library.h"
 #include "platform/winsnmp/pending_requests.h"
 
+#include <algorithm>
+
 using namespace kv::winsnmp;
 namespace snmp = kv::snmp;
 
@@ -52,7 +54,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
     const std::uint16_t port = target->spec.port.value_or(isTrapType(message.pdu.type) ? kTrapPort : kRequestPort);
     const std::string address = target->spec.address;
     const Entity targetCopy = *target;
-    const smiUINT32 retries = target->spec.retries;
+    const smiUINT32 retries = std::min(target->spec.retries, kMaxRetries); // a retry count set by a call
     const int intervalMs = static_cast<int>(std::min<smiTIMETICKS>(target->spec.timeout, 0x7FFFFFFF / 10) * 10);
 
     const std::int32_t applicationId = record->pdu.requestId;
