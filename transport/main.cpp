@@ -3,7 +3,12 @@
 #include "transport/helper_window.h"
 #include "transport/resources.h"
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A helper started on demand writes to the standard error of the program that started it:
+    // a terminal closed since must never end the helper.
+    std::signal(SIGPIPE, SIG_IGN);
     return KvProgramMain(argc, argv, kv::wsock::kModuleName, kv::wsock::helperResources(), kv::wsock::helperWinMain);
 }

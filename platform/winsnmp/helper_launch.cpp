@@ -59,7 +59,7 @@ std::string findHelperExecutable()
     return {};
 }
 
-bool launchHelper(const std::string &executable)
+int launchHelper(const std::string &executable)
 {
     char windowsDirectory[PATH_MAX] = {};
     GetWindowsDirectory(windowsDirectory, sizeof windowsDirectory);
@@ -76,9 +76,15 @@ bool launchHelper(const std::string &executable)
     std::string program = executable;
     char *argv[] = {program.data(), nullptr};
 
+    int lifeline[2] = {-1, -1};
+    if (pipe2(lifeline, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -1;
     const pid_t child = fork();
-    if (child < 0)
-        return false;
+    if (child < 0) {
+        close(lifeline[0]);
+        close(lifeline[1]);
+        return -1;
+    }
     if (child == 0) {
         setsid();
         const pid_t grandchild = fork();
@@ -90,18 +96,32 @@ bool launchHelper(const std::string &executable)
         if (null >= 0) {
             dup2(null, 0);
             dup2(null, 1);
-            dup2(null, 2);
         }
+        // The helper keeps the pipe's write end open, unknowingly, for its whole life.
         const int maxFd = static_cast<int>(sysconf(_SC_OPEN_MAX));
         for (int fd = 3; fd < maxFd && fd < 4096; ++fd)
-            close(fd);
+            if (fd != lifeline[1])
+                close(fd);
+        fcntl(lifeline[1], F_SETFD, 0);
         execve(argv[0], argv, envp.data());
         _exit(127);
     }
+    close(lifeline[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        close(lifeline[0]);
+        return -1;
+    }
+    return lifeline[0];
+}
+
+bool helperRuns(int lifeline)
+{
+    char byte = 0;
+    const ssize_t count = read(lifeline, &byte, 1);
+    return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 } // namespace kv::winsnmp
