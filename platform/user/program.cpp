@@ -12,6 +12,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -25,6 +26,8 @@ void sayStartupNotices(LPCSTR moduleName) {
     const kv::user::KitProgram *program = kv::user::findKitProgram(moduleName);
     const char *name = program ? program->executable : moduleName;
     startupNotices() = kv::kernel::localDatabaseNotices();
+    if (std::getenv(kStartedByProgramVariable))
+        return;
     for (const std::string &notice : startupNotices())
         std::fprintf(stderr, "%s: %s\n", name ? name : "", notice.c_str());
 }

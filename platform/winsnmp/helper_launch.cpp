@@ -1,5 +1,6 @@
 #include "platform/winsnmp/helper_launch.h"
 
+#include "platform/user/program.h"
 #include "platform/windows.h"
 
 #include <fcntl.h>
@@ -66,9 +67,11 @@ int launchHelper(const std::string &executable)
 
     // Everything the child needs is made before fork: after it only async-signal-safe calls.
     std::vector<std::string> environment;
+    const std::string startedBy = std::string(kStartedByProgramVariable) + "=";
     for (char **entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, "KV_AUTOMATION=", 14) != 0)
+        if (std::strncmp(*entry, "KV_AUTOMATION=", 14) != 0 && std::strncmp(*entry, startedBy.c_str(), startedBy.size()) != 0)
             environment.emplace_back(*entry);
+    environment.push_back(startedBy + std::to_string(getpid()));
     std::vector<char *> envp;
     for (auto &entry : environment)
         envp.push_back(entry.data());
