@@ -243,6 +243,12 @@ struct KvWSnmpStatus {
 static_assert(sizeof(KvWSnmpStatus) == 32);
 SNMPAPI_STATUS KVWSNMPGETSTATUS(KvWSnmpStatus *status); // 1005
 
+// Traps the hub dropped for this task since the last call, as the task fell behind reading
+// them. When there are some, every session with a trap registration gets its notification
+// message with lParam KVWSNMP_TRAPS_LOST (and nothing to receive for it).
+constexpr LPARAM KVWSNMP_TRAPS_LOST = 0x4B4C; // "KL"
+SNMPAPI_STATUS KVWSNMPTAKELOSTTRAPS(smiLPUINT32 count);
+
 // ---- the transport helper's extensions (1000 to 1004) ------------------------------------
 // The record the library posts with the send-request message. `message` points at the
 // library's encoded-message record, whose field `datagram` (at offset 8 on the original)
@@ -285,6 +291,7 @@ struct KvHubReport {
                                     // elsewhere, duplicates, of another version
     smiUINT32 droppedNotifications; // notifications programs dropped: undecodable, of another
                                     // version, with no binding
+    smiUINT32 lostTraps;            // traps dropped for programs that fell behind reading them
     smiUINT32 idleClosed;         // connections closed for sending no first frame in time
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)
     KvHubCutOff cutOff[8];

@@ -5,6 +5,7 @@
 #include "platform/winsnmp/trap_conversion.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kv::winsnmp {
 
@@ -42,8 +43,27 @@ void queueArrival(HSNMP_SESSION session, Arrival arrival)
     PostMessage(record->window, record->message, session, 0);
 }
 
+void noteLostTraps(smiUINT32 count)
+{
+    Library &lib = Library::instance();
+    if (count == 0)
+        return;
+    lib.lostTraps = static_cast<smiUINT32>(std::min<std::uint64_t>(UINT32_MAX, std::uint64_t{lib.lostTraps} + count));
+    lib.sessions.forEach([](HSNMP_SESSION handle, const Session &session) {
+        if (!session.registrations.empty())
+            PostMessage(session.window, session.message, handle, KVWSNMP_TRAPS_LOST);
+    });
+}
+
 void deliverFrame(const hub::Frame &frame)
 {
+    if (frame.type == hub::FrameType::TrapsLost) {
+        if (smiUINT32 count = 0; frame.body.size() == sizeof count) {
+            std::memcpy(&count, frame.body.data(), sizeof count);
+            noteLostTraps(count);
+        }
+        return;
+    }
     if (frame.type != hub::FrameType::Response && frame.type != hub::FrameType::Trap)
         return; // a Status that came after its query gave up, or a frame type not known here
     const auto view = hub::parseDatagramBody(frame.body);

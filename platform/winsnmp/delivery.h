@@ -23,6 +23,9 @@ void deliverFrame(const hub::Frame &frame);
 void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port);
 void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender);
 
+// Counts traps the hub dropped for this task and tells every session with a registration.
+void noteLostTraps(smiUINT32 count);
+
 // Queues the arrival on the session and posts the session's notification.
 void queueArrival(HSNMP_SESSION session, Arrival arrival);
 

@@ -21,6 +21,8 @@
 //                       client with interest.
 //     Status (0x84)     KvWSnmpStatus summed over every client and the hub's own copy.
 //     Ids (0x85)        i32 ids[]: wire request ids for the client (none: it holds all it may).
+//     TrapsLost (0x86)  u32 count: traps dropped for the client since the last TrapsLost, as it
+//                       fell behind reading them.
 //
 // The hub draws every wire request id (random_source.h), unique among the ids its clients hold,
 // and routes a reply by it; an id is the client's until it gives it back or goes away.
@@ -48,6 +50,7 @@ enum class FrameType : std::uint8_t {
     Trap = 0x83,
     Status = 0x84,
     Ids = 0x85,
+    TrapsLost = 0x86,
 };
 
 // What a client dropped, for the helper's summary line of drops.

@@ -133,6 +133,9 @@ bool HubServer::start(const HelperMessages &helper)
     idleTimer_ = std::make_unique<QTimer>();
     idleTimer_->setSingleShot(true);
     QObject::connect(idleTimer_.get(), &QTimer::timeout, idleTimer_.get(), [this] { closeIdleConnections(); });
+    stallTimer_ = std::make_unique<QTimer>();
+    QObject::connect(stallTimer_.get(), &QTimer::timeout, stallTimer_.get(), [this] { cutOffStalled(); });
+    stallTimer_->start(1000);
     report_ = KvHubReport{};
     reportPosted_ = false;
     // A helper that no program comes to goes again, as after the last program has gone.
@@ -170,6 +173,10 @@ void HubServer::acceptClients()
         client.accepted = std::chrono::steady_clock::now();
         client.socket = std::make_unique<FramedSocket>(
             fd, [this, slot](const hub::Frame &frame) { onFrame(slot, frame); }, [this, slot] { onClientClosed(slot); });
+        client.socket->setDrainHandler([this, slot] {
+            if (const auto found = clients_.find(slot); found != clients_.end())
+                pumpTraps(found->second);
+        });
         client.socket->send(hub::FrameType::Welcome, hub::idsBody(routes_.issue(slot, hub::kIdBatch)));
         taskUsage_.set(clients_.size());
         graceTimer_->stop();
@@ -332,8 +339,52 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
     const auto body = hub::datagramBody(sender, port, data, size);
     for (auto &[slot, client] : clients_)
         if (client.trapInterest)
-            client.socket->send(hub::FrameType::Trap, body);
+            queueTrap(client, body);
     enforceTotalBacklog();
+}
+
+void HubServer::queueTrap(Client &client, const std::vector<std::uint8_t> &body)
+{
+    client.traps.push_back(body);
+    client.trapBytes += body.size();
+    while (client.trapBytes > kMaxQueuedTraps)
+        dropOldestTrap(client);
+    pumpTraps(client);
+}
+
+void HubServer::dropOldestTrap(Client &client)
+{
+    client.trapBytes -= client.traps.front().size();
+    client.traps.pop_front();
+    ++client.lostTraps;
+    count(&KvHubReport::lostTraps);
+}
+
+void HubServer::pumpTraps(Client &client)
+{
+    while (client.socket->isOpen() && client.socket->backlog() < kTrapWindow) {
+        if (client.lostTraps > 0) {
+            const smiUINT32 lost = client.lostTraps;
+            client.lostTraps = 0;
+            client.socket->send(hub::FrameType::TrapsLost, reinterpret_cast<const std::uint8_t *>(&lost), sizeof lost);
+            continue;
+        }
+        if (client.traps.empty())
+            return;
+        const std::vector<std::uint8_t> body = std::move(client.traps.front());
+        client.traps.pop_front();
+        client.trapBytes -= body.size();
+        client.socket->send(hub::FrameType::Trap, body);
+    }
+}
+
+void HubServer::cutOffStalled()
+{
+    // A client that has taken nothing for so long no longer reads at all: what waits for it
+    // is let go with it. Its close handler comes from the event loop and records the cut.
+    for (auto &[slot, client] : clients_)
+        if (client.socket->stalledFor() >= std::chrono::milliseconds(kStalledMs))
+            client.socket->cutOff();
 }
 
 void HubServer::enforceTotalBacklog()
@@ -341,14 +392,18 @@ void HubServer::enforceTotalBacklog()
     while (true) {
         std::size_t total = 0;
         Client *furthest = nullptr;
+        const auto behind = [](const Client &client) { return client.socket->backlog() + client.trapBytes; };
         for (auto &[slot, client] : clients_) {
-            const std::size_t backlog = client.socket->backlog();
-            total += backlog;
-            if (backlog > 0 && (!furthest || backlog > furthest->socket->backlog()))
+            total += behind(client);
+            if (behind(client) > 0 && (!furthest || behind(client) > behind(*furthest)))
                 furthest = &client;
         }
         if (total <= kMaxTotalBacklog || !furthest)
             return;
+        if (!furthest->traps.empty()) {
+            dropOldestTrap(*furthest);
+            continue;
+        }
         // Its close handler comes from the event loop and records the cut.
         furthest->socket->cutOff();
     }
@@ -454,6 +509,8 @@ void HubServer::stopServing()
         graceTimer_->stop();
     if (idleTimer_)
         idleTimer_->stop();
+    if (stallTimer_)
+        stallTimer_->stop();
     helper_ = HelperMessages{};
 }
 

@@ -90,6 +90,7 @@ public:
     smiUINT32 translateMode = SNMPAPI_TRANSLATED;
     smiUINT32 retransmitMode = SNMPAPI_ON;
     smiUINT32 taskError = 0;
+    smiUINT32 lostTraps = 0; // dropped by the hub as the task fell behind, not yet taken
 
     HandleTable<Session> sessions;
     HandleTable<Entity> entities;

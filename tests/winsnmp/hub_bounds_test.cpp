@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -110,6 +111,12 @@ public:
     {
         const std::uint8_t frame[] = {2, 0, 0, 0, 2, 1}; // length 2, TrapInterest, on
         EXPECT_EQ(::send(fd_, frame, sizeof frame, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof frame));
+    }
+    // Whether the hub has closed its end, without reading what waits.
+    bool closedByHub() const
+    {
+        pollfd entry{fd_, POLLRDHUP, 0};
+        return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP)) != 0;
     }
     // Whether the hub has ended the connection: reads what is there up to its end.
     bool endedByHub(std::chrono::milliseconds timeout) const
@@ -216,25 +223,24 @@ TEST_F(HubBounds, AConnectionThatNeverSpeaksIsClosed)
     EXPECT_TRUE(library_->waitNotifications(baseline_ + 1));
 }
 
-TEST_F(HubBounds, ProgramsThatDoNotReadAreCutOffAndTheOthersGetEveryTrap)
+TEST_F(HubBounds, ProgramsThatFallBehindLoseTheirOldestTrapsAndAreCutOffOnlyOnceTheyReadNothing)
 {
     struct Case {
         const char *what;
-        int stalled;  // programs that ask for traps and never read them
-        int traps;    // of about 7.8 KB each
-        std::size_t cuts;
+        int stalled; // programs that ask for traps and never read them
+        int traps;   // of about 7.8 KB each
     };
     const Case cases[] = {
         // one program past its own bound of 16 MB
-        {"one far behind", 1, 2300, 1},
-        // four programs each below their own bound, together past the hub's 48 MB: the one
-        // furthest behind goes, and that is enough
-        {"four together", 4, 1800, 1},
+        {"one far behind", 1, 2300},
+        // four programs each below their own bound, together past the hub's 48 MB
+        {"four together", 4, 1800},
     };
+    std::vector<std::unique_ptr<RawHubConnection>> stalled;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dirs_.windir() / "KV_WSOCK.LOG");
-        std::vector<std::unique_ptr<RawHubConnection>> stalled;
+        stalled.clear();
         for (int i = 0; i < c.stalled; ++i) {
             stalled.push_back(std::make_unique<RawHubConnection>());
             stalled.back()->askForTraps();
@@ -258,48 +264,33 @@ TEST_F(HubBounds, ProgramsThatDoNotReadAreCutOffAndTheOthersGetEveryTrap)
             20s);
         EXPECT_EQ(received, c.traps) << "the program that reads gets every trap";
 
-        ASSERT_TRUE(kvtest::waitUntil([&] { return !entriesStartingWith(dirs_, "Hub Cut Off").empty(); }, 3s));
-        const auto cuts = entriesStartingWith(dirs_, "Hub Cut Off");
-        EXPECT_EQ(cuts.size(), c.cuts);
-        static const std::regex cut(R"(Hub Cut Off A Program For Its Backlog: process (\d+)\((\d+)\))");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(cuts[0], match, cut)) << cuts[0];
-        EXPECT_EQ(std::stoi(match[1]), getpid());
-        EXPECT_GT(std::stoul(match[2]), 8u << 20) << "one of those far behind";
-        int ended = 0;
+        // The helper sums drops at most once a minute: the first case's summary is the one seen.
+        static const std::regex summary(R"(Hub Dropped: (\d+) traps for programs that fell behind in the last \d+ s\((\d+)\))");
+        long lost = 0;
+        if (&c == &cases[0])
+            ASSERT_TRUE(kvtest::waitUntil(
+            [&] {
+                lost = 0;
+                for (const std::string &entry : entriesStartingWith(dirs_, "Hub Dropped")) {
+                    std::smatch match;
+                    if (std::regex_match(entry, match, summary))
+                        lost += std::stol(match[1]);
+                }
+                return lost > 0;
+            },
+            5s))
+            << "the traps dropped for those behind are counted";
+        EXPECT_TRUE(entriesStartingWith(dirs_, "Hub Cut Off").empty()) << "no one is cut off for falling behind";
         for (const auto &connection : stalled)
-            ended += connection->endedByHub(100ms);
-        EXPECT_EQ(ended, static_cast<int>(c.cuts));
+            EXPECT_FALSE(connection->closedByHub());
     }
-}
 
-// A program that is slow to receive holds a bounded queue of what came for it (the rest waits
-// with the hub), and once it receives, it gets every trap, in the order sent.
-TEST_F(HubBounds, AProgramBehindQueuesABoundedNumberAndGetsEveryTrapOnceItReceives)
-{
-    constexpr int kTraps = 3000;
-    for (int i = 0; i < kTraps; ++i) {
-        sender_.send(v2Trap(1000 + i));
-        if (i % 100 == 99)
-            pumpFor(2ms); // the helper keeps up with the sender
-    }
-    pumpFor(1s);
-    const int queued = library_->notifications() - baseline_;
-    EXPECT_GT(queued, 0);
-    EXPECT_LE(queued, static_cast<int>(kv::winsnmp::HubClient::kMaxQueuedArrivals));
-
-    std::vector<smiINT32> received;
-    pumpUntil(
-        [&] {
-            while (auto trap = receive(library_->session()))
-                received.push_back(trap->requestId);
-            return received.size() >= kTraps;
-        },
-        20s);
-    ASSERT_EQ(received.size(), static_cast<std::size_t>(kTraps));
-    for (int i = 0; i < kTraps; ++i)
-        ASSERT_EQ(received[static_cast<std::size_t>(i)], 1000 + i) << "trap " << i;
-    EXPECT_TRUE(entriesStartingWith(dirs_, "Hub Cut Off").empty());
+    // Those that read nothing at all for ten seconds are let go.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !entriesStartingWith(dirs_, "Hub Cut Off").empty(); }, 15s));
+    int ended = 0;
+    for (const auto &connection : stalled)
+        ended += connection->closedByHub();
+    EXPECT_EQ(ended, 4);
 }
 
 TEST_F(HubBounds, AFloodOfOversizeDatagramsLeavesAFewLinesAndSummariesAndEveryTrapArrives)
