@@ -293,6 +293,7 @@ struct KvHubReport {
                                     // version, with no binding
     smiUINT32 lostTraps;            // traps dropped for programs that fell behind reading them
     smiUINT32 idleClosed;         // connections closed for sending no first frame in time
+    smiUINT32 descriptorShortages; // times the hub could not accept for lack of descriptors
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)
     KvHubCutOff cutOff[8];
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -136,6 +137,12 @@ bool HubServer::start(const HelperMessages &helper)
     stallTimer_ = std::make_unique<QTimer>();
     QObject::connect(stallTimer_.get(), &QTimer::timeout, stallTimer_.get(), [this] { cutOffStalled(); });
     stallTimer_->start(1000);
+    listenPause_ = std::make_unique<QTimer>();
+    listenPause_->setSingleShot(true);
+    QObject::connect(listenPause_.get(), &QTimer::timeout, listenPause_.get(), [this] {
+        if (listenNotifier_)
+            listenNotifier_->setEnabled(true);
+    });
     report_ = KvHubReport{};
     reportPosted_ = false;
     // A helper that no program comes to goes again, as after the last program has gone.
@@ -158,6 +165,16 @@ void HubServer::acceptClients()
 {
     while (listenFd_ >= 0) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            // Without a descriptor the waiting connection stays readable: accepting again at
+            // once would spin. A silent connection makes room; with none, listening rests.
+            count(&KvHubReport::descriptorShortages);
+            if (closeOldestSilent())
+                continue;
+            listenNotifier_->setEnabled(false);
+            listenPause_->start(kNoDescriptorPauseMs);
+            return;
+        }
         if (fd < 0)
             return;
         const auto process = peerOfThisUser(fd);
@@ -183,6 +200,18 @@ void HubServer::acceptClients()
         if (!idleTimer_->isActive())
             idleTimer_->start(kFirstFrameMs);
     }
+}
+
+bool HubServer::closeOldestSilent()
+{
+    auto oldest = clients_.end();
+    for (auto client = clients_.begin(); client != clients_.end(); ++client)
+        if (!client->second.sentFrame && (oldest == clients_.end() || client->second.accepted < oldest->second.accepted))
+            oldest = client;
+    if (oldest == clients_.end())
+        return false;
+    forgetClient(oldest->first);
+    return true;
 }
 
 void HubServer::closeIdleConnections()
@@ -511,6 +540,8 @@ void HubServer::stopServing()
         idleTimer_->stop();
     if (stallTimer_)
         stallTimer_->stop();
+    if (listenPause_)
+        listenPause_->stop();
     helper_ = HelperMessages{};
 }
 

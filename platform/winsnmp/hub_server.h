@@ -40,6 +40,7 @@ public:
     static constexpr std::size_t kMaxQueuedTraps = 16 * 1024 * 1024;
     static constexpr int kStalledMs = 10000;
     static constexpr int kFirstFrameMs = 5000;
+    static constexpr int kNoDescriptorPauseMs = 200; // listening rests this long when nothing can be freed
 
     static HubServer &instance();
 
@@ -101,6 +102,9 @@ private:
     void pumpTraps(Client &client);
     void cutOffStalled();
     void closeIdleConnections();
+    // Out of descriptors: closes the oldest connection that has not spoken yet, so that a new
+    // program can be accepted; false when there is none (listening then rests a while).
+    bool closeOldestSilent();
     // Counts into the report (a field of it) and tells the helper there is one.
     void count(smiUINT32 KvHubReport::*field, smiUINT32 amount = 1);
     void takeDrops(const hub::Frame &frame);
@@ -125,6 +129,7 @@ private:
     std::unique_ptr<QTimer> graceTimer_;
     std::unique_ptr<QTimer> idleTimer_;
     std::unique_ptr<QTimer> stallTimer_;
+    std::unique_ptr<QTimer> listenPause_;
     std::map<std::uint32_t, Client> clients_; // by slot
     std::uint32_t lastSlot_ = 0;
     RequestRoutes routes_;

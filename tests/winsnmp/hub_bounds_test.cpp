@@ -11,11 +11,15 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <random>
 #include <regex>
 #include <set>
@@ -383,4 +387,70 @@ TEST_F(HubBounds, WhatAProgramDropsIsCountedInTheHelpersSummary)
               (std::vector<std::string>{"Hub Dropped: 1 replies that programs dropped, 1 notifications that programs "
                                         "dropped in the last 1 s(2)"}));
     EXPECT_EQ(library_->notifications(), baseline_);
+}
+
+TEST(HubDescriptors, AtItsDescriptorLimitTheHelperRestsAndANewProgramIsWelcomedWithinASecond)
+{
+    // A helper started with both descriptor limits at 1,024; this test holds more than that.
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max < 2048)
+        GTEST_SKIP() << "this test needs 2,048 descriptors of its own; the hard limit is " << own.rlim_max;
+    own.rlim_cur = own.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
+    kvtest::TestDirs dirs;
+    dirs.writeWinFile("KV_WSNMP.INI", databaseText(kvtest::freeUdpPort(), ""));
+    kvtest::startProcess({"/usr/bin/prlimit", "--nofile=1024:1024", kvtest::programPath("kv_wsock")},
+                         kvtest::baseEnvironment(dirs), dirs.windir());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return servingHelperPid(dirs) > 0; }, 10s));
+    LibrarySession library(dirs); // a program that keeps the helper
+    const int helper = servingHelperPid(dirs);
+    ASSERT_GT(helper, 0);
+
+    const std::string path = kv::winsnmp::hubSocketPath(kv::winsnmp::hubDirectory().value_or(""));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const auto connectSilently = [&] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    std::vector<int> silent;
+    for (int i = 0; i < 1300; ++i) {
+        if (const int fd = connectSilently(); fd >= 0)
+            silent.push_back(fd);
+        else
+            std::this_thread::sleep_for(1ms); // the helper's queue of connections is full
+    }
+    pumpFor(300ms);
+
+    const auto cpuTicks = [helper] {
+        std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::vector<std::string> values((std::istream_iterator<std::string>(fields)), {});
+        return values.size() > 12 ? std::stol(values[11]) + std::stol(values[12]) : 0L;
+    };
+    const long before = cpuTicks();
+    pumpFor(2s);
+    const double share = static_cast<double>(cpuTicks() - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / 2.0;
+    EXPECT_LT(share, 0.3) << "the helper must not spin at its limit";
+
+    const int fresh = connectSilently();
+    ASSERT_GE(fresh, 0);
+    pollfd entry{fresh, POLLIN, 0};
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(poll(&entry, 1, 1000), 1) << "no welcome within a second";
+    std::uint8_t head[5] = {};
+    ASSERT_EQ(recv(fresh, head, sizeof head, 0), static_cast<ssize_t>(sizeof head));
+    EXPECT_EQ(head[4], 0x81) << "the welcome";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    close(fresh);
+    for (const int fd : silent)
+        close(fd);
+    EXPECT_TRUE(processAlive(helper));
 }
