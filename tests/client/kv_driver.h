@@ -57,6 +57,11 @@ std::optional<int> waitProcess(int pid, std::chrono::milliseconds timeout);
 // SIGTERM, then SIGKILL when it has not ended within the grace time; always reaped.
 void stopProcess(int pid, std::chrono::milliseconds grace = 3s);
 
+// What a benchmark reads of a process: the user and system CPU time it has used so far, in
+// seconds (0 when it is gone), and the kv_wsock helper serving the directories (-1: none).
+double cpuSeconds(int pid);
+int servingHelper(const TestDirs &dirs);
+
 // Polls the condition every 20 ms until it holds or the time is up; whether it held.
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
 
@@ -163,7 +168,8 @@ CommandResult runCommand(const std::vector<std::string> &argv, std::chrono::mill
 // A free UDP port on 127.0.0.1, below the ephemeral range (so that no socket the kernel
 // numbers itself takes it meanwhile), never the same twice in one test program.
 int freeUdpPort();
-// Whether a socket is bound to the UDP port on 127.0.0.1 (e.g. the helper's trap socket).
+// Whether a socket that takes datagrams to 127.0.0.1 is bound to the UDP port, on the loopback
+// address or on every address (e.g. the helper's trap socket).
 bool udpPortBound(int port);
 
 // snmpd on 127.0.0.1:port with communities public (read-only) and private (read-write), and
