@@ -6,6 +6,7 @@
 // received whole: a message box shown on the way runs a message loop in which further traps
 // are handled, and those must not mix their fields into this one.
 #include "trapreceive/traps_tool.h"
+#include "trapreceive/trap_port_notice.h"
 
 #include "common/tool_frame.h"
 
@@ -144,6 +145,10 @@ bool receiveTrap(TrapRecord &record)
 
 LRESULT ReceiveTrap(WPARAM, LPARAM lParam)
 {
+    if (lParam == KV_TRAPPORT_NOTICE) {
+        ShowTrapPortNotice();
+        return 0;
+    }
     // Traps the hub could not keep for this receiver while it fell behind: counted in the log,
     // with nothing to receive.
     if (lParam == KVWSNMP_TRAPS_LOST) {
