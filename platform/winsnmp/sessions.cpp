@@ -60,6 +60,8 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
         return lib.fail(session, SNMPAPI_NOOP);
     Arrival arrival = std::move(record->inbox.front());
     record->inbox.pop_front();
+    if (arrival.error != 0)
+        return lib.fail(session, arrival.error);
 
     HSNMP_ENTITY sourceHandle = 0;
     HSNMP_ENTITY destinationHandle = 0;

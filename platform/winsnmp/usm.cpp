@@ -49,9 +49,12 @@ std::uint8_t LocalizedUser::levelFlags() const
     return flags;
 }
 
-std::optional<MasterKeys> masterKeys(const database::UserEntry &user, std::string &reason)
+std::optional<UserKeys> userKeys(const database::UserEntry &user, std::string &reason)
 {
-    MasterKeys keys;
+    UserKeys keys;
+    keys.userName.assign(user.securityName.begin(), user.securityName.end());
+    keys.auth = user.auth;
+    keys.priv = user.priv;
     if (user.auth == AuthProtocol::None)
         return keys;
     if (!available(user.auth)) {
@@ -64,28 +67,27 @@ std::optional<MasterKeys> masterKeys(const database::UserEntry &user, std::strin
                  (user.priv == PrivProtocol::Des ? " (DES needs OpenSSL's legacy provider, which is missing)" : "");
         return std::nullopt;
     }
-    keys.auth = passwordToKey(user.auth, user.authPassphrase);
+    keys.authMaster = passwordToKey(user.auth, user.authPassphrase);
     if (user.priv != PrivProtocol::None)
-        keys.priv = passwordToKey(user.auth, user.privPassphrase);
-    if (keys.auth.empty() || (user.priv != PrivProtocol::None && keys.priv.empty())) {
+        keys.privMaster = passwordToKey(user.auth, user.privPassphrase);
+    if (keys.authMaster.empty() || (user.priv != PrivProtocol::None && keys.privMaster.empty())) {
         reason = "libcrypto failed to make the keys";
         return std::nullopt;
     }
     return keys;
 }
 
-std::optional<LocalizedUser> localize(const database::UserEntry &user, const MasterKeys &keys, Bytes engineId,
-                                      std::string &reason)
+std::optional<LocalizedUser> localize(const UserKeys &user, Bytes engineId, std::string &reason)
 {
     LocalizedUser localized;
-    localized.userName.assign(user.securityName.begin(), user.securityName.end());
+    localized.userName = user.userName;
     localized.auth = user.auth;
     localized.priv = user.priv;
     if (user.auth == AuthProtocol::None)
         return localized;
-    localized.authKey = localizeKey(user.auth, keys.auth, engineId);
+    localized.authKey = localizeKey(user.auth, user.authMaster, engineId);
     if (user.priv != PrivProtocol::None)
-        localized.privKey = cipherKey(user.auth, user.priv, localizeKey(user.auth, keys.priv, engineId));
+        localized.privKey = cipherKey(user.auth, user.priv, localizeKey(user.auth, user.privMaster, engineId));
     if (localized.authKey.empty() || (user.priv != PrivProtocol::None && localized.privKey.empty())) {
         reason = "libcrypto failed to localize the keys";
         return std::nullopt;

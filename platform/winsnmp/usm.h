@@ -25,16 +25,19 @@ struct LocalizedUser {
     std::uint8_t levelFlags() const;
 };
 
-// The user's keys for the engine; nullopt, with the reason in words, when an algorithm cannot
-// be had from libcrypto. The master keys (the costly part) may be given, computed once per
-// passphrase by masterKeys().
-struct MasterKeys {
-    Octets auth;
-    Octets priv;
+// A user with its master keys (Ku, the costly part: one megabyte digested per passphrase), made
+// once per entry; the passphrases are not kept. nullopt, with the reason in words, when an
+// algorithm cannot be had from libcrypto.
+struct UserKeys {
+    Octets userName;
+    AuthProtocol auth = AuthProtocol::None;
+    PrivProtocol priv = PrivProtocol::None;
+    Octets authMaster;
+    Octets privMaster;
 };
-std::optional<MasterKeys> masterKeys(const database::UserEntry &user, std::string &reason);
-std::optional<LocalizedUser> localize(const database::UserEntry &user, const MasterKeys &keys, Bytes engineId,
-                                      std::string &reason);
+std::optional<UserKeys> userKeys(const database::UserEntry &user, std::string &reason);
+// The user's keys localized to the engine (one digest each).
+std::optional<LocalizedUser> localize(const UserKeys &user, Bytes engineId, std::string &reason);
 
 // What goes out: the message with its scoped PDU; it is encrypted and digested here at the
 // user's level (null user: noAuthNoPriv, as for discovery). `salt` is the sender's counter.

@@ -246,6 +246,12 @@ Octets cipherKey(AuthProtocol protocol, PrivProtocol privacy, Bytes localizedKey
     return key;
 }
 
+Octets fingerprint(std::string_view text)
+{
+    return digestOf(AuthProtocol::Sha256,
+                    {Bytes(reinterpret_cast<const std::uint8_t *>(text.data()), text.size())});
+}
+
 Octets authenticate(AuthProtocol protocol, Bytes key, Bytes message)
 {
     const ProtocolNames *names = digestNames(protocol);

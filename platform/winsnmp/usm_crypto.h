@@ -39,6 +39,10 @@ Octets localizeKey(AuthProtocol protocol, Bytes masterKey, Bytes engineId);
 // everything so far until it is long enough. Empty when the key cannot be had.
 Octets cipherKey(AuthProtocol protocol, PrivProtocol privacy, Bytes localizedKey);
 
+// A SHA-256 digest of a text that holds secrets (a "Users" value), so that a cache can be keyed
+// by it without keeping the text.
+Octets fingerprint(std::string_view text);
+
 // The HMAC of the whole message under the localized authentication key, truncated to
 // macLength(); empty if libcrypto fails.
 Octets authenticate(AuthProtocol protocol, Bytes key, Bytes message);

@@ -86,9 +86,9 @@ usm::LocalizedUser userAt(const Level &level, const char *authPassphrase = "auth
     entry.priv = level.priv;
     entry.privPassphrase = privPassphrase;
     std::string reason;
-    const auto keys = usm::masterKeys(entry, reason);
+    const auto keys = usm::userKeys(entry, reason);
     EXPECT_TRUE(keys) << reason;
-    const auto user = usm::localize(entry, *keys, kVectorEngine, reason);
+    const auto user = usm::localize(*keys, kVectorEngine, reason);
     EXPECT_TRUE(user) << reason;
     return *user;
 }
