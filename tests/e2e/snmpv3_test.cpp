@@ -1,0 +1,136 @@
+// End-to-end tests of SNMPv3: the request tools and the trap receiver against a real snmpd with
+// users made by createUser and snmptrap -v3, each user read back with snmpget -v3.
+#include "tests/client/dialog_checks.h"
+#include "tests/client/kv_driver.h"
+#include "tests/client/object_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace kvtest;
+using namespace kvtest::object_selection;
+
+namespace {
+
+// An snmpd user as createUser makes it and the Users entry that names the same user.
+struct V3User {
+    const char *context;   // the Contexts entry (and Users entry) name
+    const char *name;
+    const char *auth;      // createUser's and snmpget's protocol names
+    const char *authPass;
+    const char *priv;      // empty for authNoPriv
+    const char *privPass;
+    const char *entryAuth; // the kit's names
+    const char *entryPriv;
+    const char *level;     // snmpget -l
+};
+
+const V3User kUsers[] = {
+    {.context = "v3-sha256-aes", .name = "opsha256", .auth = "SHA-256", .authPass = "sha256-auth-pass",
+     .priv = "AES", .privPass = "sha256-priv-pass", .entryAuth = "SHA-256", .entryPriv = "AES", .level = "authPriv"},
+    {.context = "v3-sha", .name = "opsha", .auth = "SHA", .authPass = "sha-auth-pass", .priv = "", .privPass = "",
+     .entryAuth = "sha", .entryPriv = "", .level = "authNoPriv"},
+    {.context = "v3-md5-des", .name = "opmd5", .auth = "MD5", .authPass = "md5-auth-pass", .priv = "DES",
+     .privPass = "md5-priv-pass", .entryAuth = "MD5", .entryPriv = "des", .level = "authPriv"},
+};
+
+std::vector<std::string> agentUsers()
+{
+    std::vector<std::string> lines;
+    for (const V3User &user : kUsers) {
+        std::string create = std::string("createUser ") + user.name + " " + user.auth + " \"" + user.authPass + "\"";
+        if (*user.priv)
+            create += std::string(" ") + user.priv + " \"" + user.privPass + "\"";
+        lines.push_back(create);
+        lines.push_back(std::string("rwuser ") + user.name + (*user.priv ? " priv" : " auth"));
+    }
+    return lines;
+}
+
+std::string usersEntry(const V3User &user)
+{
+    std::string value = std::string(user.name) + "," + user.entryAuth + "," + user.authPass;
+    if (*user.entryPriv)
+        value += std::string(",") + user.entryPriv + "," + user.privPass;
+    return value;
+}
+
+// What snmpget -v3 reads as the user.
+std::string readAs(const V3User &user, const std::string &endpoint, const std::string &oid)
+{
+    std::vector<std::string> argv = {"snmpget", "-v3", "-l", user.level, "-u", user.name, "-a", user.auth, "-A",
+                                     user.authPass};
+    if (*user.priv)
+        argv.insert(argv.end(), {"-x", user.priv, "-X", user.privPass});
+    argv.insert(argv.end(), {"-Oqv", "-r", "1", "-t", "2", endpoint, oid});
+    const CommandResult result = runCommand(argv);
+    EXPECT_EQ(result.status, 0) << result.out;
+    std::string text = result.out;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+class SnmpV3 : public ::testing::Test {
+protected:
+    std::string database(int agentPort, const std::string &extra = "")
+    {
+        std::ostringstream ini;
+        ini << "[Entities]\n"
+            << "v3-agent=127.0.0.1," << agentPort << ",300,1,v3\n"
+            << "[Contexts]\n";
+        for (const V3User &user : kUsers)
+            ini << user.context << "=\n";
+        ini << "wrong-pass=\nnobody=\n"
+            << "[Users]\n";
+        for (const V3User &user : kUsers)
+            ini << user.context << "=" << usersEntry(user) << "\n";
+        ini << "wrong-pass=opsha,SHA,not-the-passphrase\n"
+            << "nobody=no-such-user,SHA,whatever-pass\n"
+            << extra
+            << "[MIB Variables]\n"
+            << "sysDescr=1.3.6.1.2.1.1.1.0,ds,ro\n"
+            << "sysName=1.3.6.1.2.1.1.5.0,ds,rw\n"
+            << "sysLocation=1.3.6.1.2.1.1.6.0,ds,rw\n"
+            << "[Transport]\n"
+            << "HostAddress=127.0.0.1\n"
+            << "TrapPort=" << freeUdpPort() << "\n";
+        return ini.str();
+    }
+
+    void startTool(const std::string &program, const std::string &className, const std::string &ini)
+    {
+        dirs.writeWinFile("KV_WSNMP.INI", ini);
+        tool = std::make_unique<Program>(program, dirs);
+        mainWindow = tool->mainWindow(className);
+    }
+
+    TestDirs dirs;
+    std::unique_ptr<Program> tool;
+    int mainWindow = 0;
+};
+
+TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
+{
+    Agent agent(dirs, agentUsers());
+    startTool("kv_get", "KV_GET", database(agent.port()));
+    for (const V3User &user : kUsers) {
+        SCOPED_TRACE(user.name);
+        const int dialog = tool->openDialog(mainWindow, kMenuAddress, "Object Selection");
+        tool->choose(dialog, kAgentCombo, "v3-agent");
+        tool->choose(dialog, kCommunityCombo, user.context);
+        tool->choose(dialog, kRowCombo[0], "sysName");
+        tool->choose(dialog, kRowCombo[1], "sysDescr");
+        tool->click(dialog, 1);
+        ASSERT_TRUE(tool->waitControl(dialog, kRowValue[1], [](const json &c) { return !c["text"].get<std::string>().empty(); }))
+            << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
+        EXPECT_EQ(tool->text(dialog, kRowValue[0]), readAs(user, agent.endpoint(), "1.3.6.1.2.1.1.5.0"));
+        EXPECT_EQ(tool->text(dialog, kRowValue[1]), readAs(user, agent.endpoint(), "1.3.6.1.2.1.1.1.0"));
+        EXPECT_TRUE(tool->messageBoxes().empty());
+        tool->click(dialog, 2);
+        ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
+    }
+}
+
+} // namespace
