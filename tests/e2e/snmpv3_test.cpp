@@ -82,7 +82,7 @@ protected:
             << "[Contexts]\n";
         for (const V3User &user : kUsers)
             ini << user.context << "=\n";
-        ini << "wrong-pass=\nnobody=\n"
+        ini << "wrong-pass=\nnobody=\nshort-pass=\nplain=\n"
             << "[Users]\n";
         for (const V3User &user : kUsers)
             ini << user.context << "=" << usersEntry(user) << "\n";
@@ -128,6 +128,71 @@ TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
         EXPECT_EQ(tool->text(dialog, kRowValue[0]), readAs(user, agent.endpoint(), "1.3.6.1.2.1.1.5.0"));
         EXPECT_EQ(tool->text(dialog, kRowValue[1]), readAs(user, agent.endpoint(), "1.3.6.1.2.1.1.1.0"));
         EXPECT_TRUE(tool->messageBoxes().empty());
+        tool->click(dialog, 2);
+        ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
+    }
+}
+
+// A user the agent does not know and a wrong passphrase each fail at once, in words, through the
+// tool's WinSNMP error box, well before the entity's time-out of 3 seconds; a Users entry that
+// cannot be used is refused before anything is sent, naming the entry and what is wrong.
+TEST_F(SnmpV3, ReportsAndRefusedUsersAreSaidInWords)
+{
+    Agent agent(dirs, agentUsers());
+    startTool("kv_get", "KV_GET", database(agent.port(), "short-pass=opsha,SHA,seven77\n"));
+    struct Case {
+        const char *context;
+        const char *title;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"nobody", " Report: unknown user name ", "WinSNMP error in KV_GET calling SnmpRecvMsg"},
+        {"wrong-pass", " Report: wrong digest (authentication failed) ", "WinSNMP error in KV_GET calling SnmpRecvMsg"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.context);
+        const int dialog = tool->openDialog(mainWindow, kMenuAddress, "Object Selection");
+        tool->choose(dialog, kAgentCombo, "v3-agent");
+        tool->choose(dialog, kCommunityCombo, c.context);
+        tool->choose(dialog, kRowCombo[0], "sysName");
+        const auto sent = std::chrono::steady_clock::now();
+        tool->click(dialog, 1);
+        const auto box = tool->waitMessageBox(5s);
+        ASSERT_TRUE(box);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 2500ms);
+        EXPECT_EQ((*box)["title"], c.title);
+        EXPECT_EQ((*box)["text"], c.text);
+        tool->answer(*box);
+        EXPECT_EQ(tool->text(dialog, kRowValue[0]), "");
+        // No time-out box follows.
+        EXPECT_FALSE(tool->waitMessageBox(3500ms));
+        tool->click(dialog, 2);
+        ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
+    }
+
+    const Case refusals[] = {
+        {"short-pass", "", "Users entry \"short-pass\" of KV_WSNMP.INI: the authentication passphrase is shorter than 8 "
+                           "characters.\nNothing was sent to the SNMPv3 agent."},
+        {"plain", "", "Users entry \"plain\" of KV_WSNMP.INI: no Users entry names this context, and an SNMPv3 agent "
+                      "needs one.\nNothing was sent to the SNMPv3 agent."},
+    };
+    for (const Case &c : refusals) {
+        SCOPED_TRACE(c.context);
+        const int dialog = tool->openDialog(mainWindow, kMenuAddress, "Object Selection");
+        tool->choose(dialog, kAgentCombo, "v3-agent");
+        tool->choose(dialog, kCommunityCombo, c.context);
+        tool->choose(dialog, kRowCombo[0], "sysName");
+        tool->click(dialog, 1);
+        const auto refused = tool->waitMessageBoxTitled("SNMPv3 User Refused");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ((*refused)["text"], c.text);
+        EXPECT_EQ((*refused)["icon"], "stop");
+        tool->answer(*refused);
+        // Then the call fails as for a missing context, through the tool's own box.
+        const auto reported = tool->waitMessageBoxTitled(" Unknown context parameter ");
+        ASSERT_TRUE(reported);
+        EXPECT_EQ((*reported)["text"], "WinSNMP error in KV_GET calling SnmpSendMsg");
+        tool->answer(*reported);
         tool->click(dialog, 2);
         ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
     }
