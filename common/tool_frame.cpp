@@ -16,6 +16,21 @@ LPCSTR windowTitle()
     return gTool->windowTitle ? gTool->windowTitle : gTool->toolName;
 }
 
+void showMainWindow(int showCmd)
+{
+    ShowWindow(gFrame.mainWindow, showCmd);
+    UpdateWindow(gFrame.mainWindow);
+}
+
+// The tool ends before its message loop. Destroying the window runs the shutdown for what did
+// start, so a WinSNMP that started is cleaned up even when the session could not be opened.
+BOOL endBeforeMessageLoop()
+{
+    DestroyWindow(gFrame.mainWindow);
+    gFrame.mainWindow = 0;
+    return FALSE;
+}
+
 void openDialog(int initialField)
 {
     gFrame.initialField = initialField;
@@ -154,25 +169,17 @@ BOOL InitInstance(HINSTANCE instance, int showCmd)
                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
     if (gFrame.mainWindow == 0)
         return FALSE;
+    if (gTool->prepareWindow && !gTool->prepareWindow())
+        return endBeforeMessageLoop();
     // The window is on screen before WinSNMP starts, so a start-up failure has an owner;
     // a tool that sets showAfterWinSnmp shows it once its session is set up.
-    if (!gTool->showAfterWinSnmp) {
-        ShowWindow(gFrame.mainWindow, showCmd);
-        UpdateWindow(gFrame.mainWindow);
-    }
-
+    if (!gTool->showAfterWinSnmp)
+        showMainWindow(showCmd);
     bool (*start)() = gTool->startWinSnmp ? gTool->startWinSnmp : StartWinSnmpSession;
-    if (!start()) {
-        // The tool ends. Destroying the window runs the shutdown for what did start, so a
-        // WinSNMP that started is cleaned up even when the session could not be opened.
-        DestroyWindow(gFrame.mainWindow);
-        gFrame.mainWindow = 0;
-        return FALSE;
-    }
-    if (gTool->showAfterWinSnmp) {
-        ShowWindow(gFrame.mainWindow, showCmd);
-        UpdateWindow(gFrame.mainWindow);
-    }
+    if (!start())
+        return endBeforeMessageLoop();
+    if (gTool->showAfterWinSnmp)
+        showMainWindow(showCmd);
     return TRUE;
 }
 

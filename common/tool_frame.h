@@ -31,11 +31,16 @@ struct ToolFrame {
     LPCSTR dialogTemplate = nullptr;
     DLGPROC dialogProc = nullptr;
 
+    // Runs once the main window is created, before it is shown (what the tool needs before
+    // it is seen, e.g. the trap receiver's report buffer); returns false when the tool must end
+    // (the failure already reported). Null: nothing.
+    bool (*prepareWindow)() = nullptr;
     // Starts WinSNMP after the main window is shown; returns false when the tool must end
     // (the failure already reported). Null: StartWinSnmpSession, the checked start of the
     // request tools. A tool without WinSNMP passes NoWinSnmp.
     bool (*startWinSnmp)() = nullptr;
-    // The main window is shown only once startWinSnmp has run (the walk tool's order).
+    // The main window is shown only once startWinSnmp has run (the walk tool's and the trap
+    // sender's order).
     bool showAfterWinSnmp = false;
     // Shows a failed SnmpClose or SnmpCleanup at shutdown; null: ReportWinSnmpError.
     void (*reportShutdownFailure)(LPCSTR callName, HSNMP_SESSION session) = nullptr;

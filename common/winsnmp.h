@@ -290,6 +290,10 @@ struct KvHubReport {
     smiUINT32 refusedSends;       // datagrams of programs that could not be handed on
     smiUINT32 badFrames;          // connections closed for a malformed frame
     smiUINT32 refusedConnections; // connections refused: another user's, or no slot free
+    smiUINT32 droppedReplies;       // replies programs dropped: malformed, unasked for, from
+                                    // elsewhere, duplicates, of another version
+    smiUINT32 droppedNotifications; // notifications programs dropped: undecodable, of another
+                                    // version, with no binding
     smiUINT32 idleClosed;         // connections closed for sending no first frame in time
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)
     KvHubCutOff cutOff[8];

@@ -12,19 +12,21 @@ constexpr int kLineSize = 256;
 // the buffer is sized for a full path instead of cutting the name the operator chose.
 constexpr int kFileNameSize = 1024;
 
+// Nothing is written while a first log file is being chosen.
 void writeLine(const char *line, int length)
 {
-    _lwrite(gGet.logFile, line, static_cast<UINT>(length));
+    if (gGet.logFile != HFILE_ERROR)
+        _lwrite(gGet.logFile, line, static_cast<UINT>(length));
 }
 
 } // namespace
 
 WORD SetResponseLog(BOOL enable, HWND owner)
 {
-    // Writing stops at once. When the log goes on, the flag is set only once the new file
-    // exists, so a reply handled while the file dialog is open goes to no file rather than to
-    // the previous one, and a cancelled choice leaves the log off.
-    gGet.logOn = false;
+    // The flag takes the new state before the file dialog opens: a reply handled meanwhile goes
+    // to the log an earlier switch-off left open, or to no file when none is. A cancelled
+    // choice leaves the log off.
+    gGet.logOn = enable != FALSE;
     if (!enable)
         return 0; // the file stays open until a new one replaces it
 
@@ -38,7 +40,9 @@ WORD SetResponseLog(BOOL enable, HWND owner)
     ofn.nMaxFile = kFileNameSize;
     ofn.lpstrDefExt = "log";
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP;
-    if (!GetSaveFileName(&ofn))
+    const BOOL chosen = GetSaveFileName(&ofn);
+    gGet.logOn = false;
+    if (!chosen)
         return 0;
 
     HFILE file = _lcreat(fileName, 0);

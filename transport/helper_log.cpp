@@ -6,6 +6,7 @@
 #include "transport/resources.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -48,7 +49,7 @@ std::string HelperLog::line(const std::string &text, long code) const
     return std::string(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(length), buffer.size() - 1));
 }
 
-bool HelperLog::admit(const Key &key, const std::string &text, long code)
+bool HelperLog::admit(const Key &key, const std::string &text, long code, bool summed)
 {
     const Clock::time_point now = now_();
     Repeats &repeats = repeats_[key];
@@ -60,12 +61,17 @@ bool HelperLog::admit(const Key &key, const std::string &text, long code)
         ++repeats.entriesThisSecond;
         return true;
     }
-    if (repeats.heldBack == 0)
+    if (repeats.heldBack == 0) {
         repeats.firstHeldBack = now;
+        repeats.code = 0;
+    }
     ++repeats.heldBack;
     repeats.lastHeldBack = now;
     repeats.text = text;
-    repeats.code = code;
+    if (!summed)
+        repeats.code = code;
+    else if (__builtin_add_overflow(repeats.code, code, &repeats.code))
+        repeats.code = code < 0 ? LONG_MIN : LONG_MAX;
     if (timerWindow_ != 0 && !timerSet_)
         timerSet_ = SetTimer(timerWindow_, kSummaryTimer, 1000, nullptr) != 0;
     return false;
@@ -85,7 +91,7 @@ void HelperLog::write(UINT messageId, short code)
 void HelperLog::note(UINT messageId, long value, const std::string &detail)
 {
     const std::string text = loadString(messageId) + detail;
-    if (!admit({messageId, 0, detail}, text, 0))
+    if (!admit({messageId, 0, detail}, text, value, true))
         return;
     append(line(text, value));
 }

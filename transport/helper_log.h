@@ -4,7 +4,8 @@
 // No sender can flood it. An entry (one message with one code) that comes more than a few
 // times in a second is held back and counted; once its repeats have stopped for a second, or it
 // has been held back for a minute, one summary line in the log's own form says how many were
-// left out ("RecvFrom Failed: 12345 more in the last 60 s(10040)"). When the file passes its size
+// left out ("RecvFrom Failed: 12345 more in the last 60 s(10040)"); a note's summary carries the
+// sum of the values it leaves out, so that counts are kept. When the file passes its size
 // limit it is kept as KV_WSOCK.OLD (replacing an older one) and a new file is begun. A log that
 // cannot be written is said on standard error and in the system log, once, and again when
 // writing works again.
@@ -65,12 +66,13 @@ private:
         Clock::time_point firstHeldBack{};
         Clock::time_point lastHeldBack{};
         std::string text; // the message text, for the summary
-        long code = 0;
+        long code = 0;    // an entry's code; a note's values held back, summed
     };
     using Key = std::tuple<UINT, long, std::string>; // message id, code, a note's detail
 
-    // Whether the entry may be written now; counts it when not.
-    bool admit(const Key &key, const std::string &text, long code);
+    // Whether the entry may be written now; counts it when not. A held-back note adds its value
+    // to the summary's (`summed`); an entry's code is the same in every repeat.
+    bool admit(const Key &key, const std::string &text, long code, bool summed = false);
     std::string line(const std::string &text, long code) const;
     // Writes the lines as one write, starting a new file first when the limit would be passed.
     void append(const std::string &lines);

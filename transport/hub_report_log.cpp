@@ -12,7 +12,7 @@ namespace {
 smiUINT32 droppedTotal(const KvHubReport &report)
 {
     return report.badTraps + report.unroutedReplies + report.refusedSends + report.badFrames +
-           report.refusedConnections;
+           report.refusedConnections + report.droppedReplies + report.droppedNotifications;
 }
 
 } // namespace
@@ -45,6 +45,8 @@ void HubReportLog::take(const KvHubReport &report)
     dropped_.refusedSends += report.refusedSends;
     dropped_.badFrames += report.badFrames;
     dropped_.refusedConnections += report.refusedConnections;
+    dropped_.droppedReplies += report.droppedReplies;
+    dropped_.droppedNotifications += report.droppedNotifications;
 }
 
 void HubReportLog::armTimer(HelperLog::Clock::time_point now)
@@ -92,6 +94,8 @@ void HubReportLog::writeSummary(HelperLog::Clock::time_point now)
     part(dropped_.refusedSends, "sends refused");
     part(dropped_.badFrames, "malformed frames");
     part(dropped_.refusedConnections, "connections refused");
+    part(dropped_.droppedReplies, "replies that programs dropped");
+    part(dropped_.droppedNotifications, "notifications that programs dropped");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - firstDrop_).count();
     detail += " in the last " + std::to_string(std::max<long long>(seconds, 1)) + " s";
     log_.note(IDS_HUB_DROPPED, static_cast<long>(droppedTotal(dropped_)), detail);

@@ -125,9 +125,9 @@ std::size_t ComposeTrapReport(const TrapRecord &record, const SYSTEMTIME &receiv
 
 WORD SetTrapLog(BOOL enable, HWND owner)
 {
-    // Reports stop at once. When the log goes on, the flag is set only once the new file has
-    // its header, so a trap handled while the file dialog is open goes to no file.
-    gTraps.logOn = false;
+    // The flag takes the new state before the file dialog opens: a trap handled meanwhile goes
+    // to the log an earlier switch-off left open, or to no file when none is.
+    gTraps.logOn = enable != FALSE;
     if (!enable)
         return 0; // the file stays open until a new one replaces it or a choice is cancelled
 
@@ -143,10 +143,12 @@ WORD SetTrapLog(BOOL enable, HWND owner)
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_SHOWHELP;
     const BOOL chosen = GetSaveFileName(&ofn);
     closeLogFile();
+    gTraps.logOn = false;
     if (!chosen)
         return 0;
 
-    // A trap log can hold community strings: it is readable by its owner only.
+    // A trap log can hold community strings: it is readable by its owner only, an existing
+    // file chosen through the overwrite prompt included (one that cannot be made so is refused).
     kv::kernel::setPrivateFileCreation(true);
     const HFILE file = _lcreat(fileName, 0);
     kv::kernel::setPrivateFileCreation(false);
@@ -169,5 +171,6 @@ void WriteTrapReport()
     SYSTEMTIME now;
     GetLocalTime(&now);
     const std::size_t length = ComposeTrapReport(gTraps.record, now, gTraps.reportBuffer);
-    writeLog(gTraps.reportBuffer, length);
+    if (gTraps.logFile != HFILE_ERROR) // none while a first log file is being chosen
+        writeLog(gTraps.reportBuffer, length);
 }

@@ -1,5 +1,5 @@
-// The trap receiver on the tool frame: its start (the report buffer, WinSNMP in untranslated
-// SNMPv1 mode, the session and its registration for every trap), its menu commands and check
+// The trap receiver on the tool frame: its start (the report buffer before the window shows,
+// then WinSNMP in untranslated SNMPv1 mode, the session and its registration for every trap), its menu commands and check
 // marks, keep on top, and the pacing of what a trap brings to the screen.
 #include "trapreceive/traps_tool.h"
 
@@ -9,15 +9,21 @@ TrapsState gTraps;
 
 namespace {
 
-// Allocates the report buffer, starts WinSNMP and registers the session for every trap, from any
-// agent, for any manager address and community.
-bool startTrapReception()
+// The report buffer, allocated once the main window exists and before it is shown.
+bool allocateReportBuffer()
 {
     gTraps.reportBuffer = static_cast<char *>(GlobalAllocPtr(GHND, kReportBufferSize));
     if (!gTraps.reportBuffer) {
         MessageBox(GetFocus(), "FAILURE", "GlobalAllocPtr", MB_OK);
         return false;
     }
+    return true;
+}
+
+// Starts WinSNMP and registers the session for every trap, from any agent, for any manager
+// address and community.
+bool startTrapReception()
+{
     smiUINT32 major = 0, minor = 0, level = 0, translateMode = 0, retransmitMode = 0;
     if (SnmpStartup(&major, &minor, &level, &translateMode, &retransmitMode) == SNMPAPI_FAILURE) {
         ReportWinSnmpError("SnmpStartup", 0);
@@ -130,6 +136,7 @@ const ToolFrame kTrapsFrame = {
     .oidCommand = 0,
     .dialogTemplate = nullptr,
     .dialogProc = nullptr,
+    .prepareWindow = allocateReportBuffer,
     .startWinSnmp = startTrapReception,
     .onNotify = ReceiveTrap,
     .onTimer = onTimer,

@@ -80,5 +80,7 @@ const ToolFrame kAlertFrame = {
     .helpCommand = IDM_HELP,
     .exitCommand = IDM_EXIT,
     .startWinSnmp = startAlertWinSnmp,
+    // The defaults are read and WinSNMP started before the window shows.
+    .showAfterWinSnmp = true,
     .onCommand = runAlertCommand,
 };

@@ -90,9 +90,9 @@ void ShowStatusText(LPCSTR text)
     SetWindowText(gWalk.statusLine, text);
 }
 
-void SetPendingStatus(smiINT32 requestId)
+void SetPendingStatus(LONG requestCount)
 {
-    wsprintf(gWalk.statusText, "RequestID = %ld", static_cast<long>(requestId));
+    wsprintf(gWalk.statusText, "RequestID = %ld", static_cast<long>(requestCount));
     gWalk.statusPending = true;
 }
 

@@ -96,7 +96,7 @@ BOOL pressOk(HWND dialog)
     // outstanding request (and its time-out) no longer belong to anything, even when the new
     // range is refused below.
     gWalk.timeout.stop();
-    gWalk.requestId = 0;
+    gWalk.requestCount = 0;
     ClearResults();
     makeAddressing(dialog);
     makeRange(dialog);

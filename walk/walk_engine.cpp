@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr smiINT32 kFirstRequestId = 1;
-
 void armTimeout()
 {
     gWalk.timeout.start(gFrame.mainWindow, kWalkTimerId, kWalkTimeoutMs);
@@ -37,6 +35,13 @@ void releaseReceived()
     if (gWalk.receivedValue.syntax != 0) // 0: no value was read
         SnmpFreeDescriptor(gWalk.receivedValue.syntax, &gWalk.receivedValue.value);
     gWalk.receivedValue = smiVALUE{};
+}
+
+// The id of the walk's next request, and its place in the walk.
+void countRequest()
+{
+    gWalk.requestId = gWalk.requestId == 0x7FFFFFFF ? 1 : gWalk.requestId + 1;
+    ++gWalk.requestCount;
 }
 
 void send(LPCSTR callName)
@@ -108,7 +113,7 @@ Reply checkReply(smiINT type, smiINT errorStatus, smiINT errorIndex)
 void requestNext()
 {
     const smiINT type = SNMP_PDU_GETNEXT;
-    ++gWalk.requestId;
+    countRequest();
     SnmpSetPduData(gWalk.pdu, &type, &gWalk.requestId, nullptr, nullptr, nullptr);
     send("SnmpSendMsg (loop)");
 }
@@ -120,7 +125,8 @@ void StartWalk()
     if (gWalk.pdu && SnmpFreePdu(gWalk.pdu) == SNMPAPI_FAILURE)
         ShowReleaseFailure("SnmpFreePdu", gWalk.pdu);
     gWalk.pdu = 0;
-    gWalk.requestId = kFirstRequestId;
+    gWalk.requestCount = 0;
+    countRequest();
     gWalk.pdu = SnmpCreatePdu(gFrame.session, SNMP_PDU_GETNEXT, gWalk.requestId, 0, 0, gWalk.list);
     if (gWalk.pdu == 0)
         ShowWalkFailure("SnmpCreatePdu", gFrame.session);
@@ -147,10 +153,10 @@ LRESULT WalkStep(WPARAM, LPARAM)
         SnmpFreePdu(pdu);
         return 0;
     }
-    // A reply to a request of an earlier chain (sent before the latest OK) is dropped, and the
-    // time-out of the current request keeps running. A late reply to the current request
-    // still continues the walk.
-    if (requestId != gWalk.requestId) {
+    // Only a reply to the current walk's latest request is taken: one to an earlier request, or
+    // to a walk before the latest OK, is dropped, and the time-out of the current request keeps
+    // running. A late reply to the latest request still continues the walk.
+    if (gWalk.requestCount == 0 || requestId != gWalk.requestId) {
         SnmpFreePdu(pdu);
         if (list)
             SnmpFreeVbl(list);
@@ -160,7 +166,7 @@ LRESULT WalkStep(WPARAM, LPARAM)
     gWalk.pdu = pdu;
     gWalk.list = list;
 
-    SetPendingStatus(requestId);
+    SetPendingStatus(gWalk.requestCount);
 
     switch (checkReply(type, errorStatus, errorIndex)) {
     case Reply::Next:
@@ -191,7 +197,7 @@ LRESULT OnWalkTimer(WPARAM timerId, LPARAM)
 {
     if (timerId != kWalkTimerId || !gWalk.timeout.expired())
         return 0;
-    wsprintf(gWalk.workText, "Request_id = %ld", static_cast<long>(gWalk.requestId));
+    wsprintf(gWalk.workText, "Request_id = %ld", static_cast<long>(gWalk.requestCount));
     ShowWorkText("Timer Expired");
     return 0;
 }

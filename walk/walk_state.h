@@ -91,9 +91,12 @@ struct WalkState {
     HSNMP_VBL list = 0;
     smiOID receivedOid{};
     smiVALUE receivedValue{};
-    // Id of the latest request of the current walk (0 from OK until its first is sent); a
-    // reply with another id belongs to an earlier chain.
+    // Id of the latest request the tool sent, never reset, so that no two requests of the
+    // tool's life share one and a late reply of an earlier walk cannot pass for the current
+    // walk's. Apart from it, the count of the current walk's requests (0 from OK until its
+    // first is sent), which the status line and the time-out box show.
     smiINT32 requestId = 0;
+    LONG requestCount = 0;
 
     // Walk time-out (timer 1), running while a request waits for its reply.
     ReplyTimer timeout;

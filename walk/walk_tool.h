@@ -41,7 +41,7 @@ void ShowStatusText(LPCSTR text);
 // The status line's text for the reply being handled ("RequestID = %ld"), shown by
 // ShowPendingStatus: before any box about that reply, else once the next request has gone, as
 // setting a control's text lays it out and need not hold the request up.
-void SetPendingStatus(smiINT32 requestId);
+void SetPendingStatus(LONG requestCount);
 void ShowPendingStatus();
 void Snapshot();
 void SaveResults();

@@ -30,8 +30,11 @@ HFILE openAppend(LPCSTR path)
 } // namespace kv::kernel
 
 // Creates the file, or truncates an existing one, open for reading and writing. A new file
-// gets the user's usual mode (owner-only after setPrivateFileCreation(true)); the read-only
-// attribute leaves out the write permissions.
+// gets the user's usual mode; the read-only attribute leaves out the write permissions.
+// After setPrivateFileCreation(true) the file is readable by its owner only, an existing one
+// too: it is made so before it is truncated, and one that cannot be made so is refused
+// untouched. Only regular files change their mode: a device or a pipe keeps nothing, and its
+// mode is the whole system's.
 HFILE _lcreat(LPCSTR path, int attribute)
 {
     if (!path || !*path)
@@ -39,8 +42,17 @@ HFILE _lcreat(LPCSTR path, int attribute)
     mode_t mode = privateCreation ? 0600 : 0666;
     if (attribute & kReadOnlyAttribute)
         mode &= ~static_cast<mode_t>(0222);
-    const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    return fd < 0 ? HFILE_ERROR : fd;
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0)
+        return HFILE_ERROR;
+    struct stat opened {};
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    const bool modeKept = !privateCreation || !regular || ::fchmod(fd, mode) == 0;
+    if (!modeKept || (regular && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return HFILE_ERROR;
+    }
+    return fd;
 }
 
 // Opens an existing file; the low two bits of the mode choose reading, writing or both, the

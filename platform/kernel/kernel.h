@@ -80,7 +80,7 @@ void setPrivateFileCreation(bool ownerOnly);
 } // namespace kv::kernel
 
 // ---- time --------------------------------------------------------------------------------
-DWORD GetTickCount(); // milliseconds since the process started, wrapping at 2^32
+DWORD GetTickCount(); // milliseconds since the system started, wrapping at 2^32
 
 struct SYSTEMTIME {
     WORD wYear;

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <ctime>
 
-namespace {
-
-const auto processStart = std::chrono::steady_clock::now();
-
-} // namespace
-
+// The boot-time clock counts from the system's start and goes on while it is suspended, as the
+// tick count did; a peer that is sent it (the trap sender's time stamp) sees one uptime
+// across every run of a program.
 DWORD GetTickCount()
 {
-    const auto elapsed = std::chrono::steady_clock::now() - processStart;
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto milliseconds = static_cast<unsigned long long>(now.tv_sec) * 1000u +
+                              static_cast<unsigned long long>(now.tv_nsec) / 1000000u;
+    return static_cast<DWORD>(milliseconds); // wraps at 2^32, after 49.7 days
 }
 
 void GetLocalTime(SYSTEMTIME *time)

@@ -12,7 +12,7 @@ namespace kv::winsnmp {
 
 namespace {
 
-std::uint64_t dropped = 0;
+DropCounts dropped;
 
 bool isNotification(std::uint8_t type)
 {
@@ -31,7 +31,9 @@ Entity localEntity(snmp::Version version)
     return entity;
 }
 
-std::uint64_t droppedDatagrams() { return dropped; }
+const DropCounts &dropCounts() { return dropped; }
+
+std::uint64_t droppedDatagrams() { return dropped.replies + dropped.notifications + dropped.unmatchedTraps; }
 
 void queueArrival(HSNMP_SESSION session, Arrival arrival)
 {
@@ -48,7 +50,7 @@ void deliverFrame(const hub::Frame &frame)
         return; // a Status that came after its query gave up, or a frame type not known here
     const auto view = hub::parseDatagramBody(frame.body);
     if (!view) {
-        ++dropped;
+        ++(frame.type == hub::FrameType::Response ? dropped.replies : dropped.notifications);
         return;
     }
     if (frame.type == hub::FrameType::Response)
@@ -65,15 +67,15 @@ void deliverV3Response(const std::uint8_t *data, std::size_t size, const std::st
 {
     const auto msgId = snmp::v3::peekMsgId(data, size);
     PendingRequests &pending = PendingRequests::instance();
-    PendingRequests::Request *request = msgId ? pending.find(*msgId, sender, port) : nullptr;
+    PendingRequests::Request *request = msgId ? pending.find(*msgId, sender, port, snmp::Version::V3) : nullptr;
     if (!request || !request->v3) {
-        ++dropped;
+        ++dropped.replies;
         return;
     }
     V3ReplyOutcome outcome = openV3Reply(*request->v3, *msgId, data, size);
     switch (outcome.kind) {
     case V3ReplyOutcome::Dropped:
-        ++dropped;
+        ++dropped.replies; // forged, damaged, or failing authentication or decryption
         return;
     case V3ReplyOutcome::Resend:
         pending.resend(*msgId, std::move(outcome.datagram));
@@ -82,7 +84,7 @@ void deliverV3Response(const std::uint8_t *data, std::size_t size, const std::st
     case V3ReplyOutcome::Failed:
         break;
     }
-    auto taken = pending.take(*msgId, sender, port);
+    auto taken = pending.take(*msgId, sender, port, snmp::Version::V3);
     if (!taken || !Library::instance().sessions.find(taken->session))
         return;
     Arrival arrival;
@@ -135,13 +137,13 @@ void deliverResponse(const std::uint8_t *data, std::size_t size, const std::stri
     }
     auto decoded = snmp::decode(data, size);
     if (!decoded.message || isNotification(decoded.message->pdu.type)) {
-        ++dropped;
+        ++dropped.replies;
         return;
     }
     snmp::Message &message = *decoded.message;
-    auto request = PendingRequests::instance().take(message.pdu.requestId, sender, port);
+    auto request = PendingRequests::instance().take(message.pdu.requestId, sender, port, message.version);
     if (!request || !Library::instance().sessions.find(request->session)) {
-        ++dropped; // unasked for, from elsewhere, or a duplicate of an answered request
+        ++dropped.replies; // unasked for, from elsewhere, of another version, or a duplicate
         return;
     }
     Arrival arrival;
@@ -174,7 +176,7 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
 {
     const auto opened = openNotification(data, size);
     if (!opened) {
-        ++dropped; // malformed, or (SNMPv3) no known user or a failed digest or decryption
+        ++dropped.notifications; // malformed, or (SNMPv3) no known user or a failed digest or decryption
         return;
     }
     const snmp::Pdu *trap = &opened->trap;
@@ -195,7 +197,7 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
             matching.push_back(handle);
     });
     if (matching.empty()) {
-        ++dropped;
+        ++dropped.unmatchedTraps;
         return;
     }
     for (const HSNMP_SESSION session : matching) {

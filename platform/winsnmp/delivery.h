@@ -33,7 +33,14 @@ bool trapMatches(const TrapFilter &filter, const std::string &sender, const std:
 // The manager station as the destination of what arrives in this version.
 Entity localEntity(snmp::Version version);
 
-// Datagrams this library copy has dropped.
+// What this library copy has dropped since it was loaded, by kind.
+struct DropCounts {
+    std::uint64_t replies = 0;        // malformed, unasked for, from elsewhere, duplicates, wrong version
+    std::uint64_t notifications = 0;  // undecodable, a PDU of another version, no binding
+    std::uint64_t unmatchedTraps = 0; // traps no session's registration takes
+};
+const DropCounts &dropCounts();
+// Every datagram this library copy has dropped.
 std::uint64_t droppedDatagrams();
 
 } // namespace kv::winsnmp

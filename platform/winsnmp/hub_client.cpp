@@ -61,20 +61,24 @@ bool HubClient::connectOnce()
     socket_ = std::make_unique<FramedSocket>(
         fd, [this](const hub::Frame &frame) { onFrame(frame); }, [this] { onConnectionLost(); });
     const auto welcome = socket_->waitFor(hub::FrameType::Welcome, std::chrono::milliseconds(2000));
-    std::uint32_t range[2] = {};
-    if (!welcome || welcome->body.size() != sizeof range) {
+    const auto ids = welcome ? hub::parseIdsBody(welcome->body) : std::nullopt;
+    if (!ids) {
         socket_.reset();
         return false;
     }
-    std::memcpy(range, welcome->body.data(), sizeof range);
-    // Requests pending with a lost helper carry ids of the old range: they are given up.
+    // Requests pending with a lost helper carry ids the new one does not route: they are given up.
     PendingRequests::instance().clear();
-    PendingRequests::instance().setIdRange(range[0], range[1]);
+    wireIds_ = *ids;
+    idsAsked_ = false;
+    released_.clear();
     trapInterestSent_ = false;
     reportedUsage_ = KvWSnmpStatus{};
     if (!usageTimer_) {
         usageTimer_ = std::make_unique<QTimer>();
-        QObject::connect(usageTimer_.get(), &QTimer::timeout, usageTimer_.get(), [this] { reportUsage(); });
+        QObject::connect(usageTimer_.get(), &QTimer::timeout, usageTimer_.get(), [this] {
+            reportUsage();
+            reportDrops();
+        });
     }
     usageTimer_->start(kUsageReportMs);
     // The first frame goes at once, whatever the usage: the hub closes a connection that stays
@@ -112,7 +116,10 @@ void HubClient::disconnect()
 {
     if (usageTimer_)
         usageTimer_->stop();
+    reportDrops();
     socket_.reset();
+    wireIds_.clear();
+    released_.clear();
     trapInterestSent_ = false;
 }
 
@@ -120,6 +127,8 @@ void HubClient::onConnectionLost()
 {
     socket_.reset();
     PendingRequests::instance().clear();
+    wireIds_.clear();
+    released_.clear();
     trapInterestSent_ = false;
     if (usageTimer_)
         usageTimer_->stop();
@@ -129,7 +138,82 @@ void HubClient::onConnectionLost()
 
 void HubClient::onFrame(const hub::Frame &frame)
 {
-    deliverFrame(frame);
+    if (frame.type == hub::FrameType::Ids)
+        addIds(frame);
+    else
+        deliverFrame(frame);
+}
+
+void HubClient::addIds(const hub::Frame &frame)
+{
+    idsAsked_ = false;
+    if (const auto ids = hub::parseIdsBody(frame.body))
+        wireIds_.insert(wireIds_.end(), ids->begin(), ids->end());
+}
+
+void HubClient::askForIds()
+{
+    if (idsAsked_ || !connected())
+        return;
+    const std::uint32_t wanted = hub::kIdBatch;
+    idsAsked_ = socket_->send(hub::FrameType::IdRequest, reinterpret_cast<const std::uint8_t *>(&wanted), sizeof wanted);
+}
+
+std::int32_t HubClient::takeWireId()
+{
+    if (!ensureConnected())
+        return 0;
+    if (wireIds_.empty()) {
+        // Ids come ahead of their use, so this waits only when requests outrun the supply.
+        askForIds();
+        const auto answer = socket_->waitFor(hub::FrameType::Ids, std::chrono::milliseconds(kIdWaitMs));
+        if (!answer || !connected())
+            return 0;
+        addIds(*answer);
+        if (wireIds_.empty())
+            return 0; // this copy holds every id the hub lets one client have
+    }
+    const std::int32_t id = wireIds_.back();
+    wireIds_.pop_back();
+    if (wireIds_.size() < kIdLowWater)
+        askForIds();
+    return id;
+}
+
+void HubClient::releaseWireId(std::int32_t id)
+{
+    if (!connected())
+        return;
+    released_.push_back(id);
+    if (released_.size() >= kReleaseBatch)
+        flushReleases();
+}
+
+void HubClient::flushReleases()
+{
+    if (released_.empty() || !connected())
+        return;
+    socket_->send(hub::FrameType::IdRelease, hub::idsBody(released_));
+    released_.clear();
+}
+
+void HubClient::reportDrops()
+{
+    flushReleases();
+    if (!connected())
+        return;
+    // The counts since the last report, in 32-bit arithmetic that stays right across their wrap.
+    const DropCounts &counts = dropCounts();
+    const hub::ClientDrops drops{
+        .replies = static_cast<std::uint32_t>(counts.replies) - reportedDrops_.replies,
+        .notifications = static_cast<std::uint32_t>(counts.notifications) - reportedDrops_.notifications,
+    };
+    if (drops.replies == 0 && drops.notifications == 0)
+        return;
+    if (socket_->send(hub::FrameType::Drops, reinterpret_cast<const std::uint8_t *>(&drops), sizeof drops)) {
+        reportedDrops_.replies += drops.replies;
+        reportedDrops_.notifications += drops.notifications;
+    }
 }
 
 bool HubClient::sendDatagram(const std::string &address, std::uint16_t port, const std::vector<std::uint8_t> &datagram)

@@ -2,6 +2,8 @@
 // and waits a few seconds for it. A connection that breaks (helper gone) is made again at
 // once: a new helper is started, the trap registration is announced again, and the requests
 // that were pending with the lost helper are given up (the caller's own time-out reports them).
+// It keeps a supply of wire request ids drawn by the hub, asking for more before it runs out,
+// gives back the ids it is done with, and reports what this copy dropped for the helper's log.
 #pragma once
 
 #include "common/winsnmp.h"
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kv::winsnmp {
 
@@ -21,6 +24,9 @@ public:
     static constexpr int kHelperWaitMs = 5000;
     static constexpr int kStatusWaitMs = 1000;
     static constexpr int kUsageReportMs = 200;
+    static constexpr int kIdWaitMs = 1000;
+    static constexpr std::size_t kIdLowWater = hub::kIdBatch / 2; // more are asked for below this
+    static constexpr std::size_t kReleaseBatch = 64;             // given back at once from this many
 
     static HubClient &instance();
 
@@ -37,17 +43,32 @@ public:
     // The usage summed over every library copy the hub serves.
     std::optional<KvWSnmpStatus> queryStatus();
 
+    // A wire request id the hub drew for this copy, waiting for one when the supply is out;
+    // 0 when none can be had.
+    std::int32_t takeWireId();
+    // Gives an id back to the hub: its request is answered, expired or given up.
+    void releaseWireId(std::int32_t id);
+
 private:
     bool connectOnce();
     void onFrame(const hub::Frame &frame);
     void onConnectionLost();
     // Sends the usage when it changed since the last report (or always).
     void reportUsage(bool always = false);
+    // Sends the drops counted since the last report, and the ids waiting to be given back.
+    void reportDrops();
+    void flushReleases();
+    void askForIds();
+    void addIds(const hub::Frame &frame);
 
     std::unique_ptr<FramedSocket> socket_;
     std::unique_ptr<QTimer> usageTimer_;
     KvWSnmpStatus reportedUsage_{};
     bool trapInterestSent_ = false;
+    std::vector<std::int32_t> wireIds_;  // drawn by the hub for this connection, not yet used
+    bool idsAsked_ = false;              // an IdRequest waits for its answer
+    std::vector<std::int32_t> released_; // ids to give back with the next report
+    hub::ClientDrops reportedDrops_{};   // the drop counts as last reported
 };
 
 } // namespace kv::winsnmp

@@ -78,4 +78,22 @@ std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &b
     return view;
 }
 
+std::vector<std::uint8_t> idsBody(const std::vector<std::int32_t> &ids)
+{
+    std::vector<std::uint8_t> body(ids.size() * sizeof(std::int32_t));
+    if (!ids.empty())
+        std::memcpy(body.data(), ids.data(), body.size());
+    return body;
+}
+
+std::optional<std::vector<std::int32_t>> parseIdsBody(const std::vector<std::uint8_t> &body)
+{
+    if (body.size() % sizeof(std::int32_t) != 0)
+        return std::nullopt;
+    std::vector<std::int32_t> ids(body.size() / sizeof(std::int32_t));
+    if (!ids.empty())
+        std::memcpy(ids.data(), body.data(), body.size());
+    return ids;
+}
+
 } // namespace kv::winsnmp::hub

@@ -10,15 +10,20 @@
 //     TrapInterest (2)  u8 on: whether the client holds any trap registration.
 //     Usage (3)         KvWSnmpStatus: the client's own table usage (its Tasks pair unused).
 //     StatusQuery (4)   KvWSnmpStatus of the client (as Usage); answered by Status.
+//     IdRequest (5)     u32 count: more wire request ids wanted; answered by Ids.
+//     IdRelease (6)     i32 ids[]: ids the client is done with (answered, expired, given up).
+//     Drops (7)         ClientDrops: what the client dropped since its last Drops frame.
 //   hub -> client
-//     Welcome (0x81)    u32 first request id, u32 count: the client's own range of request
-//                       ids, distinct from every other client's, sent once at connection. The
-//                       range's place is drawn at random; the client draws its ids within it.
-//     Response (0x82)   u16 port, char[16] sender, datagram: a reply whose request id lies in
-//                       the client's range, with the address and port it came from.
+//     Welcome (0x81)    i32 ids[]: the client's first wire request ids, sent once at connection.
+//     Response (0x82)   u16 port, char[16] sender, datagram: a reply whose request id the hub
+//                       gave this client, with the address and port it came from.
 //     Trap (0x83)       u16 port, char[16] sender, datagram: a trap or an inform, sent to every
 //                       client with interest.
 //     Status (0x84)     KvWSnmpStatus summed over every client and the hub's own copy.
+//     Ids (0x85)        i32 ids[]: wire request ids for the client (none: it holds all it may).
+//
+// The hub draws every wire request id (random_source.h), unique among the ids its clients hold,
+// and routes a reply by it; an id is the client's until it gives it back or goes away.
 #pragma once
 
 #include "common/winsnmp.h"
@@ -35,14 +40,26 @@ enum class FrameType : std::uint8_t {
     TrapInterest = 2,
     Usage = 3,
     StatusQuery = 4,
+    IdRequest = 5,
+    IdRelease = 6,
+    Drops = 7,
     Welcome = 0x81,
     Response = 0x82,
     Trap = 0x83,
     Status = 0x84,
+    Ids = 0x85,
+};
+
+// What a client dropped, for the helper's summary line of drops.
+struct ClientDrops {
+    std::uint32_t replies = 0;       // malformed, unasked for, from elsewhere, duplicates, wrong version
+    std::uint32_t notifications = 0; // undecodable, a PDU of another version, no binding
 };
 
 constexpr std::size_t kMaxFrameBody = 70000; // a datagram of up to 65535 bytes and its header
 constexpr std::size_t kAddressField = 16;
+constexpr std::uint32_t kIdBatch = 32;       // ids in a Welcome, and what a client asks for at a time
+constexpr std::uint32_t kMaxIdRequest = 256; // ids one IdRequest gets at most
 
 struct Frame {
     FrameType type;
@@ -77,5 +94,10 @@ struct DatagramView {
 };
 // nullopt when the body is too short or the address field is not terminated.
 std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &body);
+
+// The body of a Welcome, Ids or IdRelease frame, and back; a body of no whole number of ids
+// gives nullopt.
+std::vector<std::uint8_t> idsBody(const std::vector<std::int32_t> &ids);
+std::optional<std::vector<std::int32_t>> parseIdsBody(const std::vector<std::uint8_t> &body);
 
 } // namespace kv::winsnmp::hub

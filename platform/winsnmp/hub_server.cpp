@@ -3,7 +3,6 @@
 #include "platform/winsnmp/entity_address.h"
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
-#include "platform/winsnmp/random_source.h"
 #include "platform/winsnmp/trap_conversion.h"
 #include "platform/winsnmp/v3_message.h"
 
@@ -148,20 +147,11 @@ bool HubServer::start(const HelperMessages &helper)
 
 std::uint32_t HubServer::freeSlot()
 {
-    // Drawn at random, so that the range of a client's request ids cannot be guessed from the
-    // order in which programs connected. Should a few draws all meet clients, the slots are
-    // searched from a random place.
-    constexpr int kDraws = 8;
-    for (int draw = 0; draw < kDraws; ++draw) {
-        const std::uint32_t slot = randomBelow(kMaxSlots) + 1;
+    // The next slot after the last one given that no client holds.
+    for (std::uint32_t step = 1; step <= kMaxSlots; ++step) {
+        const std::uint32_t slot = (lastSlot_ + step - 1) % kMaxSlots + 1;
         if (!clients_.count(slot))
-            return slot;
-    }
-    const std::uint32_t start = randomBelow(kMaxSlots);
-    for (std::uint32_t step = 0; step < kMaxSlots; ++step) {
-        const std::uint32_t slot = (start + step) % kMaxSlots + 1;
-        if (!clients_.count(slot))
-            return slot;
+            return lastSlot_ = slot;
     }
     return 0;
 }
@@ -185,8 +175,7 @@ void HubServer::acceptClients()
         client.accepted = std::chrono::steady_clock::now();
         client.socket = std::make_unique<FramedSocket>(
             fd, [this, slot](const hub::Frame &frame) { onFrame(slot, frame); }, [this, slot] { onClientClosed(slot); });
-        const std::uint32_t range[2] = {slot << kIdRangeBits, 1u << kIdRangeBits};
-        client.socket->send(hub::FrameType::Welcome, reinterpret_cast<const std::uint8_t *>(range), sizeof range);
+        client.socket->send(hub::FrameType::Welcome, hub::idsBody(routes_.issue(slot, hub::kIdBatch)));
         taskUsage_.set(clients_.size());
         graceTimer_->stop();
         if (!idleTimer_->isActive())
@@ -245,9 +234,36 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
             client.socket->send(hub::FrameType::Status, reinterpret_cast<const std::uint8_t *>(&total), sizeof total);
         }
         break;
+    case hub::FrameType::IdRequest:
+        if (std::uint32_t wanted = 0; frame.body.size() == sizeof wanted) {
+            std::memcpy(&wanted, frame.body.data(), sizeof wanted);
+            const auto ids = routes_.issue(slot, std::min(wanted, hub::kMaxIdRequest));
+            client.socket->send(hub::FrameType::Ids, hub::idsBody(ids));
+        }
+        break;
+    case hub::FrameType::IdRelease:
+        if (const auto ids = hub::parseIdsBody(frame.body))
+            for (const std::int32_t id : *ids)
+                routes_.release(slot, id);
+        break;
+    case hub::FrameType::Drops:
+        takeDrops(frame);
+        break;
     default:
         break; // a frame type the hub does not take is ignored
     }
+}
+
+void HubServer::takeDrops(const hub::Frame &frame)
+{
+    hub::ClientDrops drops;
+    if (frame.body.size() != sizeof drops)
+        return;
+    std::memcpy(&drops, frame.body.data(), sizeof drops);
+    if (drops.replies > 0)
+        count(&KvHubReport::droppedReplies, drops.replies);
+    if (drops.notifications > 0)
+        count(&KvHubReport::droppedNotifications, drops.notifications);
 }
 
 void HubServer::forwardDatagram(std::uint32_t, const hub::Frame &frame)
@@ -296,8 +312,8 @@ void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, con
     const auto requestId = !(data && sender && isDottedAddress(sender)) ? std::nullopt
                            : snmp::v3::isVersion3(data, size)        ? snmp::v3::peekMsgId(data, size)
                                                                       : snmp::peekRequestId(data, size);
-    const auto client = requestId && *requestId > 0 ? clients_.find(static_cast<std::uint32_t>(*requestId) >> kIdRangeBits)
-                                                    : clients_.end();
+    const auto slot = requestId ? routes_.route(*requestId) : std::nullopt;
+    const auto client = slot ? clients_.find(*slot) : clients_.end();
     if (client == clients_.end()) {
         count(&KvHubReport::unroutedReplies);
         return;
@@ -348,9 +364,9 @@ void HubServer::enforceTotalBacklog()
     }
 }
 
-void HubServer::count(smiUINT32 KvHubReport::*field)
+void HubServer::count(smiUINT32 KvHubReport::*field, smiUINT32 amount)
 {
-    ++(report_.*field);
+    report_.*field = static_cast<smiUINT32>(std::min<std::uint64_t>(UINT32_MAX, std::uint64_t{report_.*field} + amount));
     postReport();
 }
 
@@ -410,6 +426,7 @@ void HubServer::onClientClosed(std::uint32_t slot)
 void HubServer::forgetClient(std::uint32_t slot)
 {
     clients_.erase(slot);
+    routes_.forgetClient(slot);
     taskUsage_.set(clients_.size());
     updateTrapPort();
     if (clients_.empty() && graceTimer_)
@@ -440,6 +457,7 @@ void HubServer::stopServing()
     ::close(lockFd_);
     lockFd_ = -1;
     clients_.clear();
+    routes_ = RequestRoutes{};
     taskUsage_.clear();
     trapPortOpen_ = false;
     if (graceTimer_)

@@ -1,8 +1,9 @@
 // The hub: the library copy in the helper process, once the helper has registered, serves
 // every other copy of the user's programs over the hub socket. It hands their datagrams to the
 // helper (send-request message with a KvSendRequest record, kept until the helper calls
-// KVWSNMPSENDCOMPLETE), routes each reply to the client whose request-id range holds the
-// reply's request id (a client's range lies at a random slot), answers every inform that
+// KVWSNMPSENDCOMPLETE), draws the wire request ids of every client and routes each reply to
+// the client its request id was given to, adds what the clients report dropped to its own
+// report, answers every inform that
 // reaches the trap port and hands it, as every trap, to every client with a trap registration,
 // opens the trap port for the first such client and closes it after the last, and asks the
 // helper to shut down a grace period after its last client has gone.
@@ -11,6 +12,7 @@
 #include "common/winsnmp.h"
 #include "platform/winsnmp/framed_socket.h"
 #include "platform/winsnmp/handle_table.h"
+#include "platform/winsnmp/request_routes.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -26,8 +28,7 @@ namespace kv::winsnmp {
 class HubServer {
 public:
     static constexpr int kGracePeriodMs = 3000;
-    static constexpr unsigned kIdRangeBits = 20; // each client owns 2^20 request ids
-    static constexpr std::uint32_t kMaxSlots = 2047;
+    static constexpr std::uint32_t kMaxSlots = 2047; // clients served at once
     static constexpr std::size_t kMaxHelperDatagram = 32767;
     static constexpr std::size_t kMaxTotalBacklog = 48 * 1024 * 1024;
     static constexpr int kFirstFrameMs = 5000;
@@ -84,7 +85,8 @@ private:
     void enforceTotalBacklog();
     void closeIdleConnections();
     // Counts into the report (a field of it) and tells the helper there is one.
-    void count(smiUINT32 KvHubReport::*field);
+    void count(smiUINT32 KvHubReport::*field, smiUINT32 amount = 1);
+    void takeDrops(const hub::Frame &frame);
     void recordCutOff(std::uint32_t process, std::size_t backlog);
     void postReport();
     void forwardDatagram(std::uint32_t slot, const hub::Frame &frame);
@@ -106,6 +108,8 @@ private:
     std::unique_ptr<QTimer> graceTimer_;
     std::unique_ptr<QTimer> idleTimer_;
     std::map<std::uint32_t, Client> clients_; // by slot
+    std::uint32_t lastSlot_ = 0;
+    RequestRoutes routes_;
     bool trapPortOpen_ = false;
     std::list<Outgoing> outgoing_;
     KvHubReport report_{};

@@ -2,7 +2,6 @@
 
 #include "platform/winsnmp/hub_client.h"
 #include "platform/winsnmp/library.h"
-#include "platform/winsnmp/random_source.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,36 +12,6 @@ PendingRequests &PendingRequests::instance()
 {
     static PendingRequests requests;
     return requests;
-}
-
-void PendingRequests::setIdRange(std::uint32_t first, std::uint32_t count)
-{
-    first_ = first;
-    count_ = count;
-}
-
-std::int32_t PendingRequests::nextWireId()
-{
-    if (count_ == 0)
-        return 0;
-    const auto usable = [this](std::uint32_t id) {
-        return id != 0 && id <= 0x7FFFFFFFu && !entries_.count(static_cast<std::int32_t>(id));
-    };
-    // A few draws find a free id unless the range is nearly full; then the range is searched
-    // from a random place.
-    constexpr int kDraws = 16;
-    for (int draw = 0; draw < kDraws; ++draw) {
-        const std::uint32_t id = first_ + randomBelow(count_);
-        if (usable(id))
-            return static_cast<std::int32_t>(id);
-    }
-    const std::uint32_t start = randomBelow(count_);
-    for (std::uint32_t step = 0; step < count_; ++step) {
-        const std::uint32_t id = first_ + (start + step) % count_;
-        if (usable(id))
-            return static_cast<std::int32_t>(id);
-    }
-    return 0;
 }
 
 void PendingRequests::schedule(Entry &entry)
@@ -98,6 +67,7 @@ void PendingRequests::onTimer()
             continue; // given up while an earlier one was retransmitted (helper lost)
         if (found->second.expiring) {
             entries_.erase(found);
+            HubClient::instance().releaseWireId(id);
             continue;
         }
         // A retransmission that cannot reach a helper counts all the same, as a datagram
@@ -114,10 +84,12 @@ void PendingRequests::onTimer()
     armTimer();
 }
 
-PendingRequests::Request *PendingRequests::find(std::int32_t wireId, const std::string &sender, std::uint16_t port)
+PendingRequests::Request *PendingRequests::find(std::int32_t wireId, const std::string &sender, std::uint16_t port,
+                                                snmp::Version version)
 {
     auto found = entries_.find(wireId);
-    if (found == entries_.end() || found->second.request.address != sender || found->second.request.port != port)
+    if (found == entries_.end() || found->second.request.address != sender || found->second.request.port != port ||
+        found->second.request.version != version)
         return nullptr;
     return &found->second.request;
 }
@@ -138,20 +110,29 @@ void PendingRequests::resend(std::int32_t wireId, std::vector<std::uint8_t> data
 }
 
 std::optional<PendingRequests::Request> PendingRequests::take(std::int32_t wireId, const std::string &sender,
-                                                             std::uint16_t port)
+                                                             std::uint16_t port, snmp::Version version)
 {
     auto found = entries_.find(wireId);
-    if (found == entries_.end() || found->second.request.address != sender || found->second.request.port != port)
+    if (found == entries_.end())
+        return std::nullopt;
+    const Request &pending = found->second.request;
+    if (pending.address != sender || pending.port != port || pending.version != version)
         return std::nullopt;
     Request request = std::move(found->second.request);
     entries_.erase(found);
     usage_.set(entries_.size());
+    HubClient::instance().releaseWireId(wireId);
     return request;
 }
 
 void PendingRequests::dropSession(HSNMP_SESSION session)
 {
-    std::erase_if(entries_, [session](const auto &entry) { return entry.second.request.session == session; });
+    std::erase_if(entries_, [session](const auto &entry) {
+        if (entry.second.request.session != session)
+            return false;
+        HubClient::instance().releaseWireId(entry.first);
+        return true;
+    });
     usage_.set(entries_.size());
     armTimer();
 }

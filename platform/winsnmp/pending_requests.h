@@ -1,10 +1,12 @@
-// Requests sent and not yet answered. Each carries a request id of this copy's own range on the
-// wire (the hub routes replies by it), drawn at random within the range so that no one who did
-// not see the request can guess it, and keeps the application's id to give back on receipt.
+// Requests sent and not yet answered. Each carries a request id on the wire that the hub drew
+// for this copy (the hub routes replies by it, and no one who did not see the request can guess
+// it), and keeps the application's id to give back on receipt.
 // A request is retransmitted at its entity's time-out interval as many times as the entity's
 // retry count allows (when the retransmit mode is on), and stays deliverable for kKeepMs after
-// its last send. The first reply from the address and port the request went to takes it out of
-// the table; anything else with its id (a duplicate, a reply from elsewhere) finds nothing.
+// its last send. The first reply in the request's version from the address and port the request
+// went to takes it out of the table; anything else with its id (a duplicate, a reply from
+// elsewhere or in another version) finds nothing. An id that leaves the table goes back to the
+// hub; one that leaves with its connection (clear) goes with it.
 #pragma once
 
 #include "common/winsnmp.h"
@@ -44,16 +46,13 @@ public:
 
     static PendingRequests &instance();
 
-    void setIdRange(std::uint32_t first, std::uint32_t count);
-    // A wire request id of this copy's range, drawn at random among those not in use; 0 when
-    // no range is known or every id is in use.
-    std::int32_t nextWireId();
     void add(std::int32_t wireId, Request request);
-    // The request answered by a reply with this id from this address and port, taken out of
-    // the table.
-    std::optional<Request> take(std::int32_t wireId, const std::string &sender, std::uint16_t port);
+    // The request answered by a reply with this id, in this version, from this address and
+    // port, taken out of the table.
+    std::optional<Request> take(std::int32_t wireId, const std::string &sender, std::uint16_t port,
+                                snmp::Version version);
     // The same left in the table, for a reply that must be checked before it may take it.
-    Request *find(std::int32_t wireId, const std::string &sender, std::uint16_t port);
+    Request *find(std::int32_t wireId, const std::string &sender, std::uint16_t port, snmp::Version version);
     // Sends the datagram in the request's place at once (discovery done, clock resynchronised)
     // and retransmits it from now on as the first one was.
     void resend(std::int32_t wireId, std::vector<std::uint8_t> datagram);
@@ -75,8 +74,6 @@ private:
     void onTimer();
 
     std::unordered_map<std::int32_t, Entry> entries_;
-    std::uint32_t first_ = 0;
-    std::uint32_t count_ = 0;
     UsageCounter usage_;
     std::unique_ptr<QTimer> timer_; // one timer for the earliest due entry
 };

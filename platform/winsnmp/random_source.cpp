@@ -23,14 +23,15 @@ std::uint32_t randomWord()
 
 } // namespace
 
-std::uint32_t randomBelow(std::uint32_t bound)
+std::int32_t drawUnusedId(const std::function<bool(std::int32_t)> &inUse)
 {
-    // Rejection of the uneven tail keeps every value equally likely.
-    const std::uint32_t limit = UINT32_MAX - UINT32_MAX % bound;
-    std::uint32_t word = randomWord();
-    while (word >= limit)
-        word = randomWord();
-    return word % bound;
+    // The ids in use are a vanishing part of 2^31 - 1, so a draw seldom meets one; a draw of 0
+    // (no id) is drawn again as well, which keeps the others equally likely.
+    while (true) {
+        const auto id = static_cast<std::int32_t>(randomWord() & 0x7FFFFFFFu);
+        if (id != 0 && !inUse(id))
+            return id;
+    }
 }
 
 } // namespace kv::winsnmp

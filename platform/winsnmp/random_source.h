@@ -1,12 +1,14 @@
-// Numbers no one outside can predict, from the kernel's random source: the request ids that go
-// on the wire, so that a sender who did not see a request cannot forge its reply.
+// Ids no one outside can predict, from the kernel's random source: the request ids that go on
+// the wire, so that a sender who did not see a request cannot forge its reply.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kv::winsnmp {
 
-// A uniformly distributed number below `bound` (which must be above 0).
-std::uint32_t randomBelow(std::uint32_t bound);
+// A number of 31 bits above 0, each bit drawn from the kernel's random source, that `inUse`
+// does not hold: an id unique among those pending and unguessable from any of them.
+std::int32_t drawUnusedId(const std::function<bool(std::int32_t)> &inUse);
 
 } // namespace kv::winsnmp

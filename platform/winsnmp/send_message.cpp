@@ -1,7 +1,8 @@
 // Sending a PDU: encoded in the destination entity's SNMP version with the context's
 // community (for an SNMPv3 agent: the context name and the user of v3_exchange.h) and handed to
 // the hub. A request (get, get-next, set, get-bulk, inform) carries a
-// request id of this copy's range on the wire and waits in the pending table for its reply;
+// request id the hub drew for this copy on the wire (for SNMPv3 also its msgID) and waits in the
+// pending table for its reply;
 // traps and responses go as they are. A request goes to the entity's port or 161, a trap to
 // its port or 162. An SNMPv1 trap always goes as an SNMPv1 message.
 #include "platform/windows.h"
@@ -93,13 +94,13 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
     const std::int32_t applicationId = record->pdu.requestId;
 
     // A connection found broken on sending is made again (a new helper) and the send tried
-    // once more; the wire id is taken anew, as the new connection brings a new id range.
+    // once more; the wire id is taken anew, as the ids of a lost connection route nothing.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!HubClient::instance().ensureConnected())
             return lib.fail(session, SNMPAPI_TL_NOT_INITIALIZED);
         std::int32_t wireId = 0;
         if (request) {
-            wireId = PendingRequests::instance().nextWireId();
+            wireId = HubClient::instance().takeWireId();
             if (wireId == 0)
                 return lib.fail(session, SNMPAPI_TL_RESOURCE_ERROR);
             message.pdu.requestId = wireId;
@@ -107,10 +108,11 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
         if (v3)
             v3->agent = address + ":" + std::to_string(port);
         std::vector<std::uint8_t> datagram = v3 ? v3Datagram(*v3, wireId) : snmp::encode(message);
-        if (datagram.empty())
-            return lib.fail(session, SNMPAPI_PDU_INVALID);
-        if (datagram.size() > HubServer::kMaxHelperDatagram)
-            return lib.fail(session, SNMPAPI_TL_PDU_TOO_BIG);
+        if (datagram.empty() || datagram.size() > HubServer::kMaxHelperDatagram) {
+            if (request)
+                HubClient::instance().releaseWireId(wireId);
+            return lib.fail(session, datagram.empty() ? SNMPAPI_PDU_INVALID : SNMPAPI_TL_PDU_TOO_BIG);
+        }
         if (!HubClient::instance().sendDatagram(address, port, datagram))
             continue;
         if (request) {

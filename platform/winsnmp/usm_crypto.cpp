@@ -3,8 +3,10 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <memory>
 
@@ -271,6 +273,14 @@ Octets authenticate(AuthProtocol protocol, Bytes key, Bytes message)
         return {};
     mac.resize(names->macLength);
     return mac;
+}
+
+std::uint64_t randomSaltStart()
+{
+    std::uint64_t start = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(&start), sizeof start) != 1)
+        start = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return start;
 }
 
 std::optional<Octets> encrypt(PrivProtocol privacy, Bytes key, std::int32_t boots, std::int32_t time,

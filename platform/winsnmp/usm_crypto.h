@@ -47,6 +47,10 @@ Octets fingerprint(std::string_view text);
 // macLength(); empty if libcrypto fails.
 Octets authenticate(AuthProtocol protocol, Bytes key, Bytes message);
 
+// A number from libcrypto's random generator: where a sender's salt counter starts, so that no
+// two runs encrypt under the same IV.
+std::uint64_t randomSaltStart();
+
 // Encrypts a scoped PDU. `salt` is the caller's counter for this message (its low 32 bits for
 // DES); `privParameters` receives what the message must carry to decrypt it. nullopt if the
 // cipher cannot be had.

@@ -2,7 +2,6 @@
 
 #include "database/local_database.h"
 #include "platform/windows.h"
-#include "platform/winsnmp/random_source.h"
 #include "platform/winsnmp/trap_conversion.h"
 
 #include <chrono>
@@ -49,7 +48,7 @@ std::uint64_t nextSalt()
 {
     State &s = state();
     if (!s.saltDrawn) {
-        s.salt = (std::uint64_t{randomBelow(0xFFFFFFFFu)} << 32) | randomBelow(0xFFFFFFFFu);
+        s.salt = usm::randomSaltStart();
         s.saltDrawn = true;
     }
     return ++s.salt;

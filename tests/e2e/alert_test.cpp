@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,16 @@ std::string database(const Database &db)
         << "HostAddress=127.0.0.1\n"
         << "TrapPort=" << freeUdpPort() << "\n";
     return ini.str();
+}
+
+// (Milliseconds since the system started, modulo 2^32) / 10, as a trap's time stamp is sent.
+std::uint32_t hundredthsSinceBoot()
+{
+    timespec boot{};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    const auto milliseconds = static_cast<std::uint32_t>(static_cast<unsigned long long>(boot.tv_sec) * 1000u +
+                                                         static_cast<unsigned long long>(boot.tv_nsec) / 1000000u);
+    return milliseconds / 10;
 }
 
 std::string managerAddress(const TrapSink &sink)
@@ -176,8 +187,10 @@ TEST_F(AlertTool, DialogShowsTheDefaultsAFreshTimeStampAndTheSortedAlarms)
         EXPECT_EQ(alarm["sel"], c.alarmItems.empty() ? -1 : 0);
         EXPECT_EQ((*tool->control(dialog, kCommunity))["focus"], true);
 
-        // The time stamp is the time since start-up in hundredths, taken at each opening.
+        // The time stamp is the system's uptime in hundredths (of its 32-bit milliseconds, as the
+        // tick count wraps), taken at each opening: the same in every run of the sender.
         const unsigned long first = std::stoul(tool->text(dialog, kTimeStamp));
+        EXPECT_LT(hundredthsSinceBoot() - first, 300u) << "uptime " << hundredthsSinceBoot();
         tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", 2}});
         ASSERT_TRUE(waitDialogClosed());
         std::this_thread::sleep_for(300ms);
@@ -411,13 +424,22 @@ TEST_F(AlertTool, WinSnmpThatCannotStartIsReportedAndTheSenderStillRuns)
     const auto notADirectory = dirs.root() / "not-a-directory";
     std::ofstream(notADirectory) << "";
     start(database({.defaults = "MgrIpAddress=127.0.0.1:16200\n"}), {{"XDG_RUNTIME_DIR", notADirectory.string()}});
+    const auto mainWindowShown = [&] {
+        for (const json &w : tool->windows())
+            if (w["hwnd"] == mainWindow)
+                return w["visible"].get<bool>();
+        return false;
+    };
+    // The window shows once the defaults are read and WinSNMP is started.
     for (const char *call : {"SnmpSetTranslateMode", "SnmpOpen"}) {
         auto box = tool->waitMessageBoxTitled(call, 20s);
         ASSERT_TRUE(box) << call;
         EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE");
         EXPECT_EQ((*box)["buttons"], json({"OK"}));
+        EXPECT_FALSE(mainWindowShown()) << call;
         answer(*box);
     }
+    EXPECT_TRUE(waitUntil(mainWindowShown));
     int dialog = openBuild();
     send(dialog, {});
     auto box = tool->waitMessageBoxTitled("SnmpCreateVbl");

@@ -452,6 +452,58 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
     }));
 }
 
+// While the file dialog of a switch-on is open, the log is on already: a reply goes to the log
+// an earlier switch-off left open, and without one it is written nowhere.
+TEST_F(GetTool, ReplyWhileTheLogFileIsChosenGoesToTheLogLeftOpen)
+{
+    Agent agent(dirs);
+    start(database(agent.port()));
+    const int dialog = openDialog(kMenuOid);
+    tool->choose(dialog, kRowCombo[0], "sysUpTime"); // a new value in every reply
+    const struct {
+        const char *what;
+        std::filesystem::path path;
+        std::filesystem::path earlier; // empty: no log was open
+    } cases[] = {
+        {"the first log", dirs.work() / "first.log", {}},
+        {"a log after one switched off", dirs.work() / "second.log", dirs.work() / "first.log"},
+    };
+    // Gets sysUpTime, does what is given meanwhile, and gives the binding line of the value
+    // shown once the reply has come.
+    const auto getNewValue = [&](const std::function<void()> &meanwhile) {
+        const std::string before = tool->text(dialog, kRowValue[0]);
+        pressGet(dialog);
+        meanwhile();
+        EXPECT_TRUE(tool->waitControl(dialog, kRowValue[0], [&](const json &value) {
+            return !value["text"].get<std::string>().empty() && value["text"] != before;
+        }));
+        return "sysUpTime           " + tool->text(dialog, kRowValue[0]);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(kill(agent.pid(), SIGSTOP), 0);
+        std::optional<json> fileDialog;
+        const std::string shown = getNewValue([&] {
+            tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
+            fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+            kill(agent.pid(), SIGCONT);
+        });
+        ASSERT_TRUE(fileDialog);
+        if (!c.earlier.empty()) {
+            EXPECT_NE(readFile(c.earlier).find(shown), std::string::npos) << readFile(c.earlier);
+        }
+        EXPECT_TRUE(tool->messageBoxes().empty());
+        tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", c.path.string()}});
+        ASSERT_TRUE(waitUntil([&] { return readFile(c.path) == "KV_GET Log\r\n"; })) << readFile(c.path);
+
+        // The next reply goes to the new file; switched off, it stays open for the next switch.
+        const std::string next = getNewValue([] {});
+        EXPECT_NE(readFile(c.path).find(next), std::string::npos) << readFile(c.path);
+        tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
+        ASSERT_TRUE(tool->waitControl(dialog, kLogBox, [](const json &box) { return box["checked"] == false; }));
+    }
+}
+
 TEST_F(GetTool, ExitEndsWithCodeZeroAndTheHelperGoesAway)
 {
     Agent agent(dirs);

@@ -589,6 +589,9 @@ TEST_F(TrapReceiver, LogSwitchPromptsBeforeOverwritingAndStartsTheFileAgain)
     start(database());
     const std::filesystem::path logPath = dirs.work() / "again.log";
     std::ofstream(logPath) << "old contents\r\n";
+    namespace fs = std::filesystem;
+    fs::permissions(logPath, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::group_write | fs::perms::others_read);
 
     logTo(*receiver, mainWindow, logPath);
     auto prompt = receiver->waitMessageBox();
@@ -596,6 +599,8 @@ TEST_F(TrapReceiver, LogSwitchPromptsBeforeOverwritingAndStartsTheFileAgain)
     receiver->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(waitUntil([&] { return readFile(logPath) == "KV_TRAPS Log\r\n"; }));
     EXPECT_EQ(menuChecked(kMenuLog), true);
+    // The file will hold community strings: others may no longer read it.
+    EXPECT_EQ(fs::status(logPath).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
     int dialog = openDialog();
     ASSERT_EQ(snmptrap({"-v1", kEnterprise, "127.0.0.1", "0", "0", "1"}).status, 0);
@@ -631,6 +636,45 @@ TEST_F(TrapReceiver, LogSwitchPromptsBeforeOverwritingAndStartsTheFileAgain)
                 return c["checked"] == false;
         return false;
     }));
+}
+
+// While the file dialog of a switch-on is open, logging is on already: a trap goes to the log
+// an earlier switch-off left open, and without one it is written nowhere, with no box.
+TEST_F(TrapReceiver, TrapsWhileTheLogFileIsChosenGoToTheLogLeftOpen)
+{
+    start(database());
+    const int dialog = openDialog();
+    const struct {
+        const char *what;
+        std::filesystem::path path;
+        std::filesystem::path earlier; // empty: no log was open
+    } cases[] = {
+        {"the first log", dirs.work() / "first.log", {}},
+        {"a log after one switched off", dirs.work() / "second.log", dirs.work() / "first.log"},
+    };
+    int sent = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t earlierReports = c.earlier.empty() ? 0 : reportCount(readFile(c.earlier));
+        receiver->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
+        auto fileDialog = receiver->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+        ASSERT_TRUE(fileDialog);
+        ASSERT_EQ(snmptrap({"-v1", kEnterprise, "127.0.0.1", "0", "0", std::to_string(++sent)}).status, 0);
+        ASSERT_TRUE(waitCount(dialog, sent));
+        if (!c.earlier.empty()) {
+            EXPECT_TRUE(waitUntil([&] { return reportCount(readFile(c.earlier)) == earlierReports + 1; }))
+                << readFile(c.earlier);
+        }
+        EXPECT_TRUE(receiver->messageBoxes().empty());
+        receiver->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", c.path.string()}});
+        ASSERT_TRUE(waitUntil([&] { return readFile(c.path) == "KV_TRAPS Log\r\n"; })) << readFile(c.path);
+
+        // Logging goes on into the new file; switched off, it stays open for the next switch.
+        ASSERT_EQ(snmptrap({"-v1", kEnterprise, "127.0.0.1", "0", "0", std::to_string(++sent)}).status, 0);
+        ASSERT_TRUE(waitUntil([&] { return reportCount(readFile(c.path)) == 1; }));
+        receiver->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
+        ASSERT_TRUE(receiver->waitControl(dialog, kLogBox, [](const json &box) { return box["checked"] == false; }));
+    }
 }
 
 TEST_F(TrapReceiver, LogThatCannotBeCreatedOrWrittenIsReportedOnceAndLoggingGoesOff)

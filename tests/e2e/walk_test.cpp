@@ -60,6 +60,7 @@ std::string database(int agentPort, int scriptedPort)
         << "lab.0=1.3.6.99.0\n"
         << "lab.1=1.3.6.99.1\n"
         << "lab.3=1.3.6.99.3\n"
+        << "lab.6=1.3.6.99.6\n"
         << "[Transport]\n"
         << "HostAddress=127.0.0.1\n"
         << "TrapPort=" << freeUdpPort() << "\n";
@@ -435,6 +436,83 @@ TEST_F(WalkTool, ALateReplyOfTheEarlierWalkIsDroppedAfterOk)
     EXPECT_EQ(scripted.requests().size(), 3u) << "the first walk went on";
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSnapshot}});
     expectBox("Snapshot Error", "No data in buffer");
+}
+
+// Walk A asks from lab.3, walk B from the start; A's request `lateRequest` (0: its first, 1: its
+// second) is answered only after walk B waits on its own request of the same number, which is
+// answered later still. B's third request gets no reply, so B ends by its time-out, whose box
+// gives B's own count.
+TEST_F(WalkTool, ALateReplyOfTheEarlierWalkIsNotTakenByTheNextWalk)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3",
+                                          "1.3.6.99.4", "1.3.6.99.5", "1.3.6.99.6"};
+    start(database(freeUdpPort(), scripted.port()));
+    std::size_t used = 0; // requests of the cases before
+    for (std::size_t lateRequest : {0u, 1u}) {
+        SCOPED_TRACE(lateRequest == 0 ? "first request" : "second request");
+        const std::size_t lateA = used + lateRequest;
+        const std::size_t firstB = lateA + 1;
+        const std::size_t lateB = firstB + lateRequest;
+        const std::size_t silentB = firstB + 2;
+        scripted.otherwise([&, lateA, firstB, lateB, silentB](const ReceivedRequest &request, std::size_t number) {
+            if (number >= silentB)
+                return silence();
+            AgentReply reply = nextOf(mib, request);
+            if (number == lateA)
+                reply.delay = 2s;
+            if (number == lateB)
+                reply.delay = 3s;
+            else if (number >= firstB)
+                reply.delay = 400ms; // long enough for each count to be seen on the status line
+            return reply;
+        });
+        walk("scripted", "public", "lab.3", "lab.6");
+        ASSERT_TRUE(scripted.waitRequests(lateA + 1));
+        walk("scripted", "public", "", "lab.6");
+
+        std::vector<std::string> seen;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                json status = child(kStatusLine);
+                if (status["visible"] == true && status["text"] != "" && (seen.empty() || seen.back() != status["text"]))
+                    seen.push_back(status["text"]);
+                return !tool->messageBoxes().empty();
+            },
+            15s));
+        std::vector<ReceivedRequest> requests = scripted.requests();
+        ASSERT_EQ(requests.size(), silentB + 1);
+        // The case holds only when A's late reply came while B waited on its request.
+        ASSERT_LT(requests[lateB].when, requests[lateA].when + 2s);
+        expectBox("Timer Expired", "Request_id = 3");
+        EXPECT_EQ(seen, (std::vector<std::string>{"RequestID = 1", "RequestID = 2"}));
+        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSnapshot}});
+        EXPECT_EQ(waitResults(), "1.3.6.99.1=1\r\n1.3.6.99.2=2\r\n");
+        // Each get-next of B asks for B's own previous reply.
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::optional<snmp::Message> &asked = requests[firstB + 1 + i].message;
+            ASSERT_TRUE(asked && !asked->pdu.bindings.empty());
+            EXPECT_EQ(asked->pdu.bindings[0].name, oidOf(mib[i]));
+        }
+        used = requests.size();
+    }
+}
+
+TEST_F(WalkTool, AReplyToTheLatestRequestContinuesTheWalkAfterTheDialogWasCancelled)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3", "1.3.6.99.4"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t number) {
+        AgentReply reply = nextOf(mib, request);
+        if (number == 1)
+            reply.delay = 1500ms;
+        return reply;
+    });
+    start(database(freeUdpPort(), scripted.port()));
+    walk("scripted", "public", "", "lab.3");
+    ASSERT_TRUE(scripted.waitRequests(2));
+    const int dialog = openDialog();
+    tool->click(dialog, 2);
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    EXPECT_EQ(waitResults(), "1.3.6.99.1=1\r\n1.3.6.99.2=2\r\n1.3.6.99.3=3\r\n");
 }
 
 TEST_F(WalkTool, ALateReplyIsDroppedAlsoWhenTheNewRangeIsRefused)

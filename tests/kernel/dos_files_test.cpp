@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +60,53 @@ TEST(DosFilesTest, CreateTruncatesOpenSeeksToEndAndAppends)
     fs::remove_all(pattern);
 }
 
+// A private file that already exists loses every permission of others before it is emptied;
+// one whose mode cannot be changed (another user's, writable by all) is refused as it stands.
+TEST(DosFilesTest, PrivateCreationMakesAnExistingFileOwnerOnlyOrRefusesIt)
+{
+    std::string pattern = (fs::temp_directory_path() / "kv_dos_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    fs::permissions(pattern, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string path = pattern + "/traps.log";
+    const auto writeOld = [&] {
+        std::ofstream(path) << "old contents\r\n";
+        fs::permissions(path, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    };
+
+    writeOld();
+    kv::kernel::setPrivateFileCreation(true);
+    HFILE file = _lcreat(path.c_str(), 0);
+    kv::kernel::setPrivateFileCreation(false);
+    ASSERT_NE(file, HFILE_ERROR);
+    _lclose(file);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::file_size(path), 0u);
+
+    if (::geteuid() != 0) {
+        fs::remove_all(pattern);
+        GTEST_SKIP() << "refusing another user's file needs root to make one and become another user";
+    }
+    writeOld();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As another user the file is writable but its mode is not ours to change.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        kv::kernel::setPrivateFileCreation(true);
+        ::_exit(_lcreat(path.c_str(), 0) == HFILE_ERROR ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file was taken, 2: no other user to become";
+    std::ifstream in(path);
+    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents, "old contents\r\n") << "a refused file is not emptied";
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::others_read, fs::perms::others_read);
+    fs::remove_all(pattern);
+}
+
 TEST(LogClockTest, DateAndTimeAreEightCharactersEach)
 {
     struct Case {
@@ -86,6 +137,17 @@ TEST(LogClockTest, LocalTimeAndTicksMove)
     const DWORD start = GetTickCount();
     ::usleep(20000);
     EXPECT_GE(GetTickCount() - start, 15u);
+}
+
+// The tick count is the system's uptime, not the program's: a program started a moment ago
+// reads what every other program reads.
+TEST(LogClockTest, TicksCountFromTheSystemsStart)
+{
+    timespec boot{};
+    ASSERT_EQ(clock_gettime(CLOCK_BOOTTIME, &boot), 0);
+    const auto sinceBoot = static_cast<DWORD>(static_cast<unsigned long long>(boot.tv_sec) * 1000u +
+                                              static_cast<unsigned long long>(boot.tv_nsec) / 1000000u);
+    EXPECT_LT(GetTickCount() - sinceBoot, 1000u) << "since boot " << sinceBoot << " ms";
 }
 
 TEST(GlobalMemoryTest, ZeroInitFillsTheBlock)

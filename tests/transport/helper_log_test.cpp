@@ -123,6 +123,23 @@ TEST_F(HelperLogFloodTest, ARepeatedEntryIsWrittenAFewTimesASecondThenSummed)
     EXPECT_EQ(directories.logEntries().size(), expected.size());
 }
 
+TEST_F(HelperLogFloodTest, TheSummaryOfANoteKeepsTheSumOfTheValuesItLeavesOut)
+{
+    long written = 0;
+    for (int i = 1; i <= 12; ++i) {
+        clocked.note(IDS_HUB_DROPPED, i * 1000, ": 5 at the trap port that are no trap");
+        if (i <= HelperLog::kEntriesPerSecond)
+            written += i * 1000;
+    }
+    now += std::chrono::seconds(2);
+    EXPECT_FALSE(clocked.writeSummaries());
+    const auto entries = directories.logEntries();
+    ASSERT_EQ(entries.size(), HelperLog::kEntriesPerSecond + 1u);
+    EXPECT_EQ(entries.back(), "Hub Dropped: 5 at the trap port that are no trap: " +
+                                  std::to_string(12 - HelperLog::kEntriesPerSecond) + " more in the last 2 s(" +
+                                  std::to_string(78000 - written) + ")");
+}
+
 TEST_F(HelperLogFloodTest, AFloodThatGoesOnIsSummedOnceAMinute)
 {
     for (int tenth = 0; tenth < 1300; ++tenth) { // 130 s, ten entries every tenth of a second

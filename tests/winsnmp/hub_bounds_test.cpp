@@ -314,3 +314,52 @@ TEST_F(HubBounds, AFloodOfOversizeDatagramsLeavesAFewLinesAndSummariesAndEveryTr
     EXPECT_LE(entries.size(), static_cast<std::size_t>((seconds.count() + 2) * 2 * 4 + 10)) << "a few lines a second";
     EXPECT_LT(std::filesystem::file_size(dirs_.windir() / "KV_WSOCK.LOG"), 64u * 1024);
 }
+
+TEST_F(HubBounds, WhatAProgramDropsIsCountedInTheHelpersSummary)
+{
+    // A notification with no binding passes the hub and is dropped by the program.
+    auto empty = kv::snmp::decode(v2Trap(9).data(), v2Trap(9).size()).message;
+    ASSERT_TRUE(empty);
+    empty->pdu.bindings.clear();
+    sender_.send(kv::snmp::encode(*empty));
+
+    // A reply from another port than its request went to is routed to the program and dropped
+    // there, as is a reply that answers nothing the program has pending.
+    const int agent = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(agent, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+    socklen_t length = sizeof local;
+    getsockname(agent, reinterpret_cast<sockaddr *>(&local), &length);
+    ASSERT_EQ(SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1), SNMPAPI_SUCCESS);
+    ASSERT_TRUE(sendRequest(library_->session(), "127.0.0.1:" + std::to_string(ntohs(local.sin_port)), "public",
+                            SNMP_PDU_GET, 5, {"1.3.6.1.2.1.1.5.0"}));
+    std::vector<std::uint8_t> request(65536);
+    sockaddr_in helper{};
+    ssize_t received = -1;
+    pumpUntil(
+        [&] {
+            length = sizeof helper;
+            received = recvfrom(agent, request.data(), request.size(), 0, reinterpret_cast<sockaddr *>(&helper), &length);
+            return received > 0;
+        },
+        3s);
+    close(agent);
+    ASSERT_GT(received, 0);
+    auto reply = kv::snmp::decode(request.data(), static_cast<std::size_t>(received)).message;
+    ASSERT_TRUE(reply);
+    reply->pdu.type = SNMP_PDU_RESPONSE;
+    const int elsewhere = socket(AF_INET, SOCK_DGRAM, 0);
+    const auto bytes = kv::snmp::encode(*reply);
+    ASSERT_EQ(sendto(elsewhere, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&helper), sizeof helper),
+              static_cast<ssize_t>(bytes.size()));
+    close(elsewhere);
+
+    // The program reports its drops from its event loop.
+    ASSERT_TRUE(pumpUntil([&] { return !entriesStartingWith(dirs_, "Hub Dropped").empty(); }, 5s));
+    EXPECT_EQ(entriesStartingWith(dirs_, "Hub Dropped"),
+              (std::vector<std::string>{"Hub Dropped: 1 replies that programs dropped, 1 notifications that programs "
+                                        "dropped in the last 1 s(2)"}));
+    EXPECT_EQ(library_->notifications(), baseline_);
+}

@@ -180,10 +180,11 @@ TEST_F(PendingRequest, AnswerFromAnotherPortOfTheAgentIsDroppedAndCounted)
     EXPECT_EQ(reply->bindings.at(0).text, "42");
 }
 
-TEST(WireRequestIds, DifferBetweenRunsAndAreUniqueWithinOne)
+TEST(WireRequestIds, DifferBetweenRunsAreUniqueWithinOneAndShareNoBit)
 {
     // Each run has its own directories, so its own helper and hub: ids that only counted up
     // from a fixed start would be the same in both.
+    constexpr std::size_t kRequests = 200;
     std::vector<std::vector<std::int32_t>> runs;
     for (int run = 0; run < 2; ++run) {
         kvtest::TestDirs dirs;
@@ -193,19 +194,31 @@ TEST(WireRequestIds, DifferBetweenRunsAndAreUniqueWithinOne)
                                                                                   ",30,0\n[Contexts]\nc=public\n"));
         LibrarySession library(dirs);
         std::vector<std::int32_t> ids;
-        for (int request = 0; request < 20; ++request)
+        for (std::size_t request = 0; request < kRequests; ++request) {
             ASSERT_TRUE(sendRequest(library.session(), "silent", "c", SNMP_PDU_GET, 1, {"1.3.6.1.2.1.1.5.0"}));
+            while (auto datagram = agent.read())
+                ids.push_back(kv::snmp::peekRequestId(datagram->data(), datagram->size()).value_or(0));
+        }
         pumpUntil(
             [&] {
                 while (auto datagram = agent.read())
                     ids.push_back(kv::snmp::peekRequestId(datagram->data(), datagram->size()).value_or(0));
-                return ids.size() == 20;
+                return ids.size() == kRequests;
             },
-            3s);
-        ASSERT_EQ(ids.size(), 20u);
+            5s);
+        ASSERT_EQ(ids.size(), kRequests);
         EXPECT_EQ(std::set<std::int32_t>(ids.begin(), ids.end()).size(), ids.size()) << "each pending id is its own";
         for (const std::int32_t id : ids)
             EXPECT_GT(id, 0);
+        // A bit that every id of a program shares would tell an agent part of the ids the
+        // program sends to others.
+        std::uint32_t ones = 0;
+        std::uint32_t zeros = 0;
+        for (const std::int32_t id : ids) {
+            ones |= static_cast<std::uint32_t>(id);
+            zeros |= ~static_cast<std::uint32_t>(id);
+        }
+        EXPECT_EQ(ones & zeros & 0x7FFFFFFFu, 0x7FFFFFFFu) << "each of the 31 bits is seen both ways";
         runs.push_back(ids);
     }
     EXPECT_NE(runs[0], runs[1]);
@@ -213,6 +226,30 @@ TEST(WireRequestIds, DifferBetweenRunsAndAreUniqueWithinOne)
     for (std::size_t i = 1; i < runs[0].size(); ++i)
         consecutive += runs[0][i] == runs[0][i - 1] + 1;
     EXPECT_LT(consecutive, 3) << "ids that count up can be guessed from one of them";
+}
+
+TEST_F(PendingRequest, ReplyInAnotherVersionIsDroppedAndCounted)
+{
+    ASSERT_TRUE(sendRequest(library_->session(), "silent", "c", SNMP_PDU_GET, 7, {"1.3.6.1.2.1.1.5.0"}));
+    const auto seen = collect(300ms);
+    ASSERT_EQ(seen.size(), 1u);
+    const sockaddr_in helper = agent_.lastPeer();
+    const auto answer = answerTo(seen[0].second);
+    auto v2c = kv::snmp::decode(answer.data(), answer.size()).message;
+    ASSERT_TRUE(v2c);
+    ASSERT_EQ(v2c->version, kv::snmp::Version::V1);
+    v2c->version = kv::snmp::Version::V2c;
+    const auto dropped = kv::winsnmp::dropCounts().replies;
+    agent_.sendTo(helper, kv::snmp::encode(*v2c));
+    ASSERT_TRUE(pumpUntil([&] { return kv::winsnmp::dropCounts().replies == dropped + 1; }, 2s))
+        << "a v2c reply to a v1 request is dropped and counted";
+    EXPECT_EQ(library_->notifications(), 0);
+
+    agent_.sendTo(helper, answer);
+    ASSERT_TRUE(library_->waitNotifications(1)) << "the request stays pending for its reply in its own version";
+    const auto reply = receive(library_->session());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->requestId, 7);
 }
 
 TEST_F(PendingRequest, ClosedSessionGetsNothing)
