@@ -57,12 +57,18 @@ std::string usersEntry(const V3User &user)
 }
 
 // What snmpget -v3 reads as the user.
-std::string readAs(const V3User &user, const std::string &endpoint, const std::string &oid)
+std::vector<std::string> commandAs(const char *command, const V3User &user)
 {
-    std::vector<std::string> argv = {"snmpget", "-v3", "-l", user.level, "-u", user.name, "-a", user.auth, "-A",
+    std::vector<std::string> argv = {command, "-v3", "-l", user.level, "-u", user.name, "-a", user.auth, "-A",
                                      user.authPass};
     if (*user.priv)
         argv.insert(argv.end(), {"-x", user.priv, "-X", user.privPass});
+    return argv;
+}
+
+std::string readAs(const V3User &user, const std::string &endpoint, const std::string &oid)
+{
+    std::vector<std::string> argv = commandAs("snmpget", user);
     argv.insert(argv.end(), {"-Oqv", "-r", "1", "-t", "2", endpoint, oid});
     const CommandResult result = runCommand(argv);
     EXPECT_EQ(result.status, 0) << result.out;
@@ -70,6 +76,21 @@ std::string readAs(const V3User &user, const std::string &endpoint, const std::s
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);
     return text;
+}
+
+// snmpwalk -v3 -On over a subtree: the identifiers without their leading dot, in order.
+std::vector<std::string> walkAs(const V3User &user, const std::string &endpoint, const std::string &root)
+{
+    std::vector<std::string> argv = commandAs("snmpwalk", user);
+    argv.insert(argv.end(), {"-On", "-r", "1", "-t", "2", endpoint, root});
+    const CommandResult result = runCommand(argv, 60s);
+    EXPECT_EQ(result.status, 0) << result.out;
+    std::vector<std::string> ids;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(".1.", 0) == 0)
+            ids.push_back(line.substr(1, line.find(' ') - 1));
+    return ids;
 }
 
 class SnmpV3 : public ::testing::Test {
@@ -93,6 +114,8 @@ protected:
             << "sysDescr=1.3.6.1.2.1.1.1.0,ds,ro\n"
             << "sysName=1.3.6.1.2.1.1.5.0,ds,rw\n"
             << "sysLocation=1.3.6.1.2.1.1.6.0,ds,rw\n"
+            << "sysUpTime=1.3.6.1.2.1.1.3.0,tt,ro\n"
+            << "sysORUpTime.99=1.3.6.1.2.1.1.9.1.4.99\n"
             << "[Transport]\n"
             << "HostAddress=127.0.0.1\n"
             << "TrapPort=" << freeUdpPort() << "\n";
@@ -131,6 +154,71 @@ TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
         tool->click(dialog, 2);
         ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
     }
+}
+
+TEST_F(SnmpV3, SetChangesWhatSnmpgetThenReads)
+{
+    Agent agent(dirs, agentUsers());
+    startTool("kv_set", "KV_SET", database(agent.port()));
+    const V3User &user = kUsers[2]; // MD5 with DES
+    const int dialog = tool->openDialog(mainWindow, kMenuAddress, "Object Selection");
+    tool->choose(dialog, kAgentCombo, "v3-agent");
+    tool->choose(dialog, kCommunityCombo, user.context);
+    tool->choose(dialog, kRowCombo[0], "sysLocation");
+    tool->type(dialog, kRowValue[0], "Rack 3, set over SNMPv3");
+    tool->click(dialog, 1);
+    ASSERT_TRUE(tool->waitControl(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == "#ff0000"; }))
+        << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
+    EXPECT_EQ(readAs(user, agent.endpoint(), "1.3.6.1.2.1.1.6.0"), "Rack 3, set over SNMPv3");
+    EXPECT_TRUE(tool->messageBoxes().empty());
+}
+
+TEST_F(SnmpV3, WalkOfTheSystemGroupGivesSnmpwalksIdentifiers)
+{
+    Agent agent(dirs, agentUsers());
+    startTool("kv_walk", "KV_WALK", database(agent.port()));
+    const V3User &user = kUsers[0]; // SHA-256 with AES
+    const int dialog = tool->openDialog(mainWindow, 110, "MIB Walk Setup");
+    tool->choose(dialog, 1002, "v3-agent");
+    tool->choose(dialog, 1005, user.context);
+    tool->choose(dialog, 1001, "sysDescr");
+    tool->choose(dialog, 1003, "sysORUpTime.99");
+    tool->click(dialog, 1);
+    const auto end = tool->waitMessageBoxTitled("End of MIB Walk", 20s);
+    ASSERT_TRUE(end) << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
+    tool->answer(*end);
+    ASSERT_TRUE(tool->waitControl(mainWindow, 1, [](const json &c) { return c["visible"] == true; }));
+    const std::string text = (*tool->control(mainWindow, 1))["text"];
+    std::vector<std::string> ids;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            ids.push_back(line.substr(0, eq));
+    std::vector<std::string> expected;
+    for (const std::string &id : walkAs(user, agent.endpoint(), "1.3.6.1.2.1.1"))
+        if (id != "1.3.6.1.2.1.1.1.0")
+            expected.push_back(id);
+    ASSERT_GT(expected.size(), 8u);
+    EXPECT_EQ(ids, expected);
+}
+
+TEST_F(SnmpV3, PollCountsRepliesAtOnePollASecond)
+{
+    Agent agent(dirs, agentUsers());
+    startTool("kv_poll", "KV_POLL", database(agent.port()));
+    const V3User &user = kUsers[1]; // SHA without privacy
+    const int dialog = tool->openDialog(mainWindow, kMenuAddress, "Object Selection");
+    tool->choose(dialog, kAgentCombo, "v3-agent");
+    tool->choose(dialog, kCommunityCombo, user.context);
+    tool->choose(dialog, kRowCombo[0], "sysUpTime");
+    tool->type(dialog, 1016, "1");
+    tool->click(dialog, 1);
+    for (const char *count : {"1", "2", "3"})
+        ASSERT_TRUE(tool->waitControl(dialog, 1020, [&](const json &c) { return c["text"] == count; }, 5s))
+            << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
+    EXPECT_GE(std::stoi(tool->text(dialog, 1018)), 3);
+    EXPECT_FALSE(tool->text(dialog, kRowValue[0]).empty());
+    EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
 // A user the agent does not know and a wrong passphrase each fail at once, in words, through the
