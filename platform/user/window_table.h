@@ -5,6 +5,7 @@
 #include "platform/user/inspection.h"
 #include "platform/windows.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -53,7 +54,8 @@ struct Window {
     HMENU menu = 0;
     std::vector<HWND> children; // creation order, which is the tab order
     bool topmost = false;
-    QRect frameRect; // the rectangle a top-level window was last given, frame included
+    QRect frameRect;     // where a top-level window is, frame included
+    QMargins placedFrame; // the frame as it was known when frameRect was last applied
     bool shownOnce = false;
 
     // dialogs, message boxes and file dialogs

@@ -2,6 +2,7 @@
 #include "platform/user/window_widgets.h"
 
 #include "platform/user/gdi_objects.h"
+#include "platform/user/window_placement.h"
 #include "platform/user/window_table.h"
 
 #include <QCloseEvent>
@@ -78,9 +79,15 @@ void FrameWidget::closeEvent(QCloseEvent *event) {
         SendMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void FrameWidget::resizeEvent(QResizeEvent *event) { layoutFor(event->size()); }
+void FrameWidget::resizeEvent(QResizeEvent *event) {
+    layoutFor(event->size());
+    if (Window *w = findWindow(hwnd_))
+        followFrame(*w);
+}
 
 void FrameWidget::moveEvent(QMoveEvent *) {
+    if (Window *w = findWindow(hwnd_))
+        followFrame(*w);
     // WM_MOVE gives the client area's origin in screen coordinates.
     if (findWindow(hwnd_) && client_) {
         QPoint origin = client_->mapToGlobal(QPoint(0, 0));

@@ -7,78 +7,17 @@
 #include "platform/user/menus.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/module_resources.h"
+#include "platform/user/window_placement.h"
 #include "platform/user/window_widgets.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QMenuBar>
-#include <QScreen>
 
 #include <cstring>
 
 namespace kv::user {
 
 namespace {
-
-bool isDefault(int value) { return (value & 0xFFFF) == 0x8000; }
-
-QRect availableScreen() {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
-// Where CW_USEDEFAULT puts a new top-level window: cascaded from the top left, three
-// quarters of the screen in size, as the original does.
-QRect defaultPlacement(int x, int y, int w, int h) {
-    static int cascade = 0;
-    QRect screen = availableScreen();
-    if (isDefault(x)) {
-        int step = (cascade++ % 8) * 24;
-        x = screen.left() + step;
-        y = screen.top() + step;
-    }
-    if (isDefault(w)) {
-        w = screen.width() * 3 / 4;
-        h = screen.height() * 3 / 4;
-    }
-    return QRect(x, y, w, h);
-}
-
-// Places a window: children relative to the parent's client area, top-level windows on the
-// screen. A combo box's height is its dropped-down height; the control itself is one line.
-void place(Window &w, QRect r) {
-    if (!w.widget)
-        return;
-    if (w.control == ControlKind::ComboBox) {
-        if (auto *box = qobject_cast<QComboBox *>(w.widget.data())) {
-            int closed = box->sizeHint().height();
-            int line = std::max(1, box->fontMetrics().height() + 2);
-            box->setMaxVisibleItems(std::max(1, (r.height() - closed) / line));
-            r.setHeight(closed);
-        }
-    }
-    if (w.parent) {
-        w.widget->setGeometry(r);
-        return;
-    }
-    // A top-level window's rectangle includes its frame, as on the original; the frame's
-    // size is known once the platform has made the window, so it is applied again then.
-    w.frameRect = r;
-    QSize decoration = w.widget->frameGeometry().size() - w.widget->geometry().size();
-    QSize inner(std::max(0, r.width() - decoration.width()), std::max(0, r.height() - decoration.height()));
-    w.widget->move(r.topLeft());
-    w.widget->resize(inner);
-    if (auto *frame = dynamic_cast<FrameWidget *>(w.widget.data()))
-        frame->layoutFor(inner);
-}
-
-// After the first show the frame is known: the window keeps the rectangle it was given.
-void keepFrameRect(Window &w) {
-    if (w.parent || !w.widget || w.frameRect.isNull() || w.widget->isMinimized() || w.widget->isMaximized())
-        return;
-    if (w.widget->frameGeometry() != w.frameRect)
-        place(w, w.frameRect);
-}
 
 QWidget *parentClientWidget(HWND parent) {
     Window *p = findWindow(parent);
@@ -198,8 +137,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     if (child && !(style & WS_VISIBLE))
         w.widget->hide();
 
-    QRect r = child ? QRect(isDefault(x) ? 0 : x, isDefault(y) ? 0 : y, isDefault(width) ? 0 : width,
-                            isDefault(height) ? 0 : height)
+    QRect r = child ? QRect(isDefaultCoordinate(x) ? 0 : x, isDefaultCoordinate(y) ? 0 : y,
+                            isDefaultCoordinate(width) ? 0 : width, isDefaultCoordinate(height) ? 0 : height)
                     : defaultPlacement(x, y, width, height);
     place(w, r);
 
@@ -322,7 +261,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     if (activate)
         bringToFront(widget);
     if (Window *shown = findWindow(hwnd))
-        keepFrameRect(*shown);
+        followFrame(*shown);
     return wasVisible;
 }
 

@@ -204,6 +204,8 @@ bool isRequestShaped(std::uint8_t type, Version version) {
     case pdu_type::Response:
     case pdu_type::Set:
         return true;
+    // The SNMPv2 PDUs, in every version after the first.
+    case pdu_type::GetBulk:
     case pdu_type::Inform:
     case pdu_type::V2Trap:
         return version != Version::V1;

@@ -1,6 +1,6 @@
 // BER encoding and decoding of SNMPv1 and SNMPv2c messages (SNMPv3 messages are in v3_message.h,
-// built on the same PDUs): get, get-next, set, response,
-// SNMPv1 trap, and in SNMPv2c the inform request and the SNMPv2 trap. The decoder takes any bytes: what is not a well-formed message
+// built on the same PDUs): get, get-next, set, response, SNMPv1 trap, and in SNMPv2c the
+// get-bulk and inform requests and the SNMPv2 trap. The decoder takes any bytes: what is not a well-formed message
 // of those kinds is refused with a reason, never read past its end.
 #pragma once
 
@@ -40,6 +40,7 @@ inline constexpr std::uint8_t GetNext = 0xA1;
 inline constexpr std::uint8_t Response = 0xA2;
 inline constexpr std::uint8_t Set = 0xA3;
 inline constexpr std::uint8_t V1Trap = 0xA4;
+inline constexpr std::uint8_t GetBulk = 0xA5; // error status and index: non-repeaters, max-repetitions
 inline constexpr std::uint8_t Inform = 0xA6;
 inline constexpr std::uint8_t V2Trap = 0xA7;
 inline constexpr std::uint8_t Report = 0xA8; // SNMPv3 only
@@ -65,7 +66,7 @@ struct VarBind {
 };
 
 struct Pdu {
-    std::uint8_t type = 0xA0; // 0xA0 get .. 0xA3 set, 0xA4 SNMPv1 trap, 0xA6 inform, 0xA7 SNMPv2 trap
+    std::uint8_t type = 0xA0; // 0xA0 get .. 0xA3 set, 0xA4 SNMPv1 trap, 0xA5 get-bulk, 0xA6 inform, 0xA7 SNMPv2 trap
     std::int32_t requestId = 0;
     std::int32_t errorStatus = 0;
     std::int32_t errorIndex = 0;

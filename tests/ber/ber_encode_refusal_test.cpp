@@ -80,7 +80,10 @@ TEST(BerEncodeRefusal, EachIsRefused) {
              m.version = Version::V1;
              m.pdu.type = pdu_type::V1Trap;
          }},
-        {"get-bulk PDU", [](Message &m) { m.pdu.type = 0xA5; }},
+        {"get-bulk in v1", [](Message &m) {
+             m.version = Version::V1;
+             m.pdu.type = pdu_type::GetBulk;
+         }},
         {"version 3", [](Message &m) { m.version = static_cast<Version>(3); }},
     };
     ASSERT_FALSE(encode(validResponse()).empty());

@@ -76,7 +76,7 @@ TEST(BerMalformed, EachIsRefusedWithItsReason) {
         {"community as INTEGER", seq({integer(0), integer(7),
             requestPdu(0xA0, oneBinding(kSysDescr0, kNull))}), DecodeError::BadTag},
         {"missing PDU", seq({integer(0), octets("public")}), DecodeError::Truncated},
-        {"get-bulk PDU", message(1, requestPdu(0xA5, oneBinding(kSysDescr0, kNull))), DecodeError::UnknownPduType},
+        {"get-bulk in v1", message(0, requestPdu(0xA5, oneBinding(kSysDescr0, kNull))), DecodeError::UnknownPduType},
         {"report PDU", message(1, requestPdu(0xA8, oneBinding(kSysDescr0, kNull))), DecodeError::UnknownPduType},
         {"SNMPv2 trap in v1", message(0, requestPdu(0xA7, oneBinding(kSysDescr0, kNull))), DecodeError::UnknownPduType},
         {"inform in v1", message(0, requestPdu(0xA6, oneBinding(kSysDescr0, kNull))), DecodeError::UnknownPduType},
@@ -193,7 +193,7 @@ TEST(BerMalformed, PeekRefusesWhatIsNotAMessage) {
     const Bytes cases[] = {
         cat({kValidGet, hex("00")}),
         message(3, requestPdu(0xA0, oneBinding(kSysDescr0, kNull))),
-        message(1, requestPdu(0xA5, oneBinding(kSysDescr0, kNull))),
+        message(0, requestPdu(0xA5, oneBinding(kSysDescr0, kNull))),
         message(0, requestPdu(0xA7, oneBinding(kSysDescr0, kNull))),
         message(0, tlv(0xA2, cat({hex("02 05 00 00 00 00 01"), integer(0), integer(0)}))),
         message(0, tlv(0xA2, octets("x"))),

@@ -132,7 +132,7 @@ TEST(BerRoundTrip, EveryPduType) {
         {pdu_type::V1Trap, Version::V1},   {pdu_type::Get, Version::V2c},
         {pdu_type::GetNext, Version::V2c}, {pdu_type::Response, Version::V2c},
         {pdu_type::Set, Version::V2c},     {pdu_type::V2Trap, Version::V2c},
-        {pdu_type::Inform, Version::V2c},
+        {pdu_type::Inform, Version::V2c},  {pdu_type::GetBulk, Version::V2c},
     };
     for (const PduCase &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.type) << " v" << int(c.version));

@@ -181,6 +181,30 @@ TEST_F(StateTool, SaveSettingsWritesTheSixKeysAndOffLeavesThemAsTheyWere)
     EXPECT_EQ(readFile(settingsFile()), off);
 }
 
+// The saved rectangle is the frame the window opens with and the one saved again at exit,
+// wherever it lies, partly off the screen included.
+TEST_F(StateTool, ASavedRectangleIsTheOneShownAndSavedAgain)
+{
+    struct Case {
+        int left, top, width, length;
+    };
+    for (const Case c : {Case{.left = 200, .top = 150, .width = 400, .length = 300},
+                         Case{.left = -10, .top = -20, .width = 320, .length = 240}}) {
+        const std::string settings = "[WinPos]\nSaveSettings=1\nLeft=" + std::to_string(c.left) + "\nTop=" +
+                                     std::to_string(c.top) + "\nWidth=" + std::to_string(c.width) + "\nLength=" +
+                                     std::to_string(c.length) + "\nOnTop=0\n";
+        dirs.writeWinFile("KV_STATE.INI", settings);
+        start();
+        const json shown = tool->act({{"op", "geometry"}, {"hwnd", mainWindow}});
+        EXPECT_EQ(shown["x"], c.left);
+        EXPECT_EQ(shown["y"], c.top);
+        EXPECT_EQ(shown["w"], c.width);
+        EXPECT_EQ(shown["h"], c.length);
+        exitTool();
+        EXPECT_EQ(readFile(settingsFile()), settings);
+    }
+}
+
 TEST_F(StateTool, AWindowMovedWhileOnTopReopensInPlaceAndOnTop)
 {
     start();

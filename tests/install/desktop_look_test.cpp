@@ -12,11 +12,18 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QSize>
 
 #include <fstream>
 #include <regex>
 #include <thread>
+
+// A rectangle in failure messages as the kit's settings hold it.
+void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << " x " << r.height();
+}
 
 using namespace kvtest;
 namespace fs = std::filesystem;
@@ -117,15 +124,19 @@ protected:
 
     CapturedRun run(const std::vector<std::string> &argv) { return runCaptured(argv, kToolsEnvironment); }
 
+    // What a program started on the test's display is given beyond the test's directories.
+    std::map<std::string, std::string> onTheDisplay() const
+    {
+        return {{"QT_QPA_PLATFORM", "xcb"}, {"QT_XCB_GL_INTEGRATION", "none"}, {"DISPLAY", display_}};
+    }
+
     void startGet(int agentPort)
     {
         dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\nlab-agent=127.0.0.1," + std::to_string(agentPort) +
                                                ",500,0,v1\n[Contexts]\npublic=\n[MIB Variables]\n"
                                                "Missing=1.3.6.1.2.1.1.99.0\n[Transport]\nHostAddress=127.0.0.1\n"
                                                "TrapPort=" + std::to_string(freeUdpPort()) + "\n");
-        tool_ = std::make_unique<Program>("kv_get", dirs_,
-                                          std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"}, {"QT_XCB_GL_INTEGRATION", "none"},
-                                                                             {"DISPLAY", display_}});
+        tool_ = std::make_unique<Program>("kv_get", dirs_, onTheDisplay());
         auto main = tool_->waitWindow([](const json &w) { return w["class"] == "KV_GET" && w["visible"] == true; });
         ASSERT_TRUE(main);
         mainWindow_ = (*main)["hwnd"];
@@ -165,6 +176,26 @@ protected:
         const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
         std::smatch m;
         return std::regex_search(extents.out, m, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+)")) ? std::stoi(m[3]) : 0;
+    }
+    // The frame rectangle the window manager shows for the window with the title: the client
+    // window's place and size on the screen with the frame's extents around it; none before
+    // the window manager has framed it.
+    std::optional<QRect> frameOnScreen(const std::string &title)
+    {
+        const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
+        const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
+        std::smatch x, y, w, h, e;
+        if (!std::regex_search(info.out, x, std::regex("Absolute upper-left X: +(-?[0-9]+)")) ||
+            !std::regex_search(info.out, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)")) ||
+            !std::regex_search(info.out, w, std::regex("Width: ([0-9]+)")) ||
+            !std::regex_search(info.out, h, std::regex("Height: ([0-9]+)")) ||
+            !std::regex_search(extents.out, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")))
+            return std::nullopt;
+        const int left = std::stoi(e[1]), right = std::stoi(e[2]), top = std::stoi(e[3]), bottom = std::stoi(e[4]);
+        if (top == 0)
+            return std::nullopt;
+        return QRect(std::stoi(x[1]) - left, std::stoi(y[1]) - top, std::stoi(w[1]) + left + right,
+                     std::stoi(h[1]) + top + bottom);
     }
     // A PNG of the window with its frame as the window manager drew it, kept in the build
     // tree's screenshots/ folder for a look by eye: the frame cut from a dump of the screen by
@@ -291,8 +322,7 @@ TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithou
     stopProcess(windowManager_);
     windowManager_ = -1;
     dirs_.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" + std::to_string(freeUdpPort()) + "\n");
-    tool_ = std::make_unique<Program>("kv_wsock", dirs_,
-                                      std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display_}});
+    tool_ = std::make_unique<Program>("kv_wsock", dirs_, onTheDisplay());
     auto helper = tool_->waitWindow([](const json &w) { return w["class"] == "KV_WSOCK"; });
     ASSERT_TRUE(helper);
     // Nothing can show it minimised: it is moved out of every screen.
@@ -300,6 +330,50 @@ TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithou
         const json where = tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}});
         return where["x"].get<int>() + where["w"].get<int>() <= 0 && where["y"].get<int>() + where["h"].get<int>() <= 0;
     })) << tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}}).dump();
+}
+
+TEST_F(UnderAWindowManager, TheStatusCheckerReopensWhereAndAsLargeAsItWasLeft)
+{
+    const std::string title = "Kovrane WinSNMP DLL Status Checker";
+    dirs_.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" + std::to_string(freeUdpPort()) + "\n");
+    dirs_.writeWinFile("KV_STATE.INI", "[WinPos]\nSaveSettings=1\n");
+    const QRect left(200, 150, 400, 300);
+    auto saved = [&] {
+        std::ifstream file(dirs_.windir() / "KV_STATE.INI");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        auto key = [&](const std::string &name) {
+            std::smatch m;
+            return std::regex_search(text, m, std::regex(name + "=(-?[0-9]+)")) ? std::stoi(m[1]) : -1;
+        };
+        return QRect(key("Left"), key("Top"), key("Width"), key("Length"));
+    };
+    // The frame the window manager shows, once it has settled, and what the program says of it.
+    auto shownFrame = [&](int hwnd) {
+        std::optional<QRect> frame;
+        waitUntil([&] { return (frame = frameOnScreen(title)) && *frame == saved(); }, 5s);
+        std::this_thread::sleep_for(700ms);
+        frame = frameOnScreen(title);
+        const json where = tool_->act({{"op", "geometry"}, {"hwnd", hwnd}});
+        EXPECT_EQ(QRect(where["x"], where["y"], where["w"], where["h"]), frame.value_or(QRect()));
+        return frame.value_or(QRect());
+    };
+
+    tool_ = std::make_unique<Program>("kv_state", dirs_, onTheDisplay());
+    int window = tool_->mainWindow("KV_STATE");
+    ASSERT_TRUE(waitUntil([&] { return frameOnScreen(title).has_value(); }));
+    tool_->act({{"op", "move"}, {"hwnd", window}, {"x", left.x()}, {"y", left.y()}, {"w", left.width()}, {"h", left.height()}});
+    EXPECT_TRUE(waitUntil([&] { return frameOnScreen(title) == left; }));
+    ASSERT_EQ(tool_->exitThroughMenu(), 0);
+    EXPECT_EQ(saved(), left);
+
+    for (int opening = 1; opening <= 3; ++opening) {
+        tool_ = std::make_unique<Program>("kv_state", dirs_, onTheDisplay());
+        window = tool_->mainWindow("KV_STATE");
+        const QRect shown = shownFrame(window);
+        EXPECT_EQ(shown, left) << "opening " << opening;
+        ASSERT_EQ(tool_->exitThroughMenu(), 0);
+        EXPECT_EQ(saved(), left) << "opening " << opening;
+    }
 }
 
 } // namespace

@@ -32,10 +32,11 @@ protected:
 
     // One request and its reply.
     std::optional<Received> exchange(const std::string &entity, const std::string &context, smiINT type,
-                                     const std::vector<std::string> &oids, smiINT32 requestId = 999)
+                                     const std::vector<std::string> &oids, smiINT32 requestId = 999,
+                                     smiINT nonRepeaters = 0, smiINT maxRepetitions = 0)
     {
         const int before = library_->notifications();
-        if (!sendRequest(library_->session(), entity, context, type, requestId, oids)) {
+        if (!sendRequest(library_->session(), entity, context, type, requestId, oids, nonRepeaters, maxRepetitions)) {
             ADD_FAILURE() << "SnmpSendMsg failed, last error " << SnmpGetLastError(library_->session());
             return std::nullopt;
         }
@@ -96,6 +97,31 @@ TEST_F(AgentExchange, ChainOfGetNextsWalksForward)
         SnmpFreeDescriptor(SNMP_SYNTAX_OID, &prev);
         previous = reply->bindings[0].name;
     }
+}
+
+TEST_F(AgentExchange, GetBulkGivesTheGetNextChainInOneReply)
+{
+    // Two non-repeaters answered once each, then max-repetitions of the get-next chain.
+    const auto reply = exchange("v2-agent", "Public", SNMP_PDU_GETBULK, {kSysName, kSysUpTime, "1.3.6.1.2.1.1"}, 41,
+                                2, 6);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->type, SNMP_PDU_RESPONSE);
+    EXPECT_EQ(reply->requestId, 41);
+    EXPECT_EQ(reply->errorStatus, 0);
+    ASSERT_EQ(reply->bindings.size(), 8u);
+    EXPECT_EQ(reply->bindings[0].name, "1.3.6.1.2.1.1.6.0");
+    EXPECT_EQ(reply->bindings[1].name, "1.3.6.1.2.1.1.4.0");
+    std::string previous = "1.3.6.1.2.1.1";
+    for (std::size_t i = 2; i < reply->bindings.size(); ++i) {
+        const auto next = exchange("v2-agent", "Public", SNMP_PDU_GETNEXT, {previous});
+        ASSERT_TRUE(next);
+        EXPECT_EQ(reply->bindings[i].name, next->bindings.at(0).name);
+        previous = next->bindings.at(0).name;
+    }
+
+    // SNMPv1 has no get-bulk: nothing is sent.
+    EXPECT_FALSE(sendRequest(library_->session(), "lab-agent", "Public", SNMP_PDU_GETBULK, 42, {kSysDescr}, 0, 5));
+    EXPECT_EQ(SnmpGetLastError(library_->session()), SNMPAPI_PDU_INVALID);
 }
 
 TEST_F(AgentExchange, SetOnWritableCommunityAndRefusedOnReadOnly)

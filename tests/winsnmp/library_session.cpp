@@ -174,7 +174,7 @@ HSNMP_VBL makeList(HSNMP_SESSION session, const std::vector<std::string> &oids)
 }
 
 bool sendRequest(HSNMP_SESSION session, const std::string &entity, const std::string &context, smiINT type,
-                 smiINT32 requestId, const std::vector<std::string> &oids)
+                 smiINT32 requestId, const std::vector<std::string> &oids, smiINT errorStatus, smiINT errorIndex)
 {
     const HSNMP_ENTITY destination = SnmpStrToEntity(session, entity.c_str());
     const HSNMP_ENTITY source = SnmpStrToEntity(session, "MyApp");
@@ -182,7 +182,7 @@ bool sendRequest(HSNMP_SESSION session, const std::string &entity, const std::st
                         reinterpret_cast<smiLPBYTE>(const_cast<char *>(context.data()))};
     const HSNMP_CONTEXT contextHandle = SnmpStrToContext(session, &community);
     const HSNMP_VBL list = makeList(session, oids);
-    const HSNMP_PDU pdu = SnmpCreatePdu(session, type, requestId, 0, 0, list);
+    const HSNMP_PDU pdu = SnmpCreatePdu(session, type, requestId, errorStatus, errorIndex, list);
     const bool sent = SnmpSendMsg(session, source, destination, contextHandle, pdu) == SNMPAPI_SUCCESS;
     SnmpFreeEntity(source);
     SnmpFreeEntity(destination);

@@ -81,7 +81,9 @@ HSNMP_VBL makeList(HSNMP_SESSION session, const std::vector<std::string> &oids);
 
 // Sends one PDU in the current translate mode from "MyApp" to the entity with the context;
 // whether SnmpSendMsg succeeded (every handle made is released).
+// errorStatus and errorIndex carry non-repeaters and max-repetitions of a get-bulk.
 bool sendRequest(HSNMP_SESSION session, const std::string &entity, const std::string &context, smiINT type,
-                 smiINT32 requestId, const std::vector<std::string> &oids);
+                 smiINT32 requestId, const std::vector<std::string> &oids, smiINT errorStatus = 0,
+                 smiINT errorIndex = 0);
 
 } // namespace winsnmp_test

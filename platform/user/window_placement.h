@@ -1,0 +1,28 @@
+// Internal to the windowing layer: where top-level windows go and how big they are. A
+// top-level window's rectangle includes the window manager's frame, as on the original; the
+// frame is only known once the window manager has framed the window, so the rectangle is
+// applied again whenever the frame changes.
+#pragma once
+
+#include "platform/user/window_table.h"
+
+#include <QRect>
+
+namespace kv::user {
+
+// Whether a coordinate of CreateWindow is CW_USEDEFAULT.
+bool isDefaultCoordinate(int value);
+
+// The rectangle of a new top-level window; CW_USEDEFAULT coordinates are filled in.
+QRect defaultPlacement(int x, int y, int width, int height);
+
+// Places a window: a child relative to its parent's client area, a top-level window on the
+// screen with its frame included.
+void place(Window &w, QRect r);
+
+// Called when a top-level window has moved or changed size (by the program, the user or
+// the window manager): a new frame brings the rectangle the window was given back, any
+// other change is where the window now is.
+void followFrame(Window &w);
+
+} // namespace kv::user
