@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace kvtest;
 using namespace kvtest::object_selection;
@@ -93,6 +95,24 @@ std::vector<std::string> walkAs(const V3User &user, const std::string &endpoint,
     return ids;
 }
 
+std::string fileText(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// What a test's files and the programs' standard error must never hold.
+void expectNoPassphraseIn(const std::string &what, const std::string &text)
+{
+    for (const V3User &user : kUsers)
+        for (const char *secret : {user.authPass, user.privPass})
+            if (*secret)
+                EXPECT_EQ(text.find(secret), std::string::npos) << what << " holds a passphrase";
+    EXPECT_EQ(text.find("not-the-passphrase"), std::string::npos) << what;
+}
+
 class SnmpV3 : public ::testing::Test {
 protected:
     std::string database(int agentPort, const std::string &extra = "")
@@ -138,6 +158,10 @@ TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
 {
     Agent agent(dirs, agentUsers());
     startTool("kv_get", "KV_GET", database(agent.port()));
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", 104}}); // File > Log...
+    const auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", (dirs.work() / "replies").string()}});
     for (const V3User &user : kUsers) {
         SCOPED_TRACE(user.name);
         const int dialog = tool->openDialog(mainWindow, kMenuAddress, "Object Selection");
@@ -154,6 +178,10 @@ TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
         tool->click(dialog, 2);
         ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
     }
+    const std::string log = fileText(dirs.work() / "replies.log");
+    EXPECT_NE(log.find(Agent::sysName), std::string::npos) << log;
+    expectNoPassphraseIn("the response log", log);
+    expectNoPassphraseIn("KV_WSOCK.LOG", fileText(dirs.windir() / "KV_WSOCK.LOG"));
 }
 
 TEST_F(SnmpV3, SetChangesWhatSnmpgetThenReads)
@@ -202,6 +230,22 @@ TEST_F(SnmpV3, WalkOfTheSystemGroupGivesSnmpwalksIdentifiers)
     EXPECT_EQ(ids, expected);
 }
 
+// The walk tool shows a Report in its own box, with the same text as the other tools' boxes.
+TEST_F(SnmpV3, WalkShowsAReportInItsOwnBox)
+{
+    Agent agent(dirs, agentUsers());
+    startTool("kv_walk", "KV_WALK", database(agent.port()));
+    const int dialog = tool->openDialog(mainWindow, 110, "MIB Walk Setup");
+    tool->choose(dialog, 1002, "v3-agent");
+    tool->choose(dialog, 1005, "nobody");
+    tool->choose(dialog, 1001, "sysDescr");
+    tool->choose(dialog, 1003, "sysORUpTime.99");
+    tool->click(dialog, 1);
+    const auto box = tool->waitMessageBoxTitled("SnmpRecvMsg", 2500ms);
+    ASSERT_TRUE(box) << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
+    EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE = 23\n Report: unknown user name ");
+}
+
 TEST_F(SnmpV3, PollCountsRepliesAtOnePollASecond)
 {
     Agent agent(dirs, agentUsers());
@@ -219,6 +263,75 @@ TEST_F(SnmpV3, PollCountsRepliesAtOnePollASecond)
     EXPECT_GE(std::stoi(tool->text(dialog, 1018)), 3);
     EXPECT_FALSE(tool->text(dialog, kRowValue[0]).empty());
     EXPECT_TRUE(tool->messageBoxes().empty());
+}
+
+// snmptrap -v3 as the user, with its own engine ID, to the trap port; its state stays in the
+// test's directory.
+CommandResult sendV3Trap(const TestDirs &dirs, const V3User &user, const char *authPass, int port)
+{
+    std::vector<std::string> argv = {"env", "SNMP_PERSISTENT_DIR=" + (dirs.root() / "snmptrap").string(), "MIBS=",
+                                     "snmptrap", "-Ln", "-v3", "-e", "0x8000a1b2c3d4e5f601", "-l", user.level, "-u",
+                                     user.name, "-a", user.auth, "-A", authPass};
+    if (*user.priv)
+        argv.insert(argv.end(), {"-x", user.priv, "-X", user.privPass});
+    argv.insert(argv.end(), {"127.0.0.1:" + std::to_string(port), "4242", "1.3.6.1.6.3.1.1.5.1",
+                             "1.3.6.1.2.1.1.5.0", "s", "v3-trap-sender"});
+    return runCommand(argv);
+}
+
+// A trap of snmptrap -v3 (authPriv, its own engine ID) is shown and reported with its security
+// name where the community stands; the same with a wrong passphrase is not shown, and the
+// helper's log counts it. No passphrase reaches the trap report, the helper's log or the
+// programs' standard error.
+TEST_F(SnmpV3, TrapsOfKnownUsersAreShownAndWrongOnesCountedInTheHelpersLog)
+{
+    const int trapPort = freeUdpPort();
+    std::ostringstream ini;
+    ini << "[Users]\n";
+    for (const V3User &user : kUsers)
+        ini << user.context << "=" << usersEntry(user) << "\n";
+    ini << "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" << trapPort << "\n";
+    dirs.writeWinFile("KV_WSNMP.INI", ini.str());
+    const auto errors = dirs.root() / "stderr.txt";
+    tool = std::make_unique<Program>(
+        "kv_traps", std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", programPath("kv_traps"), errors.string()},
+        dirs);
+    mainWindow = tool->mainWindow("KV_TRAPS");
+    ASSERT_TRUE(waitUntil([&] { return udpPortBound(trapPort); }));
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", 40010}});
+    const auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", (dirs.work() / "v3traps").string()}});
+    const int dialog = tool->openDialog(mainWindow, 40015, "Trap Information");
+
+    const V3User &user = kUsers[0];
+    ASSERT_EQ(sendV3Trap(dirs, user, user.authPass, trapPort).status, 0);
+    ASSERT_TRUE(tool->waitControl(dialog, 1033, [](const json &c) { return c["text"] == "1"; }));
+    EXPECT_EQ(tool->text(dialog, 1019), user.name);
+    EXPECT_EQ(tool->text(dialog, 1032), "1.3.6.1.6.3.1.1.5.1");
+    EXPECT_EQ(tool->text(dialog, 1034), "coldStart");
+    EXPECT_EQ(tool->text(dialog, 1013), "4242");
+    const std::string report = fileText(dirs.work() / "v3traps.log");
+    EXPECT_NE(report.find(std::string("Community:") + std::string(10, ' ')), std::string::npos);
+    EXPECT_NE(report.find(user.name), std::string::npos) << report;
+
+    ASSERT_EQ(sendV3Trap(dirs, user, "a-wrong-auth-pass", trapPort).status, 0);
+    const auto helperLog = dirs.windir() / "KV_WSOCK.LOG";
+    ASSERT_TRUE(waitUntil([&] { return fileText(helperLog).find("1 notifications that programs dropped") != std::string::npos; }))
+        << fileText(helperLog);
+    EXPECT_EQ(tool->text(dialog, 1033), "1");
+
+    // The other users' traps, at their own levels, are shown as well.
+    ASSERT_EQ(sendV3Trap(dirs, kUsers[1], kUsers[1].authPass, trapPort).status, 0);
+    ASSERT_EQ(sendV3Trap(dirs, kUsers[2], kUsers[2].authPass, trapPort).status, 0);
+    ASSERT_TRUE(tool->waitControl(dialog, 1033, [](const json &c) { return c["text"] == "3"; }));
+    EXPECT_EQ(tool->text(dialog, 1019), kUsers[2].name);
+
+    tool->click(dialog, 2);
+    tool->exitThroughMenu();
+    expectNoPassphraseIn("the trap report", fileText(dirs.work() / "v3traps.log"));
+    expectNoPassphraseIn("KV_WSOCK.LOG", fileText(helperLog));
+    expectNoPassphraseIn("standard error", fileText(errors));
 }
 
 // A user the agent does not know and a wrong passphrase each fail at once, in words, through the
