@@ -20,7 +20,8 @@ kv_program(kv_poll OPERATOR
   MODULE KV_POLL
   NAME "KV Poll"
   SUMMARY "Read up to five variables of an SNMP agent over and over at a fixed frequency"
-  FILES "${KV_ERROR_LOGS}")
+  FILES "Recording: the CSV file chosen with File > Record to CSV... (one line a reply)"
+        "${KV_ERROR_LOGS}")
 
 kv_program(kv_walk OPERATOR
   MODULE KV_WALK

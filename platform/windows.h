@@ -84,6 +84,7 @@ struct MSG {
 };
 
 #include "user/user.h"
+#include "user/graph_control.h"
 #include "kernel/kernel.h"
 #include "commdlg/commdlg.h"
 #include "ctl3d/ctl3d.h"

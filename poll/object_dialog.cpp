@@ -103,6 +103,8 @@ BOOL start(HWND dialog)
         ReleasePollRequest();
         return TRUE;
     }
+    BeginPollGraph();
+    RecordPollStart();
     // The first request goes out at once, without waiting for the first tick.
     if (!SendPoll()) {
         StopPollTimer();

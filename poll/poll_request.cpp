@@ -151,6 +151,10 @@ LRESULT ShowPollReply(WPARAM, LPARAM)
         return 0;
 
     const DWORD shown = std::min<DWORD>(count, kRowCount);
+    // Stop freezes the graph: only a running poll draws.
+    if (gPoll.polling)
+        DrawPollReply(gPoll.replyValues, shown, GetTickCount());
+    RecordPollReply(gPoll.replyValues, shown);
     for (DWORD i = 0; i < shown; ++i)
         FormatValueText(&gPoll.replyValues[i], gPoll.valueText[gPoll.rows.row[i]], kValueTextSize);
     // Rows the reply did not reach keep their earlier text.

@@ -1,6 +1,6 @@
 // State of the poll tool between messages: the dialog's remembered choices and the texts taken
-// at Start, the period, and the polling run (its handles, request ids, counters and the values
-// of the latest reply). One thread, one copy per process.
+// at Start, the period, the polling run (its handles, request ids, counters and the values
+// of the latest reply), its graph and its recording. One thread, one copy per process.
 #pragma once
 
 #include "common/chosen_rows.h"
@@ -9,6 +9,8 @@
 #include "platform/windows.h"
 #include "poll/poll_counter.h"
 #include "poll/poll_frequency.h"
+#include "poll/poll_graph.h"
+#include "poll/poll_record.h"
 
 constexpr LPCSTR kPollToolName = "KV_POLL";
 
@@ -20,6 +22,7 @@ constexpr UINT IDM_ABOUT = 100;
 constexpr UINT IDM_COMMUNITY = 101;
 constexpr UINT IDM_HELP = 102;
 constexpr UINT IDM_EXIT = 103;
+constexpr UINT IDM_RECORD = 104; // "Record to CSV...", checked while recording
 constexpr UINT IDM_OID = 110;
 constexpr UINT IDM_ADDRESS = 112;
 constexpr int IDI_POLL = 106;
@@ -77,6 +80,10 @@ struct PollToolState {
     // The values of the latest accepted reply, read by ReceivePollReply, shown and released by
     // the reply handling.
     smiVALUE replyValues[kRowCount] = {};
+
+    // The main window's graph of the run, and the CSV file replies are recorded to.
+    PollGraphState graph;
+    PollRecordState record;
 };
 
 extern PollToolState gPoll;

@@ -1,6 +1,6 @@
 // The poll tool on the tool frame: its frame values, its start of WinSNMP, and the messages it
-// handles beyond the frame's own (the poll timer and the reply notification). It has no
-// "&Log..." item and no WM_INITMENU handling.
+// handles beyond the frame's own (the poll timer, the reply notification, the graph that fills
+// the main window and the "Record to CSV..." item with its check mark).
 #include "poll/poll_tool.h"
 
 #include "common/tool_frame.h"
@@ -27,6 +27,47 @@ void StopPollTimer()
     KillTimer(gFrame.mainWindow, kPollTimerId);
 }
 
+namespace {
+
+// Exit: the timer stops and the recording's file is closed.
+void shutDownPolling()
+{
+    StopPollTimer();
+    StopRecording();
+}
+
+void checkRecordItem(HMENU menu)
+{
+    CheckMenuItem(menu, IDM_RECORD, IsRecording() ? MF_CHECKED : MF_UNCHECKED);
+}
+
+bool pollCommand(UINT command, LPARAM)
+{
+    if (command != IDM_RECORD)
+        return false;
+    ToggleRecording(gFrame.mainWindow);
+    return true;
+}
+
+// The main window's client area is the graph.
+bool pollWindowMessage(HWND hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT &result)
+{
+    switch (message) {
+    case WM_CREATE:
+        CreatePollGraph(hwnd, gFrame.instance);
+        result = 0;
+        return true;
+    case WM_SIZE:
+        SizePollGraph(LOWORD(lParam), HIWORD(lParam));
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 const ToolFrame kPollFrame = {
     .toolName = kPollToolName,
     .icon = MAKEINTRESOURCE(IDI_POLL),
@@ -42,6 +83,9 @@ const ToolFrame kPollFrame = {
     .startWinSnmp = StartPollWinSnmp,
     .onNotify = ShowPollReply,
     .onTimer = OnPollTimer,
-    .beforeShutdown = StopPollTimer, // unconditionally: the tool keeps no timer flag
+    .onInitMenu = checkRecordItem,
+    .onCommand = pollCommand,
+    .onMessage = pollWindowMessage,
+    .beforeShutdown = shutDownPolling, // the timer unconditionally: the tool keeps no timer flag
     // fields left out are null
 };

@@ -54,6 +54,7 @@ const KvDialogTemplate kDialogs[] = {
 
 const KvMenuItem kMenuItems[] = {
     {"&File", 0, true, false},
+    {"Record to CSV...", IDM_RECORD, false, false},
     {"E&xit", IDM_EXIT, false, false},
     {nullptr, 0, false, true},
     {"&Agent", 0, true, false},

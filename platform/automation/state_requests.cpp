@@ -157,6 +157,23 @@ json paintedAnswer(const json &request)
     return lines;
 }
 
+json graphAnswer(const json &request)
+{
+    const HWND parent = windowField(request);
+    const HWND control = controlField(request, parent);
+    if (controlClass(control) != kGraphClassName)
+        throw RequestError{"control " + std::to_string(controlId(control)) + " of window " + std::to_string(parent) +
+                           " is not a graph"};
+    json panels = json::array();
+    for (const inspect::GraphPanel &panel : inspect::graphPanels(control)) {
+        json points = json::array();
+        for (const inspect::GraphEntry &entry : panel.entries)
+            points.push_back(entry.gap ? json{{"t", entry.time}, {"gap", true}} : json{{"t", entry.time}, {"v", entry.value}});
+        panels.push_back({{"name", panel.name}, {"kind", panel.kind}, {"points", points}});
+    }
+    return panels;
+}
+
 void screenshotAnswer(const json &request)
 {
     const HWND hwnd = windowField(request);
@@ -183,6 +200,8 @@ bool answerStateRequest(const std::string &op, const json &request, json &answer
         answer["topmost"] = inspect::isTopmost(hwnd);
     } else if (op == "painted") {
         answer["lines"] = paintedAnswer(request);
+    } else if (op == "graph") {
+        answer["panels"] = graphAnswer(request);
     } else if (op == "screenshot") {
         screenshotAnswer(request);
     } else if (op == "beeps") {

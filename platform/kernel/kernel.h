@@ -98,6 +98,14 @@ namespace kv::kernel {
 // "MM/DD/YY" and "HH:MM:SS" of the local clock, as the kit's logs write them (9-byte buffers).
 void formatLogDate(const SYSTEMTIME &time, char date[9]);
 void formatLogTime(const SYSTEMTIME &time, char clock[9]);
+
+// A moment of the local clock with its offset from UTC, "YYYY-MM-DDTHH:MM:SS.mmm+hh:mm"
+// (29 characters and the terminator), for files other programs read.
+constexpr int kLocalTimestampSize = 30;
+// The moment given in milliseconds since 1970-01-01 UTC, in the local time zone.
+void formatLocalTimestamp(std::int64_t unixMilliseconds, char stamp[kLocalTimestampSize]);
+// Now.
+void formatLocalTimestampNow(char stamp[kLocalTimestampSize]);
 } // namespace kv::kernel
 
 // ---- global memory -----------------------------------------------------------------------

@@ -18,11 +18,13 @@ QWidget *createEditControl(Window &, QWidget *, const std::string &);
 QWidget *createComboBoxControl(Window &, QWidget *, const std::string &);
 QWidget *createListBoxControl(Window &, QWidget *, const std::string &);
 QWidget *createButtonControl(Window &, QWidget *, const std::string &);
+QWidget *createGraphControl(Window &, QWidget *, const std::string &);
 LRESULT staticWindowProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT editWindowProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT comboBoxWindowProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT listBoxWindowProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT buttonWindowProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT graphWindowProc(HWND, UINT, WPARAM, LPARAM);
 
 const std::vector<ControlType> &controlTypes() {
     static const std::vector<ControlType> types = {
@@ -31,6 +33,7 @@ const std::vector<ControlType> &controlTypes() {
         {"ComboBox", ControlKind::ComboBox, comboBoxWindowProc, createComboBoxControl},
         {"ListBox", ControlKind::ListBox, listBoxWindowProc, createListBoxControl},
         {"Button", ControlKind::Button, buttonWindowProc, createButtonControl},
+        {kGraphClassName, ControlKind::Graph, graphWindowProc, createGraphControl},
     };
     return types;
 }

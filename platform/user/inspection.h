@@ -30,6 +30,19 @@ struct PaintedLine {
     std::string text;
 };
 
+// One panel of a graph control as it holds it now: its name, kind ("value", "rate", "text")
+// and entries in time order, a gap being an entry without a value.
+struct GraphEntry {
+    DWORD time;
+    bool gap;
+    double value;
+};
+struct GraphPanel {
+    std::string name;
+    std::string kind;
+    std::vector<GraphEntry> entries;
+};
+
 struct MenuEntry {
     std::string popup; // text of the popup that holds the item
     std::string text;
@@ -58,6 +71,9 @@ std::string textColor(HWND control);
 // in screen pixels.
 RECT geometry(HWND hwnd);
 bool isTopmost(HWND hwnd);
+
+// The panels of a graph control (empty for any other window).
+std::vector<GraphPanel> graphPanels(HWND control);
 
 // What TextOut drew during the window's last paint.
 std::vector<PaintedLine> paintedLines(HWND hwnd);

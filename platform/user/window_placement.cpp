@@ -1,4 +1,4 @@
-// Where top-level windows go and how big they are, their frame included.
+// Where top-level windows go, how big they are (their frame included) and what they stay above.
 #include "platform/user/window_placement.h"
 
 #include "platform/user/window_widgets.h"
@@ -91,6 +91,20 @@ void followFrame(Window &w) {
         place(w, w.frameRect);
     else
         w.frameRect = w.widget->frameGeometry();
+}
+
+void keepAboveOwner(Window &w) {
+    Window *owner = findWindow(w.owner);
+    if (w.parent || !w.widget || !owner || !owner->widget)
+        return;
+    // Both windows are made now if they are not yet, so that the platform knows the owner's
+    // window when this one is shown.
+    QWidget *ownerWindow = owner->widget->window();
+    ownerWindow->winId();
+    w.widget->winId();
+    QWindow *handle = w.widget->windowHandle();
+    if (handle && handle->transientParent() != ownerWindow->windowHandle())
+        handle->setTransientParent(ownerWindow->windowHandle());
 }
 
 } // namespace kv::user

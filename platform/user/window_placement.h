@@ -1,4 +1,5 @@
-// Internal to the windowing layer: where top-level windows go and how big they are. A
+// Internal to the windowing layer: where top-level windows go, how big they are and what they
+// stay above. A
 // top-level window's rectangle includes the window manager's frame, as on the original; the
 // frame is only known once the window manager has framed the window, so the rectangle is
 // applied again whenever the frame changes.
@@ -24,5 +25,9 @@ void place(Window &w, QRect r);
 // the window manager): a new frame brings the rectangle the window was given back, any
 // other change is where the window now is.
 void followFrame(Window &w);
+
+// Makes an owned top-level window transient for its owner's window before it is shown, so
+// that the window manager keeps it above its owner (a box owned by a dialog, above the dialog).
+void keepAboveOwner(Window &w);
 
 } // namespace kv::user

@@ -17,7 +17,7 @@ class QMenuBar;
 
 namespace kv::user {
 
-enum class ControlKind { None, Static, Edit, ComboBox, ListBox, Button };
+enum class ControlKind { None, Static, Edit, ComboBox, ListBox, Button, Graph };
 
 // What a built-in control keeps beyond the common window record; each control derives its own.
 struct ControlState {

@@ -128,7 +128,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     tagWidget(w.widget, hwnd);
     if (w.client && w.client != w.widget)
         tagWidget(w.client, hwnd);
-    if (w.control != ControlKind::Static && w.control != ControlKind::None)
+    // Labels and graphs only show; every other control takes the focus.
+    if (w.control != ControlKind::Static && w.control != ControlKind::Graph && w.control != ControlKind::None)
         w.widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     if (style & WS_DISABLED)
         w.widget->setEnabled(false);
@@ -229,6 +230,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         widget->show();
         return wasVisible;
     }
+    keepAboveOwner(*w);
     // A window created minimised comes up minimised the first time it is shown normally.
     if (!w->shownOnce && (w->style & WS_MINIMIZE) && (cmdShow == SW_SHOWNORMAL || cmdShow == SW_SHOW))
         cmdShow = SW_SHOWMINNOACTIVE;

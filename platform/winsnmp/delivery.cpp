@@ -122,7 +122,9 @@ std::optional<Notification> openNotification(const std::uint8_t *data, std::size
     else if ((message.pdu.type == SNMP_PDU_TRAP || message.pdu.type == SNMP_PDU_INFORM) &&
              message.version == snmp::Version::V2c)
         trap = message.pdu; // an inform keeps its type; the hub has answered it already
-    if (!trap || !isWellFormedV2Trap(*trap))
+    // Whatever shape its bindings have, a notification is shown; one with none has nothing
+    // to show.
+    if (!trap || trap->bindings.empty())
         return std::nullopt;
     return Notification{message.version, std::move(*trap), message.community};
 }
@@ -164,6 +166,9 @@ bool trapMatches(const TrapFilter &filter, const std::string &sender, const std:
     if (filter.community && *filter.community != community)
         return false;
     if (!filter.notification.empty()) {
+        // A trap with no identifier in binding 2 is of no notification a filter names.
+        if (v2Trap.bindings.size() < 2 || v2Trap.bindings[1].value.syntax != SNMP_SYNTAX_OID)
+            return false;
         const auto &trapOid = v2Trap.bindings[1].value.oid;
         if (trapOid.size() < filter.notification.size() ||
             !std::equal(filter.notification.begin(), filter.notification.end(), trapOid.begin()))

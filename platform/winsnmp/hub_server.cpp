@@ -3,7 +3,6 @@
 #include "platform/winsnmp/entity_address.h"
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
-#include "platform/winsnmp/trap_conversion.h"
 #include "platform/winsnmp/v3_message.h"
 
 #include <fcntl.h>
@@ -50,19 +49,18 @@ void addStatus(KvWSnmpStatus &total, const KvWSnmpStatus &part)
     addSaturated(total.traps, part.traps);
 }
 
-// What the trap port takes: an SNMPv1 trap, an SNMPv2 trap or an inform (the decoder has
-// already refused each in the version that cannot carry it). An inform must have the SNMPv2
-// trap's first two bindings, as it is answered here and delivered as a trap. An SNMPv3 message
-// is only checked for its form here: the receivers hold the users' keys and open it.
+// What the trap port takes: an SNMPv1 trap, an SNMPv2 trap or an inform, whatever its bindings
+// (the decoder has already refused each in the version that cannot carry it). What a program
+// cannot be shown (a notification with no binding) its library drops and reports.
+// An SNMPv3 message is only checked for its form here: the receivers hold the users' keys and
+// open it.
 std::optional<snmp::Message> decodeNotification(const std::uint8_t *data, std::size_t size)
 {
     auto decoded = snmp::decode(data, size);
     if (!decoded.message)
         return std::nullopt;
     const std::uint8_t type = decoded.message->pdu.type;
-    if (type == SNMP_PDU_V1TRAP || type == SNMP_PDU_TRAP)
-        return decoded.message;
-    if (type == SNMP_PDU_INFORM && isWellFormedV2Trap(decoded.message->pdu))
+    if (type == SNMP_PDU_V1TRAP || type == SNMP_PDU_TRAP || type == SNMP_PDU_INFORM)
         return decoded.message;
     return std::nullopt;
 }
@@ -332,9 +330,10 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
         return;
     }
     // An inform is answered from the trap socket, to where it came from, so that its sender
-    // stops sending it again; then it goes to the clients as a trap does. (An SNMPv3 inform
-    // stays unanswered: its answer would need the user's keys.)
-    if (notification && notification->pdu.type == SNMP_PDU_INFORM && port != 0) {
+    // stops sending it again; then it goes to the clients as a trap does. One with no binding
+    // is shown to no one, so it is not said to have arrived. (An SNMPv3 inform stays unanswered:
+    // its answer would need the user's keys.)
+    if (notification && notification->pdu.type == SNMP_PDU_INFORM && !notification->pdu.bindings.empty() && port != 0) {
         auto acknowledgement = informAcknowledgement(*notification);
         if (!acknowledgement.empty() && acknowledgement.size() <= kMaxHelperDatagram)
             postToHelper(sender, port, std::move(acknowledgement), true);

@@ -4,11 +4,9 @@
 
 namespace kv::winsnmp {
 
-std::optional<snmp::Pdu> toV2Trap(const snmp::Pdu &v1Trap)
+snmp::Pdu toV2Trap(const snmp::Pdu &v1Trap)
 {
     constexpr std::int32_t kEnterpriseSpecific = 6;
-    if (v1Trap.genericTrap < 0 || v1Trap.genericTrap > kEnterpriseSpecific)
-        return std::nullopt;
     snmp::Pdu trap;
     trap.type = SNMP_PDU_TRAP;
 
@@ -19,9 +17,9 @@ std::optional<snmp::Pdu> toV2Trap(const snmp::Pdu &v1Trap)
 
     snmp::VarBind trapOid{kSnmpTrapOid0, {}};
     trapOid.value.syntax = SNMP_SYNTAX_OID;
-    if (v1Trap.genericTrap < kEnterpriseSpecific) {
+    if (v1Trap.genericTrap != kEnterpriseSpecific) {
         trapOid.value.oid = kSnmpTraps;
-        trapOid.value.oid.push_back(static_cast<std::uint32_t>(v1Trap.genericTrap + 1));
+        trapOid.value.oid.push_back(static_cast<std::uint32_t>(v1Trap.genericTrap) + 1u);
     } else {
         trapOid.value.oid = v1Trap.enterprise;
         trapOid.value.oid.push_back(0);
@@ -36,13 +34,6 @@ std::optional<snmp::Pdu> toV2Trap(const snmp::Pdu &v1Trap)
     enterprise.value.oid = v1Trap.enterprise;
     trap.bindings.push_back(std::move(enterprise));
     return trap;
-}
-
-bool isWellFormedV2Trap(const snmp::Pdu &pdu)
-{
-    return pdu.bindings.size() >= 2 && pdu.bindings[0].name == kSysUpTime0 &&
-           pdu.bindings[0].value.syntax == SNMP_SYNTAX_TIMETICKS && pdu.bindings[1].name == kSnmpTrapOid0 &&
-           pdu.bindings[1].value.syntax == SNMP_SYNTAX_OID;
 }
 
 } // namespace kv::winsnmp

@@ -2,7 +2,6 @@
 
 #include "database/local_database.h"
 #include "platform/windows.h"
-#include "platform/winsnmp/trap_conversion.h"
 
 #include <chrono>
 #include <map>
@@ -280,7 +279,7 @@ std::optional<V3Notification> openV3Notification(const std::uint8_t *data, std::
     if (usm::unprotect(decoded, data, size, localized.get(), scoped) != usm::Check::Ok)
         return std::nullopt;
     const std::uint8_t type = scoped.pdu.type;
-    if ((type != snmp::pdu_type::V2Trap && type != snmp::pdu_type::Inform) || !isWellFormedV2Trap(scoped.pdu))
+    if ((type != snmp::pdu_type::V2Trap && type != snmp::pdu_type::Inform) || scoped.pdu.bindings.empty())
         return std::nullopt;
     return V3Notification{.userName = message.security.userName, .pdu = std::move(scoped.pdu)};
 }

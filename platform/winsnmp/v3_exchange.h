@@ -48,7 +48,7 @@ struct V3ReplyOutcome {
 };
 V3ReplyOutcome openV3Reply(V3Request &request, std::int32_t wireId, const std::uint8_t *data, std::size_t size);
 
-// A notification (SNMPv2 trap or inform) that authenticated and decrypted under the first
+// A notification (SNMPv2 trap or inform, with at least one binding) that authenticated and decrypted under the first
 // "Users" entry of its user name, keys localized to the engine it carries; nullopt otherwise.
 struct V3Notification {
     std::vector<std::uint8_t> userName;

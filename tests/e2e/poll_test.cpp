@@ -20,6 +20,7 @@ namespace snmp = kv::snmp;
 namespace {
 
 constexpr int kMenuExit = 103;
+constexpr int kMenuRecord = 104;
 constexpr int kMenuHelp = 102;
 constexpr int kMenuAbout = 100;
 
@@ -28,6 +29,7 @@ constexpr int kCancelButton = 2;
 constexpr int kFrequency = 1016;
 constexpr int kPolls = 1018;
 constexpr int kReplies = 1020;
+constexpr int kGraph = 200;
 
 constexpr char kSysDescr[] = "1.3.6.1.2.1.1.1.0";
 constexpr char kSysUpTime[] = "1.3.6.1.2.1.1.3.0";
@@ -47,6 +49,7 @@ std::string database(int agentPort, int scriptedPort)
         << "sysContact=1.3.6.1.2.1.1.4.0,ds,rw\n"
         << "sysName=1.3.6.1.2.1.1.5.0,ds,rw\n"
         << "sysLocation=1.3.6.1.2.1.1.6.0,ds,rw\n"
+        << "ifInOctets=1.3.6.1.2.1.2.2.1.10.1,c32,ro\n"
         << "[Transport]\n"
         << "HostAddress=127.0.0.1\n"
         << "TrapPort=" << freeUdpPort() << "\n";
@@ -69,6 +72,47 @@ long ticksOf(const std::string &text)
         return -1;
     return std::stol(m[1]) * 8640000 + std::stol(m[2]) * 360000 + std::stol(m[3]) * 6000 +
            std::stol(m[4]) * 100 + std::stol(m[5]);
+}
+
+// The records of an RFC 4180 file whose lines end in CR LF: each a list of its fields.
+std::vector<std::vector<std::string>> csvRecords(const std::string &text)
+{
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += '"', ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            fields.push_back(field);
+            records.push_back(fields);
+            fields.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c; // a bare LF or CR stays in the field, and fails the comparison that reads it
+        }
+    }
+    EXPECT_TRUE(field.empty() && fields.empty()) << "the file does not end with CR LF";
+    return records;
+}
+
+// The rate a graph shows between two counter readings taken at two tick counts.
+double rateOf(std::uint64_t delta, std::uint32_t from, std::uint32_t to)
+{
+    return static_cast<double>(delta) * 1000.0 / static_cast<std::uint32_t>(to - from);
 }
 
 // Answers every binding of a request with its own identifier as text, so a row shows what it
@@ -124,6 +168,31 @@ protected:
 
     int number(int dialog, int id) { return std::stoi(tool->text(dialog, id)); }
 
+    // File > Record to CSV... into the work folder's file of that name.
+    void recordTo(const std::string &name)
+    {
+        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuRecord}});
+        auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+        ASSERT_TRUE(fileDialog);
+        EXPECT_EQ((*fileDialog)["filter"], json::array({"CSV files", "*.csv"}));
+        EXPECT_EQ((*fileDialog)["defext"], "csv");
+        EXPECT_EQ((*fileDialog)["overwriteprompt"], true);
+        tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", (dirs.work() / name).string()}});
+        ASSERT_TRUE(waitUntil([&] { return recording(); }));
+    }
+
+    bool recording()
+    {
+        const json menu = tool->act({{"op", "menu"}, {"hwnd", mainWindow}});
+        for (const json &item : menu["items"])
+            if (item["id"] == kMenuRecord)
+                return item["checked"] == true;
+        return false;
+    }
+
+    // The panels of the main window's graph.
+    json graph() { return tool->act({{"op", "graph"}, {"hwnd", mainWindow}, {"id", kGraph}})["panels"]; }
+
     TestDirs dirs;
     std::unique_ptr<Program> tool;
     int mainWindow = 0;
@@ -138,7 +207,8 @@ TEST_F(PollTool, FirstOpeningShowsDefaultsAndStartWithoutVariablesSendsNothing)
     std::vector<std::pair<std::string, int>> items;
     for (const json &item : menu["items"])
         items.emplace_back(item["text"], item["id"]);
-    EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{{"E&xit", kMenuExit},
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{{"Record to CSV...", kMenuRecord},
+                                                                 {"E&xit", kMenuExit},
                                                                  {"Address...", kMenuAddress},
                                                                  {"String...", kMenuString},
                                                                  {"OID...", kMenuOid},
@@ -637,6 +707,188 @@ TEST_F(PollTool, DialogLaysOutTheTemplateAndScreenshotsAreWritten)
     ASSERT_TRUE(waitText(dialog, kReplies, "2"));
     expectScreenshot(*tool, dialog, "kv_poll-dialog-polling.png");
     tool->click(dialog, kStartButton);
+}
+
+TEST_F(PollTool, GraphAndCsvOfSnmpdHoldTheRepliesValuesAndRates)
+{
+    Agent agent(dirs);
+    start(database(agent.port(), 0));
+    ASSERT_NO_FATAL_FAILURE(recordTo("poll.csv"));
+    int dialog = openDialog();
+    startPolling(dialog, "lab-agent", {"sysUpTime", "ifInOctets", "sysDescr"});
+    ASSERT_TRUE(waitUntil([&] { return number(dialog, kReplies) >= 4; }, 15s));
+    tool->click(dialog, kStartButton);
+    ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
+    // Replies still on their way when Stop came are counted: wait until the count settles.
+    std::this_thread::sleep_for(1500ms);
+    const int replies = number(dialog, kReplies);
+
+    // Stop freezes the graph.
+    const json panels = graph();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(graph(), panels);
+    ASSERT_EQ(panels.size(), 3u) << panels.dump();
+    EXPECT_EQ(panels[0]["name"], "sysUpTime");
+    EXPECT_EQ(panels[0]["kind"], "value");
+    EXPECT_EQ(panels[1]["name"], "ifInOctets");
+    EXPECT_EQ(panels[1]["kind"], "rate");
+    EXPECT_EQ(panels[2]["name"], "sysDescr");
+    EXPECT_EQ(panels[2]["kind"], "text");
+    EXPECT_TRUE(panels[2]["points"].empty());
+
+    // The file holds every accepted reply, each written as it came.
+    const std::vector<std::vector<std::string>> csv = csvRecords(dirs.readWorkFile("poll.csv"));
+    ASSERT_EQ(csv.size(), static_cast<std::size_t>(replies) + 1);
+    EXPECT_EQ(csv[0], (std::vector<std::string>{"Time", "sysUpTime", "ifInOctets", "sysDescr"}));
+    const std::string descr = agent.read(kSysDescr);
+    const json &uptime = panels[0]["points"];
+    const json &octets = panels[1]["points"];
+    ASSERT_EQ(uptime.size(), static_cast<std::size_t>(replies));
+    ASSERT_EQ(octets.size(), static_cast<std::size_t>(replies));
+    // A counter's first reply draws no point: its line begins at the second.
+    EXPECT_EQ(octets[0]["gap"], true);
+    static const std::regex timeForm(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+    for (int i = 1; i <= replies; ++i) {
+        SCOPED_TRACE("reply " + std::to_string(i));
+        const std::vector<std::string> &line = csv[static_cast<std::size_t>(i)];
+        ASSERT_EQ(line.size(), 4u);
+        EXPECT_TRUE(std::regex_match(line[0], timeForm)) << line[0];
+        EXPECT_EQ(uptime[i - 1]["v"], std::stod(line[1])); // TimeTicks as their count
+        EXPECT_EQ(line[3], descr);
+        if (i > 1) {
+            const std::uint64_t from = std::stoull(csv[static_cast<std::size_t>(i - 1)][2]);
+            const std::uint64_t to = std::stoull(line[2]);
+            ASSERT_GE(to, from);
+            EXPECT_NEAR(octets[i - 1]["v"].get<double>(),
+                        rateOf(to - from, octets[i - 2]["t"].get<std::uint32_t>(), octets[i - 1]["t"].get<std::uint32_t>()),
+                        1e-6);
+        }
+    }
+
+    // Start clears the graph.
+    tool->click(dialog, kStartButton);
+    ASSERT_TRUE(waitText(dialog, kReplies, "1"));
+    const json again = graph();
+    EXPECT_LE(again[0]["points"].size(), 2u) << again.dump();
+    tool->click(dialog, kStartButton);
+
+    // Unchecking the item closes the file.
+    cancelDialog(dialog);
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuRecord}});
+    EXPECT_TRUE(waitUntil([&] { return !recording(); }));
+}
+
+TEST_F(PollTool, CounterWrapIsOneRateAndAnUptimeGoingBackIsAGap)
+{
+    constexpr char kInOctets[] = "1.3.6.1.2.1.2.2.1.10.1";
+    auto reading = [&](std::uint32_t ticks, std::uint32_t octets) {
+        return answer({binding(kSysUpTime, unsignedValue(0x43, ticks)), binding(kInOctets, unsignedValue(0x41, octets))});
+    };
+    ScriptedAgent agent;
+    // The sixth reply comes after the seventh: refused, it is not drawn.
+    AgentReply late = reading(250, 1100);
+    late.hold = true;
+    AgentReply releasing = reading(350, 1600);
+    releasing.releaseHeld = true;
+    agent.script({reading(1000, 4294967000u), reading(1100, 200), reading(1200, 700), reading(50, 100),
+                  reading(150, 600), late, releasing});
+    start(database(0, agent.port()));
+    int dialog = openDialog();
+    startPolling(dialog, "scripted", {"sysUpTime", "ifInOctets"});
+    ASSERT_TRUE(waitText(dialog, kReplies, "6", 15s));
+    ASSERT_TRUE(agent.waitRequests(7));
+    std::this_thread::sleep_for(500ms); // the late reply has come and gone
+    tool->click(dialog, kStartButton);
+
+    const json panels = graph();
+    ASSERT_EQ(panels.size(), 2u);
+    std::vector<double> uptime;
+    for (const json &point : panels[0]["points"])
+        uptime.push_back(point["v"]);
+    EXPECT_EQ(uptime, (std::vector<double>{1000, 1100, 1200, 50, 150, 350}));
+
+    const json &octets = panels[1]["points"];
+    EXPECT_EQ(panels[1]["kind"], "rate");
+    ASSERT_EQ(octets.size(), 6u) << octets.dump();
+    auto t = [&](std::size_t i) { return octets[i]["t"].get<std::uint32_t>(); };
+    EXPECT_EQ(octets[0]["gap"], true); // the first reading
+    EXPECT_NEAR(octets[1]["v"].get<double>(), rateOf(496, t(0), t(1)), 1e-6); // one wrap
+    EXPECT_NEAR(octets[2]["v"].get<double>(), rateOf(500, t(1), t(2)), 1e-6);
+    EXPECT_EQ(octets[3]["gap"], true); // the agent started again
+    EXPECT_NEAR(octets[4]["v"].get<double>(), rateOf(500, t(3), t(4)), 1e-6);
+    EXPECT_NEAR(octets[5]["v"].get<double>(), rateOf(1000, t(4), t(5)), 1e-6);
+}
+
+TEST_F(PollTool, CsvHeaderComesAgainOnlyForOtherRowsAndMissingRowsAreEmpty)
+{
+    ScriptedAgent agent;
+    agent.otherwise([](const ReceivedRequest &request, std::size_t n) {
+        // The first binding only, as text with a comma and quotes in it.
+        std::vector<snmp::VarBind> bindings;
+        if (request.message && !request.message->pdu.bindings.empty())
+            bindings.push_back({request.message->pdu.bindings[0].name,
+                                octetValue("say \"hi\", " + std::to_string(n))});
+        return answer(bindings);
+    });
+    start(database(0, agent.port()));
+
+    // A cancelled choice leaves the recording off.
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuRecord}});
+    auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    tool->act({{"op", "cancelfile"}, {"hwnd", (*fileDialog)["hwnd"]}});
+    ASSERT_TRUE(tool->waitWindowGone((*fileDialog)["hwnd"]));
+    EXPECT_FALSE(recording());
+
+    ASSERT_NO_FATAL_FAILURE(recordTo("runs"));
+    int dialog = openDialog();
+    auto run = [&](const std::vector<std::string> &rows, const std::string &replies) {
+        startPolling(dialog, "scripted", rows);
+        ASSERT_TRUE(waitText(dialog, kReplies, replies));
+        tool->click(dialog, kStartButton);
+        ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
+        std::this_thread::sleep_for(300ms);
+    };
+    run({"sysDescr", "sysName"}, "1");
+    run({"sysDescr", "sysName"}, "1"); // the same rows: no second header
+    tool->choose(dialog, kRowCombo[1], "sysContact");
+    run({"sysDescr", "sysContact"}, "1");
+    cancelDialog(dialog);
+    ASSERT_EQ(tool->exitThroughMenu(), 0); // Exit closes the file
+
+    const std::string text = dirs.readWorkFile("runs.csv");
+    const std::vector<std::vector<std::string>> csv = csvRecords(text);
+    ASSERT_EQ(csv.size(), 5u) << text;
+    EXPECT_EQ(csv[0], (std::vector<std::string>{"Time", "sysDescr", "sysName"}));
+    EXPECT_EQ(csv[1][1], "say \"hi\", 0");
+    EXPECT_EQ(csv[1][2], ""); // the reply did not carry the second row
+    EXPECT_EQ(csv[2][1], "say \"hi\", 1");
+    EXPECT_EQ(csv[3], (std::vector<std::string>{"Time", "sysDescr", "sysContact"}));
+    EXPECT_EQ(csv[4][1], "say \"hi\", 2");
+    EXPECT_NE(text.find("\"say \"\"hi\"\", 0\",\r\n"), std::string::npos) << text;
+}
+
+TEST_F(PollTool, GraphFillsTheMainWindowAndFollowsItsSize)
+{
+    ScriptedAgent agent;
+    start(database(0, agent.port()));
+    // The frame and the menu bar take the same room at every size; the graph takes the rest.
+    std::vector<std::pair<int, int>> margins;
+    for (const auto &size : {std::pair{640, 480}, std::pair{300, 200}}) {
+        tool->act({{"op", "move"}, {"hwnd", mainWindow}, {"x", 10}, {"y", 10}, {"w", size.first}, {"h", size.second}});
+        ASSERT_TRUE(tool->waitControl(mainWindow, kGraph, [&](const json &c) {
+            return c["class"] == "KvGraph" && c["x"] == 0 && c["y"] == 0 && c["w"].get<int>() <= size.first &&
+                   c["w"].get<int>() > size.first - 20;
+        })) << tool->controls(mainWindow).dump();
+        const json graph = *tool->control(mainWindow, kGraph);
+        margins.emplace_back(size.first - graph["w"].get<int>(), size.second - graph["h"].get<int>());
+    }
+    EXPECT_EQ(margins[0], margins[1]);
+    EXPECT_LT(margins[0].second, 80);
+    // A control that is no graph is refused.
+    const json answer = tool->request({{"op", "graph"}, {"hwnd", openDialog()}, {"id", kStartButton}});
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_NE(answer["error"].get<std::string>().find("is not a graph"), std::string::npos) << answer.dump();
 }
 
 } // namespace

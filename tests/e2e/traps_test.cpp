@@ -207,6 +207,36 @@ std::vector<std::uint8_t> v1Trap(std::uint32_t upTime, std::int32_t specific)
     return kv::snmp::encode(message);
 }
 
+kv::snmp::VarBind binding(std::vector<std::uint32_t> name, std::uint32_t syntax, std::uint64_t number,
+                          std::vector<std::uint32_t> oid = {})
+{
+    kv::snmp::VarBind result{std::move(name), {}};
+    result.value.syntax = syntax;
+    result.value.integer = static_cast<std::int64_t>(number);
+    result.value.unsignedValue = number;
+    result.value.oid = std::move(oid);
+    return result;
+}
+
+// An SNMPv2c trap or inform with the bindings as given, in whatever shape.
+std::vector<std::uint8_t> v2Notification(std::uint8_t type, std::vector<kv::snmp::VarBind> bindings)
+{
+    kv::snmp::Message message;
+    message.version = kv::snmp::Version::V2c;
+    message.community = {'p', 'u', 'b', 'l', 'i', 'c'};
+    message.pdu.type = type;
+    message.pdu.requestId = 4711;
+    message.pdu.bindings = std::move(bindings);
+    return kv::snmp::encode(message);
+}
+
+std::vector<std::uint8_t> v1GenericTrap(std::int32_t generic, std::uint32_t upTime)
+{
+    auto decoded = kv::snmp::decode(v1Trap(upTime, 0).data(), v1Trap(upTime, 0).size());
+    decoded.message->pdu.genericTrap = generic;
+    return kv::snmp::encode(*decoded.message);
+}
+
 class TrapReceiver : public ::testing::Test {
 protected:
     std::string database(const std::string &enterprises = "999=Kovrane demo\n") const
@@ -795,6 +825,100 @@ TEST_F(TrapReceiver, MalformedDatagramsAmongValidTrapsAreDroppedAndEveryValidOne
     for (int i = 1; i <= kValid; ++i)
         EXPECT_NE(log.find("sysUpTime:          " + std::to_string(1000 + i) + " "), std::string::npos) << i;
     EXPECT_TRUE(receiver->running());
+    EXPECT_TRUE(receiver->messageBoxes().empty());
+}
+
+TEST_F(TrapReceiver, NotificationsOfUnusualShapesAreShownAndOneWithNoBindingIsCounted)
+{
+    start(database());
+    logTo(*receiver, mainWindow, dirs.work() / "unusual");
+    int dialog = openDialog();
+
+    namespace syntax = kv::snmp::syntax;
+    const std::vector<std::uint32_t> upTime0 = {1, 3, 6, 1, 2, 1, 1, 3, 0};
+    const std::vector<std::uint32_t> trapOid0 = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
+    const std::vector<std::uint32_t> linkDown = {1, 3, 6, 1, 6, 3, 1, 1, 5, 3};
+    constexpr std::uint8_t kTrap = kv::snmp::pdu_type::V2Trap;
+    constexpr std::uint8_t kInform = kv::snmp::pdu_type::Inform;
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> bytes;
+        std::string upTime, trapOid, trapName;
+    };
+    const Case cases[] = {
+        {"binding 1 is not sysUpTime.0",
+         v2Notification(kTrap, {binding({1, 3, 6, 1, 2, 1, 1, 3, 1}, syntax::TimeTicks, 500),
+                                binding(trapOid0, syntax::ObjectIdentifier, 0, linkDown)}),
+         "500", "1.3.6.1.6.3.1.1.5.3", "linkDown"},
+        {"binding 2 is not snmpTrapOID.0",
+         v2Notification(kTrap, {binding(upTime0, syntax::TimeTicks, 600),
+                                binding({1, 3, 6, 1, 4, 1, 999, 1}, syntax::ObjectIdentifier, 0, linkDown)}),
+         "600", "1.3.6.1.6.3.1.1.5.3", "linkDown"},
+        // Binding 2 that is no identifier is shown as its value's text, of no known trap.
+        {"binding 2 is no identifier",
+         v2Notification(kTrap, {binding(upTime0, syntax::TimeTicks, 700), binding(trapOid0, syntax::Integer, 5)}),
+         "700", "5", "unKnown"},
+        {"the uptime is no TimeTicks",
+         v2Notification(kTrap, {binding(upTime0, syntax::Integer, 800), binding(trapOid0, syntax::ObjectIdentifier, 0, linkDown)}),
+         "800", "1.3.6.1.6.3.1.1.5.3", "linkDown"},
+        {"one binding", v2Notification(kTrap, {binding(upTime0, syntax::TimeTicks, 900)}), "900", "", ""},
+        {"an inform of one binding", v2Notification(kInform, {binding(upTime0, syntax::TimeTicks, 950)}), "950", "",
+         ""},
+        {"SNMPv1 generic trap 7", v1GenericTrap(7, 1000), "1000", "1.3.6.1.6.3.1.1.5.8", "unKnown"},
+        {"SNMPv1 generic trap -1", v1GenericTrap(-1, 1100), "1100", "1.3.6.1.6.3.1.1.5.0", "unKnown"},
+    };
+
+    // Sent from a socket of the test's own, so that an inform's answer can be read.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const timeval wait{.tv_sec = 3, .tv_usec = 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(trapPort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto send = [&](const std::vector<std::uint8_t> &bytes) {
+        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    };
+    const auto answered = [&] {
+        std::vector<std::uint8_t> answer(2048);
+        const ssize_t count = ::recv(fd, answer.data(), answer.size(), 0);
+        if (count <= 0)
+            return false;
+        const auto decoded = kv::snmp::decode(answer.data(), static_cast<std::size_t>(count));
+        return decoded.message && decoded.message->pdu.type == kv::snmp::pdu_type::Response &&
+               decoded.message->pdu.requestId == 4711;
+    };
+
+    int count = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        send(c.bytes);
+        ++count;
+        ASSERT_TRUE(waitCount(dialog, count));
+        EXPECT_EQ(receiver->text(dialog, kUpTimeTicks), c.upTime);
+        EXPECT_EQ(receiver->text(dialog, kTrapOid), c.trapOid);
+        EXPECT_EQ(receiver->text(dialog, kTrapName), c.trapName);
+        if (kv::snmp::decode(c.bytes.data(), c.bytes.size()).message->pdu.type == kInform)
+            EXPECT_TRUE(answered()) << "an unusual inform is answered as a well-formed one is";
+    }
+    EXPECT_EQ(reportCount(readFile(dirs.work() / "unusual.log")), std::size(cases));
+
+    // Notifications with no binding have nothing to show: they are counted in the helper's
+    // summary line, and such an inform is not said to have arrived.
+    send(v2Notification(kTrap, {}));
+    send(v2Notification(kInform, {}));
+    const auto summary = [&] {
+        std::ifstream log(dirs.windir() / "KV_WSOCK.LOG");
+        for (std::string line; std::getline(log, line);)
+            if (line.find("Hub Dropped") != std::string::npos)
+                return line.substr(18, line.find('\r') - 18);
+        return std::string();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !summary().empty(); }, 5s));
+    EXPECT_EQ(summary(), "Hub Dropped: 2 notifications that programs dropped in the last 1 s(2)");
+    EXPECT_FALSE(answered());
+    ::close(fd);
+    EXPECT_EQ(receiver->text(dialog, kTrapCount), std::to_string(count));
     EXPECT_TRUE(receiver->messageBoxes().empty());
 }
 

@@ -78,13 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     snmp::Message message = *decoded.message;
     snmp::Pdu pdu = message.pdu;
     if (pdu.type == snmp::pdu_type::V1Trap) {
-        auto converted = kv::winsnmp::toV2Trap(pdu);
-        if (!converted)
-            return 0; // the hub drops it
-        pdu = *converted;
+        pdu = kv::winsnmp::toV2Trap(pdu);
     } else if (pdu.type != snmp::pdu_type::V2Trap && pdu.type != 0xA6) {
         return 0; // only traps and informs reach a trap registration
     }
+    if (pdu.bindings.empty())
+        return 0; // the library drops it
 
     std::vector<TrapBinding> bindings;
     for (std::size_t i = 0; i < pdu.bindings.size() && i < kMaxTrapBindings; ++i) {

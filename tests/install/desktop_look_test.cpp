@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMenuAddress = 112;
+constexpr int kMenuLog = 104;
 constexpr int kAgentCombo = 1006;
 constexpr int kCommunityCombo = 1007;
 constexpr int kFirstRowCombo = 1001;
@@ -197,6 +198,41 @@ protected:
         return QRect(std::stoi(x[1]) - left, std::stoi(y[1]) - top, std::stoi(w[1]) + left + right,
                      std::stoi(h[1]) + top + bottom);
     }
+    // The X windows of the display that have a name and a class (the windows a program shows,
+    // not its client leader), as (id, name) in the order of the tree.
+    std::vector<std::pair<std::string, std::string>> namedWindows()
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        const CapturedRun tree = run({"xwininfo", "-display", display_, "-root", "-tree"});
+        static const std::regex line(R"re(^\s+(0x[0-9a-f]+) "(.*)": \(")re");
+        for (const std::string &text : linesOf(tree.out))
+            if (std::smatch m; std::regex_search(text, m, line))
+                found.emplace_back(m[1], m[2]);
+        return found;
+    }
+    std::vector<std::string> windowsNamed(const std::string &name)
+    {
+        std::vector<std::string> ids;
+        for (const auto &[id, title] : namedWindows())
+            if (title == name)
+                ids.push_back(id);
+        return ids;
+    }
+    // The window an X window is transient for (WM_TRANSIENT_FOR), 0 when it names none.
+    unsigned long transientFor(const std::string &id)
+    {
+        const CapturedRun property = run({"xprop", "-display", display_, "-id", id, "WM_TRANSIENT_FOR"});
+        std::smatch m;
+        return std::regex_search(property.out, m, std::regex("window id # (0x[0-9a-f]+)")) ? std::stoul(m[1], nullptr, 16) : 0;
+    }
+    // The X window with the name that is transient for the owner's X window, if there is one.
+    std::optional<std::string> transientNamed(const std::string &name, const std::string &ownerId)
+    {
+        for (const std::string &id : windowsNamed(name))
+            if (transientFor(id) == std::stoul(ownerId, nullptr, 16))
+                return id;
+        return std::nullopt;
+    }
     // A PNG of the window with its frame as the window manager drew it, kept in the build
     // tree's screenshots/ folder for a look by eye: the frame cut from a dump of the screen by
     // the window's place and frame extents, the client area from a dump of the window itself
@@ -317,6 +353,52 @@ TEST_F(UnderAWindowManager, DialogAndErrorBoxHaveADialogsFrameAndTheWholeCaption
     EXPECT_EQ(dialogClient, dialogSizeWithoutAWindowManager());
 }
 
+// Dialogs, file dialogs and message boxes are transient for the window that owns them, so the
+// window manager keeps them above it: a click on the owner cannot bury them.
+TEST_F(UnderAWindowManager, OwnedWindowsAreTransientForTheirOwner)
+{
+    Agent agent(dirs_);
+    startGet(agent.port());
+    std::vector<std::string> main;
+    ASSERT_TRUE(waitUntil([&] { return (main = windowsNamed("KV_GET")).size() == 1; }));
+
+    const int dialog = tool_->openDialog(mainWindow_, kMenuAddress, "Object Selection");
+    EXPECT_TRUE(waitUntil([&] { return transientNamed("Object Selection", main[0]).has_value(); }))
+        << "the main window is " << main[0] << "; the dialog is transient for " << std::hex
+        << transientFor(windowsNamed("Object Selection").at(0));
+
+    // The error box of a reply is owned by the main window.
+    selectEntry(dialog, kAgentCombo, "lab-agent");
+    selectEntry(dialog, kCommunityCombo, "public");
+    selectEntry(dialog, kFirstRowCombo, "Missing");
+    tool_->click(dialog, 1);
+    auto box = tool_->waitMessageBoxTitled("noSuchName in Variable #1");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["owner"], mainWindow_);
+    EXPECT_TRUE(waitUntil([&] { return transientNamed("noSuchName in Variable #1", main[0]).has_value(); }));
+    tool_->answer(*box);
+    tool_->act({{"op", "key"}, {"hwnd", dialog}, {"key", "escape"}});
+    ASSERT_TRUE(tool_->waitWindowGone(dialog));
+
+    // The save dialog is owned by the main window, its overwrite prompt by the save dialog.
+    const fs::path taken = dirs_.work() / "taken.log";
+    std::ofstream(taken) << "an earlier log\n";
+    tool_->act({{"op", "menucommand"}, {"hwnd", mainWindow_}, {"id", kMenuLog}});
+    auto files = tool_->waitWindow([](const json &w) { return w["kind"] == "filedialog" && w["visible"] == true; });
+    ASSERT_TRUE(files);
+    const std::string fileTitle = (*files)["title"];
+    std::optional<std::string> fileDialog;
+    EXPECT_TRUE(waitUntil([&] { return (fileDialog = transientNamed(fileTitle, main[0])).has_value(); }));
+    tool_->act({{"op", "savefile"}, {"hwnd", (*files)["hwnd"]}, {"path", taken.string()}});
+    auto prompt = tool_->waitMessageBox();
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ((*prompt)["owner"], (*files)["hwnd"]);
+    if (fileDialog)
+        EXPECT_TRUE(waitUntil([&] { return transientNamed((*prompt)["title"], *fileDialog).has_value(); }));
+    tool_->answer(*prompt, "No");
+    tool_->act({{"op", "cancelfile"}, {"hwnd", (*files)["hwnd"]}});
+}
+
 TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithoutAWindowManager)
 {
     stopProcess(windowManager_);
@@ -330,6 +412,58 @@ TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithou
         const json where = tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}});
         return where["x"].get<int>() + where["w"].get<int>() <= 0 && where["y"].get<int>() + where["h"].get<int>() <= 0;
     })) << tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}}).dump();
+}
+
+// The poll tool's graph while it polls snmpd at one second: two panels with a line each and the
+// name of the variable that has no number, in a screenshot for the README.
+TEST_F(UnderAWindowManager, PollGraphDrawsTwoLinesAndNamesTheTextRow)
+{
+    Agent agent(dirs_);
+    dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\nlab-agent=127.0.0.1," + std::to_string(agent.port()) +
+                                           ",500,0,v1\n[Contexts]\npublic=\n[MIB Variables]\n"
+                                           "sysDescr=1.3.6.1.2.1.1.1.0,ds,ro\nsysUpTime=1.3.6.1.2.1.1.3.0,tt,ro\n"
+                                           "ifInOctets=1.3.6.1.2.1.2.2.1.10.1,c32,ro\n[Transport]\n"
+                                           "HostAddress=127.0.0.1\nTrapPort=" + std::to_string(freeUdpPort()) + "\n");
+    tool_ = std::make_unique<Program>("kv_poll", dirs_, onTheDisplay());
+    const int main = tool_->mainWindow("KV_POLL");
+    tool_->act({{"op", "move"}, {"hwnd", main}, {"x", 20}, {"y", 20}, {"w", 640}, {"h", 480}});
+    const int dialog = tool_->openDialog(main, kMenuAddress, "Object Selection");
+    // The dialog goes beside the main window, so that the graph shows whole.
+    tool_->act({{"op", "move"}, {"hwnd", dialog}, {"x", 700}, {"y", 20}, {"w", 540}, {"h", 360}});
+    tool_->choose(dialog, kAgentCombo, "lab-agent");
+    tool_->choose(dialog, kCommunityCombo, "public");
+    tool_->choose(dialog, kFirstRowCombo, "sysUpTime");
+    tool_->choose(dialog, 1009, "ifInOctets");
+    tool_->choose(dialog, 1011, "sysDescr");
+    tool_->type(dialog, 1016, "1");
+    tool_->click(dialog, 1);
+    ASSERT_TRUE(tool_->waitControl(dialog, 1020, [](const json &c) { return std::stoi(c["text"].get<std::string>()) >= 8; }, 20s));
+
+    const json panels = tool_->act({{"op", "graph"}, {"hwnd", main}, {"id", 200}})["panels"];
+    ASSERT_EQ(panels.size(), 3u) << panels.dump();
+    for (int i : {0, 1}) {
+        int points = 0;
+        for (const json &point : panels[i]["points"])
+            points += point.contains("v");
+        EXPECT_GE(points, 6) << panels[i].dump();
+    }
+    EXPECT_EQ(panels[2]["name"], "sysDescr");
+    EXPECT_EQ(panels[2]["kind"], "text");
+    screenshot("KV_POLL", "kv_poll-graph");
+    tool_->click(dialog, 1);
+
+    // Both lines are on the picture: the first panel's dark blue and the second's dark red.
+    const QImage picture(QString::fromStdString((fs::path(KV_BUILD_DIR) / "screenshots" / "kv_poll-graph.png").string()));
+    ASSERT_FALSE(picture.isNull());
+    int blue = 0, red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            blue += c.blue() > 150 && c.red() < 80 && c.green() < 80;
+            red += c.red() > 150 && c.blue() < 80 && c.green() < 80;
+        }
+    EXPECT_GT(blue, 30);
+    EXPECT_GT(red, 30);
 }
 
 TEST_F(UnderAWindowManager, TheStatusCheckerReopensWhereAndAsLargeAsItWasLeft)

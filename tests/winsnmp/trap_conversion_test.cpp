@@ -29,37 +29,29 @@ kv::snmp::Pdu v1Trap(std::int32_t generic, std::int32_t specific)
 TEST(TrapConversion, BindingsInSnmpV2Order)
 {
     const auto trap = toV2Trap(v1Trap(6, 3));
-    ASSERT_TRUE(trap);
-    EXPECT_EQ(trap->type, SNMP_PDU_TRAP);
-    ASSERT_EQ(trap->bindings.size(), 4u);
-    EXPECT_EQ(trap->bindings[0].name, kSysUpTime0);
-    EXPECT_EQ(trap->bindings[0].value.syntax, SNMP_SYNTAX_TIMETICKS);
-    EXPECT_EQ(trap->bindings[0].value.unsignedValue, 12345u);
-    EXPECT_EQ(trap->bindings[1].name, kSnmpTrapOid0);
-    EXPECT_EQ(trap->bindings[1].value.oid, (Ids{1, 3, 6, 1, 4, 1, 999, 0, 3}));
-    EXPECT_EQ(trap->bindings[2].name, (Ids{1, 3, 6, 1, 4, 1, 999, 1}));
-    EXPECT_EQ(trap->bindings[2].value.bytes, (std::vector<std::uint8_t>{'h', 'i'}));
-    EXPECT_EQ(trap->bindings[3].name, (Ids{1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0}));
-    EXPECT_EQ(trap->bindings[3].value.oid, (Ids{1, 3, 6, 1, 4, 1, 999}));
-    EXPECT_TRUE(isWellFormedV2Trap(*trap));
+    EXPECT_EQ(trap.type, SNMP_PDU_TRAP);
+    ASSERT_EQ(trap.bindings.size(), 4u);
+    EXPECT_EQ(trap.bindings[0].name, kSysUpTime0);
+    EXPECT_EQ(trap.bindings[0].value.syntax, SNMP_SYNTAX_TIMETICKS);
+    EXPECT_EQ(trap.bindings[0].value.unsignedValue, 12345u);
+    EXPECT_EQ(trap.bindings[1].name, kSnmpTrapOid0);
+    EXPECT_EQ(trap.bindings[1].value.oid, (Ids{1, 3, 6, 1, 4, 1, 999, 0, 3}));
+    EXPECT_EQ(trap.bindings[2].name, (Ids{1, 3, 6, 1, 4, 1, 999, 1}));
+    EXPECT_EQ(trap.bindings[2].value.bytes, (std::vector<std::uint8_t>{'h', 'i'}));
+    EXPECT_EQ(trap.bindings[3].name, (Ids{1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0}));
+    EXPECT_EQ(trap.bindings[3].value.oid, (Ids{1, 3, 6, 1, 4, 1, 999}));
 }
 
-TEST(TrapConversion, GenericTrapsBecomeStandardIdentifiers)
+TEST(TrapConversion, GenericTrapsBecomeStandardIdentifiersWhateverTheirNumber)
 {
-    for (std::int32_t generic = 0; generic < 6; ++generic) {
+    // Numbers outside 0 to 5 (6 is enterprise-specific) give identifiers that name no known
+    // trap; a negative one is taken as an unsigned 32-bit number.
+    const std::pair<std::int32_t, std::uint32_t> cases[] = {
+        {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {7, 8}, {100, 101}, {-1, 0}, {-2, 0xFFFFFFFFu},
+    };
+    for (const auto &[generic, last] : cases) {
         const auto trap = toV2Trap(v1Trap(generic, 77));
-        ASSERT_TRUE(trap);
-        EXPECT_EQ(trap->bindings[1].value.oid, (Ids{1, 3, 6, 1, 6, 3, 1, 1, 5, static_cast<std::uint32_t>(generic + 1)}));
+        EXPECT_EQ(trap.bindings[1].value.oid, (Ids{1, 3, 6, 1, 6, 3, 1, 1, 5, last})) << generic;
+        EXPECT_EQ(trap.bindings.size(), 4u);
     }
-    EXPECT_FALSE(toV2Trap(v1Trap(7, 0)));
-    EXPECT_FALSE(toV2Trap(v1Trap(-1, 0)));
-}
-
-TEST(TrapConversion, SnmpV2TrapMustStartWithUpTimeAndTrapOid)
-{
-    auto trap = *toV2Trap(v1Trap(0, 0));
-    std::swap(trap.bindings[0], trap.bindings[1]);
-    EXPECT_FALSE(isWellFormedV2Trap(trap));
-    trap.bindings.clear();
-    EXPECT_FALSE(isWellFormedV2Trap(trap));
 }

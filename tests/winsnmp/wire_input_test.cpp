@@ -80,17 +80,41 @@ TEST_F(WireInput, BadTrapsAreDroppedAndCounted)
     trailing.push_back(0);
     expectDroppedAsTrap(trailing, "trailing bytes");
 
-    auto v1Generic9 = trapMessage(kv::snmp::Version::V1, SNMP_PDU_V1TRAP);
-    v1Generic9.pdu.genericTrap = 9;
-    expectDroppedAsTrap(kv::snmp::encode(v1Generic9), "generic trap out of range");
-    auto v2WithoutUpTime = trapMessage(kv::snmp::Version::V2c, SNMP_PDU_TRAP);
-    v2WithoutUpTime.pdu.bindings.erase(v2WithoutUpTime.pdu.bindings.begin());
-    expectDroppedAsTrap(kv::snmp::encode(v2WithoutUpTime), "SNMPv2 trap without sysUpTime.0");
+    auto noBinding = trapMessage(kv::snmp::Version::V2c, SNMP_PDU_TRAP);
+    noBinding.pdu.bindings.clear();
+    expectDroppedAsTrap(kv::snmp::encode(noBinding), "SNMPv2 trap with no binding");
+    noBinding.pdu.type = SNMP_PDU_INFORM;
+    expectDroppedAsTrap(kv::snmp::encode(noBinding), "inform with no binding");
     auto response = trapMessage(kv::snmp::Version::V1, SNMP_PDU_RESPONSE);
     expectDroppedAsTrap(kv::snmp::encode(response), "a response on the trap path");
 
     pumpFor(200ms);
     EXPECT_EQ(library_->notifications(), 0);
+}
+
+TEST_F(WireInput, AFilterOnTheNotificationReadsOnlyTheBindingsATrapHas)
+{
+    // A second session takes only traps under an enterprise; the first takes every trap.
+    const HSNMP_SESSION filtered = SnmpOpen(library_->window(), kNotification);
+    smiOID enterprise{};
+    ASSERT_NE(SnmpStrToOid("1.3.6.1.4.1.999", &enterprise), SNMPAPI_FAILURE);
+    ASSERT_EQ(SnmpRegister(filtered, 0, 0, 0, &enterprise, SNMPAPI_ON), SNMPAPI_SUCCESS);
+    SnmpFreeDescriptor(SNMP_SYNTAX_OID, &enterprise);
+
+    auto oneBinding = trapMessage(kv::snmp::Version::V2c, SNMP_PDU_TRAP);
+    oneBinding.pdu.bindings.resize(1);
+    auto noIdentifier = trapMessage(kv::snmp::Version::V2c, SNMP_PDU_TRAP);
+    noIdentifier.pdu.bindings[1].value = {};
+    noIdentifier.pdu.bindings[1].value.syntax = SNMP_SYNTAX_INT;
+    for (const auto &message : {oneBinding, noIdentifier}) {
+        const auto bytes = kv::snmp::encode(message);
+        deliverTrap(bytes.data(), bytes.size(), "127.0.0.1");
+    }
+    ASSERT_TRUE(library_->waitNotifications(2));
+    EXPECT_TRUE(receive(library_->session()));
+    EXPECT_TRUE(receive(library_->session()));
+    EXPECT_FALSE(receive(filtered)) << "neither names a notification under the enterprise";
+    SnmpClose(filtered);
 }
 
 TEST_F(WireInput, UnaskedResponsesAreDropped)
@@ -127,10 +151,10 @@ TEST_F(WireInput, RandomBytesNeverReachASession)
         deliverResponse(bytes.data(), bytes.size(), "127.0.0.1", 161);
         deliverTrap(bytes.data(), bytes.size(), "127.0.0.1");
     }
-    // Flipped bytes may leave a trap well-formed; each one delivered is a whole trap.
+    // Flipped bytes may leave a trap decodable; each one delivered has something to show.
     pumpFor(100ms);
     while (const auto trap = receive(library_->session())) {
         EXPECT_EQ(trap->type, SNMP_PDU_TRAP);
-        EXPECT_GE(trap->bindings.size(), 2u);
+        EXPECT_GE(trap->bindings.size(), 1u);
     }
 }
