@@ -218,6 +218,8 @@ Decoded decode(const std::uint8_t *data, std::size_t size)
         Bytes encrypted;
         if (DecodeError error = readOctets(fields, encrypted); error != DecodeError::None)
             return fail(error);
+        if (encrypted.empty())
+            return fail(DecodeError::BadValue);
         message.encrypted.assign(encrypted.begin(), encrypted.end());
     } else {
         ScopedPdu &scoped = message.scoped.emplace();

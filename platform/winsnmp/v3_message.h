@@ -73,7 +73,8 @@ struct Decoded {
     std::size_t authOffset = 0;
 };
 // Refuses another version or security model, flags with privacy but no authentication, a
-// msgID or maximum size out of range, and an engine ID or user name over 32 bytes.
+// msgID or maximum size out of range, an engine ID or user name over 32 bytes, and an empty
+// encryption.
 Decoded decode(const std::uint8_t *data, std::size_t size);
 
 // True when the bytes start as an SNMPv3 message (version 3), for telling the versions apart
