@@ -1,10 +1,15 @@
 // A trap storm: 100,000 SNMPv1 traps sent by another process at a fixed rate to the helper's
 // trap port while kv_traps logs them (its dialog open), and the same traps at the same rate to
-// snmptrapd in the same run. Prints how many each logged, their ratio, and the receiver's
-// memory before and after. Targets: nothing lost at 20,000 per second; at 50,000 per second
-// fewer lost than snmptrapd loses; memory that does not grow with the number of traps.
+// snmptrapd -X in the same run. Prints how many each logged, the CPU time each spent per trap
+// logged (kv_traps alone, and with the helper that hands it the traps) and their ratio, and
+// the receiver's resident memory before the storm and once it has drained. Targets: none of
+// 100,000 traps at 100,000 per second lost (as root, where the helper's trap socket gets its
+// 16 MB receive buffer); memory back within 2 MB of where it was; kv_traps's CPU per trap at
+// or below snmptrapd's.
 //
-// Usage: trap_storm_bench [count [rate...]]    (default: 100000 20000 50000)
+// Every rate is run three times; the medians close its figures.
+//
+// Usage: trap_storm_bench [count [rate...]]    (default: 100000 100000)
 //        trap_storm_bench --send <port> <count> <rate>    (the sending process)
 #include "platform/winsnmp/ber.h"
 
@@ -15,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,6 +36,7 @@ namespace {
 constexpr int kMenuLog = 40010;
 constexpr int kMenuReceiveTraps = 40015;
 constexpr int kTrapCountField = 1033;
+constexpr int kRuns = 3;
 
 std::vector<std::uint8_t> v1Trap(std::uint32_t index)
 {
@@ -96,6 +103,48 @@ std::size_t occurrences(const std::string &text, const std::string &word)
     return count;
 }
 
+// User and system CPU time the process has used so far, in seconds.
+double cpuSeconds(int pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    // After the command come state (3) ... utime (14) and stime (15).
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14)
+            user = std::stoull(field);
+        if (index == 15)
+            system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The kv_wsock helper that serves this run's runtime directory; -1 when none does.
+int helperPid(const TestDirs &dirs)
+{
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (readFile(entry.path() / "comm").rfind("kv_wsock", 0) != 0)
+            continue;
+        if (readFile(entry.path() / "environ").find("XDG_RUNTIME_DIR=" + dirs.runtime().string() + '\0') !=
+            std::string::npos)
+            return std::stoi(pid);
+    }
+    return -1;
+}
+
+// Microseconds of CPU per trap logged.
+double perTrapUs(double seconds, std::size_t logged)
+{
+    return logged ? seconds * 1e6 / double(logged) : 0.0;
+}
+
 long residentKb(int pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -132,7 +181,14 @@ void runSender(const TestDirs &dirs, int port, int count, int rate)
         throw std::runtime_error("the sending process failed");
 }
 
-void runAt(int count, int rate)
+// What one run measured.
+struct StormFigures {
+    std::size_t lost = 0;
+    double receiverUs = 0, kitUs = 0, sinkUs = 0;
+    long memoryKb = 0; // resident memory once drained, above what it was before
+};
+
+StormFigures runAt(int count, int rate)
 {
     std::cout << "\n" << count << " SNMPv1 traps at " << rate << " per second\n";
     TestDirs dirs;
@@ -155,31 +211,84 @@ void runAt(int count, int rate)
     auto dialog = receiver.waitWindowTitled("Trap Information");
     if (!dialog || !waitUntil([&] { return udpPortBound(trapPort); }))
         throw std::runtime_error("the dialog or the trap port did not open");
-    std::this_thread::sleep_for(500ms);
+    // The receiver has settled, and so has the local database (a file changed in the last
+    // seconds is read anew at every lookup).
+    std::this_thread::sleep_for(4s);
 
+    const int helper = helperPid(dirs);
     const long before = residentKb(receiver.pid());
+    const double receiverCpuBefore = cpuSeconds(receiver.pid());
+    const double helperCpuBefore = cpuSeconds(helper);
     const auto started = Clock::now();
     runSender(dirs, trapPort, count, rate);
     const auto [logged, done] =
         settledCount([&] { return occurrences(readFile(logPath), "Trap received: "); }, static_cast<std::size_t>(count));
     const double took = std::chrono::duration<double>(done - started).count();
+    const double receiverCpu = cpuSeconds(receiver.pid()) - receiverCpuBefore;
+    const double helperCpu = cpuSeconds(helper) - helperCpuBefore;
+    std::this_thread::sleep_for(1s);
     const long after = residentKb(receiver.pid());
     auto shownCount = receiver.control((*dialog)["hwnd"], kTrapCountField);
 
     TrapSink sink(dirs);
+    const double sinkCpuBefore = cpuSeconds(sink.pid());
     runSender(dirs, sink.port(), count, rate);
     const std::size_t sinkLogged = settledCount([&] { return sink.traps().size(); }, static_cast<std::size_t>(count)).first;
+    const double sinkCpu = cpuSeconds(sink.pid()) - sinkCpuBefore;
 
+    const double receiverUs = perTrapUs(receiverCpu, logged);
+    const double kitUs = perTrapUs(receiverCpu + helperCpu, logged);
+    const double sinkUs = perTrapUs(sinkCpu, sinkLogged);
     std::cout << "  kv_traps:  " << logged << " reports logged (" << count - static_cast<long>(logged)
               << " lost), the last within " << took << " s of the start; the dialog counts "
               << (shownCount ? (*shownCount)["text"].get<std::string>() : "?") << "\n";
     std::cout << "  snmptrapd: " << sinkLogged << " traps logged (" << count - static_cast<long>(sinkLogged)
               << " lost)\n";
-    std::cout << "  ratio kv_traps / snmptrapd: " << (sinkLogged ? double(logged) / double(sinkLogged) : 0.0) << "\n";
-    std::cout << "  kv_traps resident memory: " << before << " kB before, " << after << " kB after\n";
+    std::cout << "  ratio logged kv_traps / snmptrapd: " << (sinkLogged ? double(logged) / double(sinkLogged) : 0.0)
+              << "\n";
+    std::cout << "  CPU per trap: kv_traps " << receiverUs << " us (with kv_wsock " << kitUs << " us), snmptrapd -X "
+              << sinkUs << " us; ratio kv_traps / snmptrapd " << (sinkUs > 0 ? receiverUs / sinkUs : 0.0)
+              << " (with kv_wsock " << (sinkUs > 0 ? kitUs / sinkUs : 0.0) << ")\n";
+    std::cout << "  kv_traps resident memory: " << before << " kB before, " << after << " kB once drained ("
+              << after - before << " kB more)\n";
     const std::string helperLog = readFile(dirs.windir() / "KV_WSOCK.LOG");
     if (!helperLog.empty())
         std::cout << "  helper log:\n" << helperLog;
+    return {.lost = static_cast<std::size_t>(count) - logged,
+            .receiverUs = receiverUs,
+            .kitUs = kitUs,
+            .sinkUs = sinkUs,
+            .memoryKb = after - before};
+}
+
+template <typename T>
+T median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs the storm several times and prints the medians.
+void runMedian(int count, int rate, int runs)
+{
+    std::vector<StormFigures> figures;
+    for (int run = 0; run < runs; ++run)
+        figures.push_back(runAt(count, rate));
+    const auto of = [&](auto field) {
+        std::vector<std::decay_t<decltype(figures[0].*field)>> values;
+        for (const StormFigures &f : figures)
+            values.push_back(f.*field);
+        return median(values);
+    };
+    const double receiverUs = of(&StormFigures::receiverUs);
+    const double kitUs = of(&StormFigures::kitUs);
+    const double sinkUs = of(&StormFigures::sinkUs);
+    std::cout << "\nmedians of " << runs << " runs, " << count << " traps at " << rate << " per second:\n"
+              << "  kv_traps lost " << of(&StormFigures::lost) << "; memory once drained "
+              << of(&StormFigures::memoryKb) << " kB above before\n"
+              << "  CPU per trap: kv_traps " << receiverUs << " us (with kv_wsock " << kitUs << " us), snmptrapd -X "
+              << sinkUs << " us; ratio kv_traps / snmptrapd " << (sinkUs > 0 ? receiverUs / sinkUs : 0.0)
+              << " (with kv_wsock " << (sinkUs > 0 ? kitUs / sinkUs : 0.0) << ")\n";
 }
 
 } // namespace
@@ -194,9 +303,9 @@ int main(int argc, char **argv)
         for (int i = 2; i < argc; ++i)
             rates.push_back(std::atoi(argv[i]));
         if (rates.empty())
-            rates = {20000, 50000};
+            rates = {100000};
         for (int rate : rates)
-            runAt(count, rate);
+            runMedian(count, rate, kRuns);
         return 0;
     } catch (const std::exception &e) {
         std::cerr << "trap_storm_bench: " << e.what() << "\n";

@@ -2,6 +2,7 @@
 // Windows directory. Included through platform/windows.h.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ std::string windowsDirectory();
 std::string windowsDirectoryLocation();
 // The folder of the running program's executable.
 std::string programDirectory();
+// The user's private runtime folder of the kit, where what the programs of one user share
+// while they run lives (the hub, the cascade of new windows): $XDG_RUNTIME_DIR/kv_wsnmp, else
+// /tmp/kv_wsnmp-<uid>; created with mode 0700 when missing. nullopt when it cannot be made, or
+// when what is there is not a directory owned by this user and closed to others (a directory
+// another user could reach is never used).
+std::optional<std::string> runtimeDirectory();
 // The kit's shared files (help pages, icons, the sample local database): $KV_SHARE_DIR, else
 // share/kv-winsnmp beside the program's bin/ folder, in an installed prefix as in the build tree.
 std::string shareDirectory();

@@ -1,6 +1,7 @@
-// The private-profile calls over ProfileFile: every read loads the file anew, every write
-// rewrites it atomically.
+// The private-profile calls over ProfileFile: every read sees the file as it stands (through
+// the read cache), every write rewrites it atomically.
 #include "platform/windows.h"
+#include "platform/kernel/profile_cache.h"
 #include "platform/kernel/profile_file.h"
 
 #include <algorithm>
@@ -175,7 +176,7 @@ std::string profilePath(const std::string &fileName)
 
 std::vector<std::string> profileSectionKeys(const std::string &section, const std::string &fileName)
 {
-    return ProfileFile::load(profilePath(fileName)).keys(section);
+    return cachedProfile(fileName).keys(section);
 }
 
 } // namespace kv::kernel
@@ -187,13 +188,11 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
 {
     if (!fileName)
         return kv::kernel::copyCut(defaultValue ? defaultValue : "", buffer, bufferSize);
-    using kv::kernel::ProfileFile;
-    const ProfileFile file = ProfileFile::load(kv::kernel::profilePath(fileName));
     if (!section)
-        return kv::kernel::copyNameList(file.sections(), buffer, bufferSize);
+        return kv::kernel::copyNameList(kv::kernel::cachedProfile(fileName).sections(), buffer, bufferSize);
     if (!key)
-        return kv::kernel::copyNameList(file.keys(section), buffer, bufferSize);
-    const std::optional<std::string> value = file.value(section, key);
+        return kv::kernel::copyNameList(kv::kernel::cachedProfile(fileName).keys(section), buffer, bufferSize);
+    const std::optional<std::string> value = kv::kernel::cachedProfileValue(fileName, section, key);
     return kv::kernel::copyCut(value ? *value : std::string(defaultValue ? defaultValue : ""), buffer,
                                bufferSize);
 }
@@ -204,8 +203,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 {
     if (!section || !key || !fileName)
         return static_cast<UINT>(defaultValue);
-    const std::optional<std::string> value =
-        kv::kernel::ProfileFile::load(kv::kernel::profilePath(fileName)).value(section, key);
+    const std::optional<std::string> value = kv::kernel::cachedProfileValue(fileName, section, key);
     if (!value)
         return static_cast<UINT>(defaultValue);
     const char *p = value->c_str();
@@ -242,5 +240,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         return TRUE;
     if (after.empty() && before.empty())
         return TRUE; // deleting from a missing file creates nothing
-    return replaceFile(path, after, isPrivateProfile(path)) ? TRUE : FALSE;
+    const bool replaced = replaceFile(path, after, isPrivateProfile(path));
+    forgetCachedProfiles();
+    return replaced ? TRUE : FALSE;
 }

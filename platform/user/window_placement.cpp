@@ -8,6 +8,14 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace kv::user {
 
 namespace {
@@ -31,17 +39,52 @@ bool shownNormally(const QWidget *widget) {
     return widget->isVisible() && !widget->isMinimized() && !widget->isMaximized();
 }
 
+// The cascade: kCascadeSteps places, kCascadeStep pixels apart, the first one step from the
+// screen's top left.
+constexpr int kCascadeSteps = 8;
+constexpr int kCascadeStep = 24;
+
+// The cascade's next place (0 to kCascadeSteps - 1), shared by every program of the user: kept
+// in the runtime folder and taken under a lock, so that programs started together each take a
+// place of their own. Without a runtime folder the program keeps a cascade of its own.
+int nextCascadeStep(bool advance) {
+    static int ownStep = 0;
+    std::optional<std::string> folder = kv::kernel::runtimeDirectory();
+    int fd = folder ? ::open((*folder + "/cascade").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+    if (fd < 0) {
+        int step = ownStep;
+        if (advance)
+            ownStep = (ownStep + 1) % kCascadeSteps;
+        return step;
+    }
+    ::flock(fd, LOCK_EX);
+    char text[16] = {};
+    ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+    int step = got > 0 ? std::atoi(text) : 0;
+    if (step < 0 || step >= kCascadeSteps)
+        step = 0;
+    if (advance) {
+        const std::string next = std::to_string((step + 1) % kCascadeSteps);
+        // A cascade that cannot be written stays where it is; the window opens all the same.
+        if (::ftruncate(fd, 0) == 0) {
+            [[maybe_unused]] ssize_t written = ::pwrite(fd, next.data(), next.size(), 0);
+        }
+    }
+    ::close(fd);
+    return step;
+}
+
 } // namespace
 
 bool isDefaultCoordinate(int value) { return (value & 0xFFFF) == 0x8000; }
 
-// Where CW_USEDEFAULT puts a new top-level window: cascaded from the top left, three
-// quarters of the screen in size, as the original does.
-QRect defaultPlacement(int x, int y, int w, int h) {
-    static int cascade = 0;
+// Where CW_USEDEFAULT puts a new top-level window: the next step of the user's cascade from
+// the top left, three quarters of the screen in size, as the original does. A window created
+// minimised covers nothing and leaves the cascade where it is.
+QRect defaultPlacement(int x, int y, int w, int h, DWORD style) {
     QRect screen = availableScreen();
     if (isDefaultCoordinate(x)) {
-        int step = (cascade++ % 8) * 24;
+        int step = (nextCascadeStep((style & WS_MINIMIZE) == 0) + 1) * kCascadeStep;
         x = screen.left() + step;
         y = screen.top() + step;
     }

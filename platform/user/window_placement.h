@@ -14,8 +14,9 @@ namespace kv::user {
 // Whether a coordinate of CreateWindow is CW_USEDEFAULT.
 bool isDefaultCoordinate(int value);
 
-// The rectangle of a new top-level window; CW_USEDEFAULT coordinates are filled in.
-QRect defaultPlacement(int x, int y, int width, int height);
+// The rectangle of a new top-level window of the style; CW_USEDEFAULT coordinates are
+// filled in, the position from the cascade that every program of the user shares.
+QRect defaultPlacement(int x, int y, int width, int height, DWORD style);
 
 // Places a window: a child relative to its parent's client area, a top-level window on the
 // screen with its frame included.

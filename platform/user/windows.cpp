@@ -140,7 +140,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
 
     QRect r = child ? QRect(isDefaultCoordinate(x) ? 0 : x, isDefaultCoordinate(y) ? 0 : y,
                             isDefaultCoordinate(width) ? 0 : width, isDefaultCoordinate(height) ? 0 : height)
-                    : defaultPlacement(x, y, width, height);
+                    : defaultPlacement(x, y, width, height, style);
     place(w, r);
 
     if (!child) {

@@ -38,8 +38,13 @@ bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size
     if (fd_ < 0)
         return false;
     const std::uint32_t length = static_cast<std::uint32_t>(size + 1);
-    if (outputStart_ == output_.size()) {
-        output_.clear();
+    // What the peer took is dropped once it is half the buffer, so a peer that keeps up but
+    // never quite catches up does not grow it; a buffer a burst made large is given back.
+    if (outputStart_ == output_.size() && output_.capacity() > kKeptOutputCapacity) {
+        output_ = {};
+        outputStart_ = 0;
+    } else if (outputStart_ > 0 && outputStart_ >= output_.size() / 2) {
+        output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(outputStart_));
         outputStart_ = 0;
     }
     const auto *lengthBytes = reinterpret_cast<const std::uint8_t *>(&length);
@@ -82,6 +87,8 @@ void FramedSocket::onWritable()
         closeConnection();
 }
 
+// One chunk at a time: what is read is bounded, and a socket with more to give is readable
+// again at the event loop's next turn.
 bool FramedSocket::readAvailable()
 {
     std::uint8_t chunk[65536];
@@ -89,10 +96,7 @@ bool FramedSocket::readAvailable()
         const ssize_t count = ::recv(fd_, chunk, sizeof chunk, 0);
         if (count > 0) {
             reader_.append(chunk, static_cast<std::size_t>(count));
-            // A short read has drained the socket; asking again would only give EAGAIN.
-            if (static_cast<std::size_t>(count) < sizeof chunk)
-                return true;
-            continue;
+            return true;
         }
         if (count == 0)
             return false;
@@ -104,8 +108,12 @@ bool FramedSocket::readAvailable()
 
 void FramedSocket::dispatchFrames()
 {
-    while (auto frame = reader_.next())
+    while (!readingPaused_ && fd_ >= 0) {
+        auto frame = reader_.next();
+        if (!frame)
+            break;
         onFrame_(*frame);
+    }
     if (reader_.malformed())
         closeConnection(CloseReason::Malformed);
 }
@@ -118,6 +126,23 @@ void FramedSocket::onReadable()
     dispatchFrames();
     if (!open)
         closeConnection();
+}
+
+void FramedSocket::pauseReading(bool paused)
+{
+    if (paused == readingPaused_ || fd_ < 0)
+        return;
+    readingPaused_ = paused;
+    if (readNotifier_)
+        readNotifier_->setEnabled(!paused);
+    if (paused)
+        return;
+    // Frames read before the pause are handed over from the event loop, not from the caller
+    // that ended it; the socket may have nothing more to make it readable.
+    QTimer::singleShot(0, [this, alive = alive_] {
+        if (*alive && fd_ >= 0 && !readingPaused_)
+            dispatchFrames();
+    });
 }
 
 std::optional<hub::Frame> FramedSocket::waitFor(hub::FrameType type, std::chrono::milliseconds timeout)

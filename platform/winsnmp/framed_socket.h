@@ -23,6 +23,8 @@ public:
     using CloseHandler = std::function<void()>;
 
     static constexpr std::size_t kMaxBacklog = 16 * 1024 * 1024;
+    // An output buffer drained whole keeps no more than this.
+    static constexpr std::size_t kKeptOutputCapacity = 256 * 1024;
 
     // Why the connection ended, for the hub's report.
     enum class CloseReason { Open, Ended, Malformed, Backlog };
@@ -41,6 +43,10 @@ public:
     // Blocks (flushing the output first) until a frame of the type arrives, handing every other
     // frame to the frame handler meanwhile; nullopt on time-out or when the connection ends.
     std::optional<hub::Frame> waitFor(hub::FrameType type, std::chrono::milliseconds timeout);
+
+    // Stops handing frames over (and reading what the peer sends, which then waits with the
+    // peer) until called with false; frames already read are handed over first then.
+    void pauseReading(bool paused);
 
     bool isOpen() const { return fd_ >= 0; }
     // Bytes queued for the peer and not yet taken.
@@ -77,6 +83,7 @@ private:
     hub::FrameReader reader_;
     std::vector<std::uint8_t> output_;
     std::size_t outputStart_ = 0;
+    bool readingPaused_ = false;
     CloseReason closeReason_ = CloseReason::Open;
     std::size_t backlogAtClose_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -142,6 +142,14 @@ void HubClient::onFrame(const hub::Frame &frame)
         addIds(frame);
     else
         deliverFrame(frame);
+    if (socket_ && Library::instance().queuedArrivals() >= kMaxQueuedArrivals)
+        socket_->pauseReading(true);
+}
+
+void HubClient::arrivalsTaken()
+{
+    if (socket_ && Library::instance().queuedArrivals() <= kMaxQueuedArrivals / 2)
+        socket_->pauseReading(false);
 }
 
 void HubClient::addIds(const hub::Frame &frame)

@@ -27,6 +27,9 @@ public:
     static constexpr int kIdWaitMs = 1000;
     static constexpr std::size_t kIdLowWater = hub::kIdBatch / 2; // more are asked for below this
     static constexpr std::size_t kReleaseBatch = 64;             // given back at once from this many
+    // No more is taken from the hub while this many arrivals wait for their programs to
+    // receive them; what comes meanwhile waits with the hub. Reading goes on at half of it.
+    static constexpr std::size_t kMaxQueuedArrivals = 256;
 
     static HubClient &instance();
 
@@ -40,6 +43,9 @@ public:
     // A new registration is always told, so that a trap port that could not be opened before is
     // asked for again.
     bool announceTrapInterest(bool newRegistration = false);
+    // A program took arrivals out of its inbox (or closed a session with its inbox): reading
+    // from the hub goes on once there is room again.
+    void arrivalsTaken();
     // The usage summed over every library copy the hub serves.
     std::optional<KvWSnmpStatus> queryStatus();
 

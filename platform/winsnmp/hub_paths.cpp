@@ -1,27 +1,10 @@
 #include "platform/winsnmp/hub_paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
+#include "platform/windows.h"
 
 namespace kv::winsnmp {
 
-std::optional<std::string> hubDirectory()
-{
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string directory = (runtime && *runtime) ? std::string(runtime) + "/kv_wsnmp"
-                                                        : "/tmp/kv_wsnmp-" + std::to_string(getuid());
-    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::nullopt;
-    struct stat info {};
-    if (lstat(directory.c_str(), &info) != 0)
-        return std::nullopt;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 0077) != 0)
-        return std::nullopt;
-    return directory;
-}
+std::optional<std::string> hubDirectory() { return kv::kernel::runtimeDirectory(); }
 
 std::string hubSocketPath(const std::string &directory) { return directory + "/hub"; }
 std::string hubLockPath(const std::string &directory) { return directory + "/hub.lock"; }

@@ -7,9 +7,8 @@
 
 namespace kv::winsnmp {
 
-// $XDG_RUNTIME_DIR/kv_wsnmp, else /tmp/kv_wsnmp-<uid>; created with mode 0700 when missing.
-// nullopt when it cannot be made, or when what is there is not a directory owned by this user
-// and closed to others (a directory another user could reach is never used).
+// The user's private runtime folder (kv::kernel::runtimeDirectory); nullopt when there is none
+// that only this user can reach.
 std::optional<std::string> hubDirectory();
 
 std::string hubSocketPath(const std::string &directory);

@@ -10,12 +10,12 @@ constexpr std::size_t kPortField = 2;
 
 } // namespace
 
+// The frames taken are dropped before more bytes come, so the buffer holds no more than the
+// frames not taken yet: a stream that never ends on a frame boundary does not grow it.
 void FrameReader::append(const std::uint8_t *data, std::size_t size)
 {
-    if (start_ == input_.size()) {
-        input_.clear();
-        start_ = 0;
-    }
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(start_));
+    start_ = 0;
     input_.insert(input_.end(), data, data + size);
 }
 

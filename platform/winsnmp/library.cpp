@@ -59,6 +59,13 @@ std::size_t Library::registrationCount()
     return count;
 }
 
+std::size_t Library::queuedArrivals()
+{
+    std::size_t count = 0;
+    sessions.forEach([&count](HSNMP_SESSION, const Session &session) { count += session.inbox.size(); });
+    return count;
+}
+
 KvWSnmpStatus Library::usage()
 {
     KvWSnmpStatus status{};

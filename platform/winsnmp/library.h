@@ -88,6 +88,8 @@ public:
     void releaseAll();
 
     std::size_t registrationCount();
+    // Arrivals waiting in every session's inbox.
+    std::size_t queuedArrivals();
     KvWSnmpStatus usage();
 
     int startCount = 0;

@@ -39,6 +39,7 @@ SNMPAPI_STATUS SnmpClose(HSNMP_SESSION session)
     PendingRequests::instance().dropSession(session);
     lib.releaseSessionObjects(session);
     lib.sessions.remove(session);
+    HubClient::instance().arrivalsTaken();
     lib.registrationUsage.set(lib.registrationCount());
     if (hadRegistrations && HubClient::instance().connected())
         HubClient::instance().announceTrapInterest();
@@ -60,6 +61,7 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
         return lib.fail(session, SNMPAPI_NOOP);
     Arrival arrival = std::move(record->inbox.front());
     record->inbox.pop_front();
+    HubClient::instance().arrivalsTaken();
     if (arrival.error != 0)
         return lib.fail(session, arrival.error);
 

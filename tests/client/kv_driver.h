@@ -213,6 +213,8 @@ public:
     std::string log() const;
     // The trap lines of the log, in arrival order.
     std::vector<std::string> traps() const;
+    // The snmptrapd process (a benchmark reads its CPU time).
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;

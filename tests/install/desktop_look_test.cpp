@@ -399,6 +399,21 @@ TEST_F(UnderAWindowManager, OwnedWindowsAreTransientForTheirOwner)
     tool_->act({{"op", "cancelfile"}, {"hwnd", (*files)["hwnd"]}});
 }
 
+// Main windows at the default position take the places of one cascade that every program of
+// the user shares: two programs started one after the other do not cover each other, and
+// none opens in the screen's corner.
+TEST_F(UnderAWindowManager, ProgramsStartedOneAfterTheOtherOpenAtDifferentPlaces)
+{
+    startGet(freeUdpPort());
+    Program set("kv_set", dirs_, onTheDisplay());
+    set.mainWindow("KV_SET");
+    std::optional<QRect> get, second;
+    ASSERT_TRUE(waitUntil([&] { return (get = frameOnScreen("KV_GET")) && (second = frameOnScreen("KV_SET")); }));
+    EXPECT_NE(get->topLeft(), second->topLeft());
+    for (const QRect &frame : {*get, *second})
+        EXPECT_NE(frame.topLeft(), QPoint(0, 0));
+}
+
 TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithoutAWindowManager)
 {
     stopProcess(windowManager_);

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +260,52 @@ TEST_F(ProfileTest, LocalDatabaseIsOwnerOnlyOtherFilesKeepTheUsualMode)
     EXPECT_TRUE(WritePrivateProfileString("Contexts", "private", "secret", "KV_WSNMP.INI"));
     EXPECT_EQ(mode("KV_WSNMP.INI"), 0600u);
     ::umask(previous);
+}
+
+// Reads of a file that has not changed for a while are served from memory: every way the file
+// can change is still seen by the very next read.
+TEST_F(ProfileTest, ASettledFileIsReadAgainAtOnceWhateverChangedIt)
+{
+    const struct {
+        const char *what;
+        std::function<void(const fs::path &folder)> change;
+        std::string after;
+    } cases[] = {
+        {"edited in place, the same size",
+         [](const fs::path &folder) {
+             std::fstream file(folder / "kv_wsnmp.ini", std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(6);
+             file << "two";
+         },
+         "two"},
+        {"replaced by another file",
+         [](const fs::path &folder) {
+             std::ofstream(folder / "new.ini", std::ios::binary) << "[S]\nk=new\n";
+             fs::rename(folder / "new.ini", folder / "kv_wsnmp.ini");
+         },
+         "new"},
+        {"removed", [](const fs::path &folder) { fs::remove(folder / "kv_wsnmp.ini"); }, "dflt"},
+        {"another spelling that comes first added",
+         [](const fs::path &folder) { std::ofstream(folder / "KV_WSNMP.INI", std::ios::binary) << "[S]\nk=lower\n"; },
+         "lower"},
+        {"written by this program",
+         [](const fs::path &) { WritePrivateProfileString("S", "k", "own", "KV_WSNMP.INI"); }, "own"},
+    };
+    std::vector<fs::path> folders;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        folders.push_back(windir_ / std::to_string(i));
+        fs::create_directory(folders.back());
+        std::ofstream(folders.back() / "kv_wsnmp.ini", std::ios::binary) << "[S]\nk=one\n";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500)); // until the files count as settled
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ::setenv("KV_WINDIR", folders[i].c_str(), 1);
+        EXPECT_EQ(read("S", "k"), "one");
+        EXPECT_EQ(read("s", "K"), "one");
+        cases[i].change(folders[i]);
+        EXPECT_EQ(read("S", "k"), cases[i].after);
+    }
 }
 
 TEST_F(ProfileTest, ProfileIntReadsLeadingDecimalDigits)

@@ -1,6 +1,7 @@
 // What the hub does not let pass, and what the helper's log says of it: datagrams at the trap
 // port that are no trap, connections that never speak, and programs that fall behind.
 #include "platform/winsnmp/ber.h"
+#include "platform/winsnmp/hub_client.h"
 #include "platform/winsnmp/hub_paths.h"
 
 #include "tests/winsnmp/library_session.h"
@@ -270,6 +271,35 @@ TEST_F(HubBounds, ProgramsThatDoNotReadAreCutOffAndTheOthersGetEveryTrap)
             ended += connection->endedByHub(100ms);
         EXPECT_EQ(ended, static_cast<int>(c.cuts));
     }
+}
+
+// A program that is slow to receive holds a bounded queue of what came for it (the rest waits
+// with the hub), and once it receives, it gets every trap, in the order sent.
+TEST_F(HubBounds, AProgramBehindQueuesABoundedNumberAndGetsEveryTrapOnceItReceives)
+{
+    constexpr int kTraps = 3000;
+    for (int i = 0; i < kTraps; ++i) {
+        sender_.send(v2Trap(1000 + i));
+        if (i % 100 == 99)
+            pumpFor(2ms); // the helper keeps up with the sender
+    }
+    pumpFor(1s);
+    const int queued = library_->notifications() - baseline_;
+    EXPECT_GT(queued, 0);
+    EXPECT_LE(queued, static_cast<int>(kv::winsnmp::HubClient::kMaxQueuedArrivals));
+
+    std::vector<smiINT32> received;
+    pumpUntil(
+        [&] {
+            while (auto trap = receive(library_->session()))
+                received.push_back(trap->requestId);
+            return received.size() >= kTraps;
+        },
+        20s);
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(kTraps));
+    for (int i = 0; i < kTraps; ++i)
+        ASSERT_EQ(received[static_cast<std::size_t>(i)], 1000 + i) << "trap " << i;
+    EXPECT_TRUE(entriesStartingWith(dirs_, "Hub Cut Off").empty());
 }
 
 TEST_F(HubBounds, AFloodOfOversizeDatagramsLeavesAFewLinesAndSummariesAndEveryTrapArrives)
