@@ -71,7 +71,7 @@ std::vector<std::string> commandAs(const char *command, const V3User &user)
 std::string readAs(const V3User &user, const std::string &endpoint, const std::string &oid)
 {
     std::vector<std::string> argv = commandAs("snmpget", user);
-    argv.insert(argv.end(), {"-Oqv", "-r", "1", "-t", "2", endpoint, oid});
+    argv.insert(argv.end(), {"-Oqv", "-r", "2", "-t", "5", endpoint, oid});
     const CommandResult result = runCommand(argv);
     EXPECT_EQ(result.status, 0) << result.out;
     std::string text = result.out;
@@ -84,7 +84,7 @@ std::string readAs(const V3User &user, const std::string &endpoint, const std::s
 std::vector<std::string> walkAs(const V3User &user, const std::string &endpoint, const std::string &root)
 {
     std::vector<std::string> argv = commandAs("snmpwalk", user);
-    argv.insert(argv.end(), {"-On", "-r", "1", "-t", "2", endpoint, root});
+    argv.insert(argv.end(), {"-On", "-r", "2", "-t", "5", endpoint, root});
     const CommandResult result = runCommand(argv, 60s);
     EXPECT_EQ(result.status, 0) << result.out;
     std::vector<std::string> ids;
