@@ -153,7 +153,7 @@ else
   case "$program" in
     kv_get) echo "Opening kv_get: choose Agent > Address..., pick rows and press Get." ;;
     kv_set) echo "Opening kv_set: choose Agent > Address..., the community private, pick sysLocation, type a new value and press Set." ;;
-    kv_poll) echo "Opening kv_poll: choose Agent > Address..., pick rows, a frequency and press Start." ;;
+    kv_poll) echo "Opening kv_poll: choose Agent > Address..., pick rows, a frequency and press Start; the main window draws the values." ;;
     kv_walk) echo "Opening kv_walk: choose Object > OID..., pick sysDescr and sysORUpTime.99 and press OK." ;;
     kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
     kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;

@@ -103,42 +103,6 @@ std::size_t occurrences(const std::string &text, const std::string &word)
     return count;
 }
 
-// User and system CPU time the process has used so far, in seconds.
-double cpuSeconds(int pid)
-{
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto end = stat.rfind(')');
-    if (end == std::string::npos)
-        return 0;
-    std::istringstream fields(stat.substr(end + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    // After the command come state (3) ... utime (14) and stime (15).
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14)
-            user = std::stoull(field);
-        if (index == 15)
-            system = std::stoull(field);
-    }
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-// The kv_wsock helper that serves this run's runtime directory; -1 when none does.
-int helperPid(const TestDirs &dirs)
-{
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (readFile(entry.path() / "comm").rfind("kv_wsock", 0) != 0)
-            continue;
-        if (readFile(entry.path() / "environ").find("XDG_RUNTIME_DIR=" + dirs.runtime().string() + '\0') !=
-            std::string::npos)
-            return std::stoi(pid);
-    }
-    return -1;
-}
-
 // Microseconds of CPU per trap logged.
 double perTrapUs(double seconds, std::size_t logged)
 {
@@ -215,7 +179,7 @@ StormFigures runAt(int count, int rate)
     // seconds is read anew at every lookup).
     std::this_thread::sleep_for(4s);
 
-    const int helper = helperPid(dirs);
+    const int helper = servingHelper(dirs);
     const long before = residentKb(receiver.pid());
     const double receiverCpuBefore = cpuSeconds(receiver.pid());
     const double helperCpuBefore = cpuSeconds(helper);

@@ -1,7 +1,9 @@
 // A walk of the agent's 1.3.6.1.2.1 subtree, one get-next outstanding at a time, through the
 // library, the hub and the helper, beside snmpwalk over the same subtree of the same agent in
 // the same run: the time per request of each and their ratio (target: at most 1.2 times
-// snmpwalk's). Each side walks kRuns times; the best run counts.
+// snmpwalk's). Each side walks kRuns times; the best run counts. Beside the times, the CPU
+// time per request over all runs of the library's process, of the helper and of snmpwalk,
+// which the machine's load sways far less.
 #include "common/winsnmp.h"
 
 #include "tests/client/kv_driver.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,7 +54,22 @@ bool waitNotification()
 struct Walk {
     int requests = 0;
     double seconds = 0;
+    double cpuSeconds = 0; // of the walking process
 };
+
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // The walk as the walk tool does it: the reply PDU, holding the received binding, is sent
 // again as the next get-next.
@@ -69,6 +87,7 @@ std::optional<Walk> libraryWalk(HSNMP_SESSION session, const std::string &endpoi
 
     Walk walk;
     const auto started = Clock::now();
+    const double cpuBefore = ownCpuSeconds();
     smiINT32 requestId = 1;
     bool ok = true;
     while (true) {
@@ -101,6 +120,7 @@ std::optional<Walk> libraryWalk(HSNMP_SESSION session, const std::string &endpoi
         SnmpSetPduData(pdu, &type, &requestId, nullptr, nullptr, nullptr);
     }
     walk.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    walk.cpuSeconds = ownCpuSeconds() - cpuBefore;
     SnmpFreePdu(pdu);
     SnmpFreeContext(context);
     SnmpFreeEntity(agent);
@@ -113,8 +133,10 @@ std::optional<Walk> libraryWalk(HSNMP_SESSION session, const std::string &endpoi
 std::optional<Walk> snmpwalk(const std::string &endpoint)
 {
     const auto started = Clock::now();
+    const double cpuBefore = childrenCpuSeconds();
     const CommandResult result = runCommand({"snmpwalk", "-v1", "-c", "public", "-On", endpoint, "1.3.6.1.2.1"}, 120s);
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double cpu = childrenCpuSeconds() - cpuBefore;
     if (result.status != 0)
         return std::nullopt;
     Walk walk;
@@ -124,6 +146,7 @@ std::optional<Walk> snmpwalk(const std::string &endpoint)
             ++walk.requests;
     ++walk.requests; // the get-next that leaves the subtree
     walk.seconds = seconds;
+    walk.cpuSeconds = cpu;
     return walk;
 }
 
@@ -154,13 +177,22 @@ int main(int argc, char **argv)
     const HSNMP_SESSION session = SnmpOpen(window, kNotification);
 
     std::optional<Walk> bestLibrary, bestSnmpwalk;
+    Walk allLibrary, allSnmpwalk;
+    double helperCpu = 0;
     for (int run = 0; run < kRuns; ++run) {
+        const int helper = servingHelper(dirs);
+        const double helperBefore = cpuSeconds(helper);
         const auto mine = libraryWalk(session, agent.endpoint());
+        helperCpu += cpuSeconds(helper) - helperBefore;
         const auto theirs = snmpwalk(agent.endpoint());
         if (!mine || !theirs) {
             std::cerr << (mine ? "snmpwalk" : "the library walk") << " failed\n";
             return 1;
         }
+        allLibrary.requests += mine->requests;
+        allLibrary.cpuSeconds += mine->cpuSeconds;
+        allSnmpwalk.requests += theirs->requests;
+        allSnmpwalk.cpuSeconds += theirs->cpuSeconds;
         if (!bestLibrary || perRequestMicroseconds(*mine) < perRequestMicroseconds(*bestLibrary))
             bestLibrary = mine;
         if (!bestSnmpwalk || perRequestMicroseconds(*theirs) < perRequestMicroseconds(*bestSnmpwalk))
@@ -176,6 +208,13 @@ int main(int argc, char **argv)
     std::cout << "library walk: " << bestLibrary->requests << " requests, " << mineUs << " us per request\n"
               << "snmpwalk:     " << bestSnmpwalk->requests << " requests, " << theirsUs << " us per request\n"
               << "ratio: " << ratio << " (target at most " << kTargetRatio << ")\n";
+    const auto cpuUs = [](double seconds, int requests) { return seconds * 1e6 / requests; };
+    const double libraryCpu = cpuUs(allLibrary.cpuSeconds, allLibrary.requests);
+    const double helperCpuUs = cpuUs(helperCpu, allLibrary.requests);
+    const double snmpwalkCpu = cpuUs(allSnmpwalk.cpuSeconds, allSnmpwalk.requests);
+    std::cout << "CPU per request: library " << libraryCpu << " us, helper " << helperCpuUs << " us, together "
+              << libraryCpu + helperCpuUs << " us; snmpwalk " << snmpwalkCpu << " us; ratio "
+              << (libraryCpu + helperCpuUs) / snmpwalkCpu << "\n";
 
     // The helper would leave after its grace period; the benchmark's directories go now.
     std::ifstream lock(dirs.runtime() / "kv_wsnmp" / "hub.lock");

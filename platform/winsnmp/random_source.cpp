@@ -3,21 +3,33 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 
 namespace kv::winsnmp {
 
 namespace {
 
+// Words are taken from the kernel a batch at a time, so a request id costs no system call of
+// its own; each word is handed out once and wiped from the batch.
+constexpr std::size_t kBatchWords = 64;
+
 std::uint32_t randomWord()
 {
-    std::uint32_t word = 0;
-    // getrandom never returns short for four bytes once the pool is ready; an interrupted call
-    // is asked again. Without a random source the ids would be guessable: nothing sane is left.
-    while (getrandom(&word, sizeof word, 0) != static_cast<ssize_t>(sizeof word)) {
-        if (errno != EINTR)
-            std::abort();
+    static std::uint32_t batch[kBatchWords];
+    static std::size_t next = kBatchWords;
+    if (next == kBatchWords) {
+        // getrandom never returns short for up to 256 bytes once the pool is ready; an
+        // interrupted call is asked again. Without a random source the ids would be guessable:
+        // nothing sane is left.
+        while (getrandom(batch, sizeof batch, 0) != static_cast<ssize_t>(sizeof batch)) {
+            if (errno != EINTR)
+                std::abort();
+        }
+        next = 0;
     }
+    const std::uint32_t word = batch[next];
+    batch[next++] = 0;
     return word;
 }
 

@@ -57,6 +57,11 @@ std::optional<int> waitProcess(int pid, std::chrono::milliseconds timeout);
 // SIGTERM, then SIGKILL when it has not ended within the grace time; always reaped.
 void stopProcess(int pid, std::chrono::milliseconds grace = 3s);
 
+// What a benchmark reads of a process: the user and system CPU time it has used so far, in
+// seconds (0 when it is gone), and the kv_wsock helper serving the directories (-1: none).
+double cpuSeconds(int pid);
+int servingHelper(const TestDirs &dirs);
+
 // Polls the condition every 20 ms until it holds or the time is up; whether it held.
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s);
 

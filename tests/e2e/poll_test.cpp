@@ -756,11 +756,11 @@ TEST_F(PollTool, GraphAndCsvOfSnmpdHoldTheRepliesValuesAndRates)
         EXPECT_EQ(uptime[i - 1]["v"], std::stod(line[1])); // TimeTicks as their count
         EXPECT_EQ(line[3], descr);
         if (i > 1) {
-            const std::uint64_t from = std::stoull(csv[static_cast<std::size_t>(i - 1)][2]);
-            const std::uint64_t to = std::stoull(line[2]);
-            ASSERT_GE(to, from);
+            // Loopback traffic on a busy machine can pass the counter's top between two replies.
+            const std::uint32_t from = static_cast<std::uint32_t>(std::stoull(csv[static_cast<std::size_t>(i - 1)][2]));
+            const std::uint32_t to = static_cast<std::uint32_t>(std::stoull(line[2]));
             EXPECT_NEAR(octets[i - 1]["v"].get<double>(),
-                        rateOf(to - from, octets[i - 2]["t"].get<std::uint32_t>(), octets[i - 1]["t"].get<std::uint32_t>()),
+                        rateOf(static_cast<std::uint32_t>(to - from), octets[i - 2]["t"].get<std::uint32_t>(), octets[i - 1]["t"].get<std::uint32_t>()),
                         1e-6);
         }
     }

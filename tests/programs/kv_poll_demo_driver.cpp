@@ -1,13 +1,14 @@
 // The offscreen demo of kv_poll: starts it on the demo database through its automation channel,
 // opens the Object Selection dialog, picks the demo agent, the community "public", sysUpTime,
 // sysDescr and sysName and a frequency of 1 second, presses Start, prints the rows and the
-// counters at each of the first replies, writes a screenshot of the dialog while it polls, then
-// stops, cancels and exits the tool.
+// counters at each of the first replies and what the main window's graph holds, writes a
+// screenshot of the dialog while it polls, then stops, cancels and exits the tool.
 //
 // Usage: kv_poll_demo_driver <KV_WSNMP.INI> <screenshot.png>
 #include "tests/client/object_selection.h"
 #include "tests/programs/demo_driver.h"
 
+#include <algorithm>
 #include <iostream>
 
 using namespace kvdemo;
@@ -20,6 +21,31 @@ constexpr int kPolls = 1018;
 constexpr int kReplies = 1020;
 const char *const kRows[3] = {"sysUpTime", "sysDescr", "sysName"};
 constexpr int kRepliesShown = 3;
+constexpr int kGraph = 200;
+
+// Each panel of the graph: its points, and the latest value or that it is only named.
+void printGraph(Program &tool, int mainWindow)
+{
+    std::cout << "The main window's graph:\n";
+    const json panels = tool.act({{"op", "graph"}, {"hwnd", mainWindow}, {"id", kGraph}})["panels"];
+    for (const json &panel : panels) {
+        const std::string name = panel["name"];
+        std::cout << "    " << name << std::string(12 - std::min<std::size_t>(name.size(), 11), ' ');
+        if (panel["kind"] == "text") {
+            std::cout << "named only (not a number)\n";
+            continue;
+        }
+        int points = 0;
+        double latest = 0;
+        for (const json &point : panel["points"])
+            if (point.contains("v"))
+                ++points, latest = point["v"];
+        std::cout << points << " points";
+        if (points > 0)
+            std::cout << ", latest " << latest << (panel["kind"] == "rate" ? " per second" : "");
+        std::cout << "\n";
+    }
+}
 
 std::string fieldText(const json &controls, int id)
 {
@@ -61,6 +87,7 @@ int run(const std::string &iniPath, const std::string &screenshotPath)
             std::cout << "    " << kRows[row] << std::string(12 - std::string(kRows[row]).size(), ' ')
                       << fieldText(shown, kRowValue[row]) << "\n";
     }
+    printGraph(tool, mainWindow);
     saveScreenshot(tool, dialog, screenshotPath, "dialog while polling");
 
     tool.click(dialog, 1); // Stop

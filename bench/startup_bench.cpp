@@ -1,0 +1,241 @@
+// Start-up of the kit's programs, over repeated runs (medians reported; the first run of a kit
+// program also starts the transport helper and is reported apart):
+// - kv_get offscreen: time from starting it to its main window being shown, and its peak
+//   memory (VmHWM) with its Object Selection dialog open. Targets: 300 ms, 60 MB.
+// - kv_poll under Xvfb beside a bare Qt Widgets program showing one dialog (built beside this
+//   benchmark, qt_dialog_baseline): time from starting each to its window being mapped on the
+//   X server (seen by xwininfo, the same way for both), and the peak memory of each with its
+//   dialog shown. Target: kv_poll within 1.2 times the baseline in both.
+#include "tests/client/kv_driver.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace kvtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 15;
+constexpr double kGetTargetMs = 300;
+constexpr double kGetTargetMb = 60;
+constexpr double kBaselineRatio = 1.2;
+
+bool mainWindowShown(Program &tool, const std::string &className)
+{
+    for (const json &w : tool.windows())
+        if (w["class"] == className && w["kind"] == "window" && w["visible"] == true)
+            return true;
+    return false;
+}
+
+long peakKilobytes(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+double elapsedMs(Clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string databaseFor()
+{
+    return "[Entities]\nagent=127.0.0.1,161\n[Contexts]\npublic=\n"
+           "[MIB Variables]\nsysDescr=1.3.6.1.2.1.1.1.0\n"
+           "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" +
+           std::to_string(freeUdpPort()) + "\n";
+}
+
+int mainWindowOf(Program &tool, const std::string &className)
+{
+    for (const json &w : tool.windows())
+        if (w["class"] == className)
+            return w["hwnd"];
+    return 0;
+}
+
+bool openObjectSelection(Program &tool, const std::string &className)
+{
+    tool.act({{"op", "menucommand"}, {"hwnd", mainWindowOf(tool, className)}, {"id", 112}});
+    return tool.waitWindowTitled("Object Selection").has_value();
+}
+
+// kv_get offscreen, as the automation channel sees its main window.
+bool measureGet()
+{
+    TestDirs dirs;
+    dirs.writeWinFile("KV_WSNMP.INI", databaseFor());
+    std::vector<double> startMs;
+    long peakKb = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const Clock::time_point started = Clock::now();
+        Program tool("kv_get", dirs);
+        while (!mainWindowShown(tool, "KV_GET")) {
+            if (Clock::now() - started > 10s) {
+                std::cerr << "kv_get showed no main window\n";
+                return false;
+            }
+        }
+        startMs.push_back(elapsedMs(started));
+        if (run == kRuns - 1) {
+            if (!openObjectSelection(tool, "KV_GET")) {
+                std::cerr << "the dialog did not open\n";
+                return false;
+            }
+            peakKb = peakKilobytes(tool.pid());
+        }
+    }
+    const double first = startMs.front();
+    const std::vector<double> warm(startMs.begin() + 1, startMs.end());
+    const double warmMedian = median(warm);
+    const double peakMb = peakKb / 1024.0;
+    std::cout << "kv_get start to main window shown: median " << warmMedian << " ms over " << warm.size()
+              << " runs; first run, helper starting: " << first << " ms; target " << kGetTargetMs << " ms\n";
+    std::cout << "kv_get peak memory with the dialog open (VmHWM): " << peakMb << " MB; target " << kGetTargetMb
+              << " MB\n";
+    return warmMedian <= kGetTargetMs && peakMb > 0 && peakMb <= kGetTargetMb;
+}
+
+// An X server of its own for the second comparison, ended when it goes out of scope.
+class XServer {
+public:
+    explicit XServer(const TestDirs &dirs)
+    {
+        const std::filesystem::path number = dirs.root() / "display";
+        pid_ = startProcess({"/bin/sh", "-c", "exec \"$0\" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$1\"",
+                             findExecutable("Xvfb"), number.string()},
+                            {{"PATH", "/usr/bin:/bin"}}, dirs.work());
+        waitUntil([&] {
+            std::ifstream file(number);
+            int display = -1;
+            if (!(file >> display))
+                return false;
+            display_ = ":" + std::to_string(display);
+            return true;
+        });
+    }
+    ~XServer() { stopProcess(pid_); }
+    const std::string &display() const { return display_; }
+
+    // Whether a program's window with the title is mapped and viewable. Qt also makes unmapped
+    // helper windows named after the program: the one that counts has a class.
+    bool shows(const std::string &title) const
+    {
+        const std::string tree = runCommand({"xwininfo", "-display", display_, "-root", "-tree"}, 5s).out;
+        std::smatch id;
+        if (!std::regex_search(tree, id, std::regex("(0x[0-9a-f]+) \"" + title + "\": \\(\"")))
+            return false;
+        return runCommand({"xwininfo", "-display", display_, "-id", id[1].str()}, 5s).out.find("IsViewable") !=
+               std::string::npos;
+    }
+
+private:
+    int pid_ = -1;
+    std::string display_;
+};
+
+struct Figures {
+    std::vector<double> startMs;
+    std::vector<double> peakMb;
+};
+
+// Waits until the window shows; its start-up time, or a negative value when it never did.
+double timeToShow(const XServer &x, const std::string &title, Clock::time_point started)
+{
+    while (!x.shows(title))
+        if (Clock::now() - started > 10s)
+            return -1;
+    return elapsedMs(started);
+}
+
+// kv_poll's start-up to its main window, and its memory once its Object Selection dialog shows.
+bool runPoll(const TestDirs &dirs, const XServer &x, Figures &figures)
+{
+    const Clock::time_point started = Clock::now();
+    Program tool("kv_poll", dirs, {{"QT_QPA_PLATFORM", "xcb"}, {"QT_XCB_GL_INTEGRATION", "none"}, {"DISPLAY", x.display()}});
+    const double ms = timeToShow(x, "KV_POLL", started);
+    if (ms < 0 || !openObjectSelection(tool, "KV_POLL") || timeToShow(x, "Object Selection", Clock::now()) < 0) {
+        std::cerr << "kv_poll did not show its window and dialog\n";
+        return false;
+    }
+    figures.startMs.push_back(ms);
+    figures.peakMb.push_back(peakKilobytes(tool.pid()) / 1024.0);
+    return true;
+}
+
+bool runBaseline(const TestDirs &dirs, const XServer &x, Figures &figures)
+{
+    std::map<std::string, std::string> env = baseEnvironment(dirs);
+    env.erase("KV_AUTOMATION");
+    env["QT_QPA_PLATFORM"] = "xcb";
+    env["QT_XCB_GL_INTEGRATION"] = "none";
+    env["DISPLAY"] = x.display();
+    const Clock::time_point started = Clock::now();
+    const int pid = startProcess({programPath("qt_dialog_baseline")}, env, dirs.work());
+    const double ms = timeToShow(x, "Baseline Dialog", started);
+    if (ms >= 0) {
+        figures.startMs.push_back(ms);
+        figures.peakMb.push_back(peakKilobytes(pid) / 1024.0);
+    }
+    stopProcess(pid);
+    if (ms < 0)
+        std::cerr << "the baseline showed no dialog\n";
+    return ms >= 0;
+}
+
+bool measurePollBesideBaseline()
+{
+    if (findExecutable("Xvfb").empty() || findExecutable("xwininfo").empty()) {
+        std::cerr << "Xvfb or xwininfo is not installed: kv_poll is not measured\n";
+        return false;
+    }
+    TestDirs dirs;
+    dirs.writeWinFile("KV_WSNMP.INI", databaseFor());
+    XServer x(dirs);
+    Figures poll, baseline;
+    // The first kv_poll starts the helper; it is measured apart. Then the two take turns.
+    Figures first;
+    if (!runPoll(dirs, x, first))
+        return false;
+    for (int run = 0; run < kRuns; ++run)
+        if (!runPoll(dirs, x, poll) || !runBaseline(dirs, x, baseline))
+            return false;
+
+    const double pollMs = median(poll.startMs), baseMs = median(baseline.startMs);
+    const double pollMb = median(poll.peakMb), baseMb = median(baseline.peakMb);
+    std::cout << "kv_poll start to main window mapped (Xvfb): median " << pollMs << " ms; first run, helper starting: "
+              << first.startMs.front() << " ms\n";
+    std::cout << "bare Qt Widgets dialog start to window mapped (Xvfb): median " << baseMs << " ms\n";
+    std::cout << "start-up ratio kv_poll / baseline: " << pollMs / baseMs << "; target " << kBaselineRatio << "\n";
+    std::cout << "kv_poll peak memory with its dialog shown (VmHWM): median " << pollMb << " MB\n";
+    std::cout << "bare Qt Widgets dialog peak memory (VmHWM): median " << baseMb << " MB\n";
+    std::cout << "memory ratio kv_poll / baseline: " << pollMb / baseMb << "; target " << kBaselineRatio << "\n";
+    return pollMs <= kBaselineRatio * baseMs && pollMb <= kBaselineRatio * baseMb;
+}
+
+} // namespace
+
+int main()
+{
+    const bool get = measureGet();
+    const bool poll = measurePollBesideBaseline();
+    const bool met = get && poll;
+    std::cout << (met ? "targets met\n" : "TARGETS MISSED\n");
+    return met ? 0 : 1;
+}
