@@ -59,18 +59,22 @@ std::string usersEntry(const V3User &user)
 }
 
 // What snmpget -v3 reads as the user.
-std::vector<std::string> commandAs(const char *command, const V3User &user)
+// The command as the user, its persistent state in a folder of its own (not the host's).
+std::vector<std::string> commandAs(const TestDirs &dirs, const char *command, const V3User &user)
 {
-    std::vector<std::string> argv = {command, "-v3", "-l", user.level, "-u", user.name, "-a", user.auth, "-A",
+    const std::string state = (dirs.root() / "snmp-tools").string();
+    std::filesystem::create_directories(state);
+    std::vector<std::string> argv = {"env", "SNMP_PERSISTENT_DIR=" + state, "SNMPCONFPATH=" + state, "MIBS=", command,
+                                     "-Ln", "-v3", "-l", user.level, "-u", user.name, "-a", user.auth, "-A",
                                      user.authPass};
     if (*user.priv)
         argv.insert(argv.end(), {"-x", user.priv, "-X", user.privPass});
     return argv;
 }
 
-std::string readAs(const V3User &user, const std::string &endpoint, const std::string &oid)
+std::string readAs(const TestDirs &dirs, const V3User &user, const std::string &endpoint, const std::string &oid)
 {
-    std::vector<std::string> argv = commandAs("snmpget", user);
+    std::vector<std::string> argv = commandAs(dirs, "snmpget", user);
     argv.insert(argv.end(), {"-Oqv", "-r", "2", "-t", "5", endpoint, oid});
     const CommandResult result = runCommand(argv);
     EXPECT_EQ(result.status, 0) << result.out;
@@ -81,9 +85,9 @@ std::string readAs(const V3User &user, const std::string &endpoint, const std::s
 }
 
 // snmpwalk -v3 -On over a subtree: the identifiers without their leading dot, in order.
-std::vector<std::string> walkAs(const V3User &user, const std::string &endpoint, const std::string &root)
+std::vector<std::string> walkAs(const TestDirs &dirs, const V3User &user, const std::string &endpoint, const std::string &root)
 {
-    std::vector<std::string> argv = commandAs("snmpwalk", user);
+    std::vector<std::string> argv = commandAs(dirs, "snmpwalk", user);
     argv.insert(argv.end(), {"-On", "-r", "2", "-t", "5", endpoint, root});
     const CommandResult result = runCommand(argv, 60s);
     EXPECT_EQ(result.status, 0) << result.out;
@@ -172,8 +176,8 @@ TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
         tool->click(dialog, 1);
         ASSERT_TRUE(tool->waitControl(dialog, kRowValue[1], [](const json &c) { return !c["text"].get<std::string>().empty(); }))
             << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
-        EXPECT_EQ(tool->text(dialog, kRowValue[0]), readAs(user, agent.endpoint(), "1.3.6.1.2.1.1.5.0"));
-        EXPECT_EQ(tool->text(dialog, kRowValue[1]), readAs(user, agent.endpoint(), "1.3.6.1.2.1.1.1.0"));
+        EXPECT_EQ(tool->text(dialog, kRowValue[0]), readAs(dirs, user, agent.endpoint(), "1.3.6.1.2.1.1.5.0"));
+        EXPECT_EQ(tool->text(dialog, kRowValue[1]), readAs(dirs, user, agent.endpoint(), "1.3.6.1.2.1.1.1.0"));
         EXPECT_TRUE(tool->messageBoxes().empty());
         tool->click(dialog, 2);
         ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
@@ -197,7 +201,7 @@ TEST_F(SnmpV3, SetChangesWhatSnmpgetThenReads)
     tool->click(dialog, 1);
     ASSERT_TRUE(tool->waitControl(dialog, kRowValue[0], [](const json &c) { return c["textcolor"] == "#ff0000"; }))
         << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
-    EXPECT_EQ(readAs(user, agent.endpoint(), "1.3.6.1.2.1.1.6.0"), "Rack 3, set over SNMPv3");
+    EXPECT_EQ(readAs(dirs, user, agent.endpoint(), "1.3.6.1.2.1.1.6.0"), "Rack 3, set over SNMPv3");
     EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
@@ -223,7 +227,7 @@ TEST_F(SnmpV3, WalkOfTheSystemGroupGivesSnmpwalksIdentifiers)
         if (const auto eq = line.find('='); eq != std::string::npos)
             ids.push_back(line.substr(0, eq));
     std::vector<std::string> expected;
-    for (const std::string &id : walkAs(user, agent.endpoint(), "1.3.6.1.2.1.1"))
+    for (const std::string &id : walkAs(dirs, user, agent.endpoint(), "1.3.6.1.2.1.1"))
         if (id != "1.3.6.1.2.1.1.1.0")
             expected.push_back(id);
     ASSERT_GT(expected.size(), 8u);
