@@ -25,7 +25,8 @@ esac
 
 scripts/install-deps.sh
 cmake --preset default
-cmake --build --preset default -j"$(nproc)"
+# Only what this demo runs; ./test.sh builds the rest.
+cmake --build --preset default --target "demo_$program" -j"$(nproc)"
 
 bin="$top/build/bin"
 user_name=${USER:-$(id -un)}
@@ -34,6 +35,10 @@ windir="$demo_dir/windir"
 agent_dir="$demo_dir/agent"
 mkdir -p "$demo_dir" "$windir" "$agent_dir"
 chmod 700 "$demo_dir"
+
+# The demo's helper binds 127.0.0.1 only: the demo reaches nothing beyond this machine, and
+# nothing beyond it reaches the demo (the sample's helper binds every address).
+loopback_only='/^\[Transport\]/a HostAddress=127.0.0.1'
 
 # No display unless an X server answers on DISPLAY or the Wayland socket exists (a DISPLAY
 # that no server answers falls back to offscreen too).
@@ -89,7 +94,8 @@ if [ "$program" = kv_alert ]; then
   echo "Demo trap receiver: snmptrapd on 127.0.0.1:$port; the traps it receives appear below."
 
   umask 077
-  sed "s/^MgrIpAddress=.*/MgrIpAddress=127.0.0.1:$port/" share/demo/KV_WSNMP.INI > "$windir/KV_WSNMP.INI"
+  sed -e "s/^MgrIpAddress=.*/MgrIpAddress=127.0.0.1:$port/" -e "$loopback_only" share/demo/KV_WSNMP.INI \
+    > "$windir/KV_WSNMP.INI"
   echo "Demo Windows directory: $windir"
   if no_display; then
     echo "No display answers (DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-}): running the demo offscreen."
@@ -139,8 +145,8 @@ echo "Demo agent: snmpd on 127.0.0.1:$port (communities public and private)"
 
 # The demo local database, readable by its owner only as it names communities.
 umask 077
-sed "s/^demo-agent=127\.0\.0\.1,16161,/demo-agent=127.0.0.1,$port,/" share/demo/KV_WSNMP.INI \
-  > "$windir/KV_WSNMP.INI"
+sed -e "s/^demo-agent=127\.0\.0\.1,16161,/demo-agent=127.0.0.1,$port,/" -e "$loopback_only" \
+  share/demo/KV_WSNMP.INI > "$windir/KV_WSNMP.INI"
 echo "Demo Windows directory: $windir"
 
 if no_display; then

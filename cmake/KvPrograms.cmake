@@ -12,6 +12,22 @@ set(KV_SHARE_SOURCE_DIR ${CMAKE_SOURCE_DIR}/share)
 # share/), so a program finds it beside its bin/ folder wherever it runs from.
 set(KV_SHARE_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/kv-winsnmp)
 set(KV_ICON_SIZES 16 24 32 48 64 128)
+# The kit's copyright file and changelog, where Debian keeps those of a package.
+set(KV_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/kv-winsnmp)
+
+# The file compressed as Debian keeps manual pages and changelogs (gzip -9, no name or time
+# stamp, so that the same input always gives the same bytes); its path in out.
+function(kv_gzip out source target)
+  get_filename_component(name ${source} NAME)
+  set(compressed ${CMAKE_BINARY_DIR}/gzip/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gzip
+    COMMAND gzip -9 -n -c ${source} > ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}")
+  add_custom_target(${target} ALL DEPENDS ${compressed})
+  set(${out} ${compressed} PARENT_SCOPE)
+endfunction()
 
 # kv_program(<executable> MODULE <module name> NAME <menu name> SUMMARY <one line>
 #            [OPERATOR] [FILES <line>...])
@@ -132,7 +148,8 @@ function(kv_add_program executable)
 
   set(page ${CMAKE_BINARY_DIR}/man/${executable}.1)
   configure_file(${KV_SHARE_SOURCE_DIR}/man/${executable}.1.in ${page} @ONLY)
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  kv_gzip(compressed_page ${page} ${executable}_manual_page)
+  install(FILES ${compressed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
   if(operator)
     set(entry ${CMAKE_BINARY_DIR}/applications/${executable}.desktop)
@@ -142,14 +159,23 @@ function(kv_add_program executable)
   kv_program_icons(${executable})
 endfunction()
 
-# Installs the kit's shared libraries with their soname (lib<name>.so.<major>); programs and
-# libraries find each other through the install RPATH $ORIGIN/../lib.
+# Installs the kit's shared libraries with their soname (lib<name>.so.<major>) into the kit's
+# own library folder: programs find them through the install RUNPATH
+# $ORIGIN/../lib/kv-winsnmp, the libraries each other through $ORIGIN (a RUNPATH serves only
+# the object that carries it).
 function(kv_install_libraries)
   foreach(library ${ARGN})
     set_target_properties(${library} PROPERTIES
-      VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-    install(TARGETS ${library} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+      VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${library} LIBRARY DESTINATION ${KV_LIBRARY_INSTALL_DIR} NAMELINK_SKIP)
   endforeach()
+endfunction()
+
+# Installs the copyright file as it is and the changelog compressed, into KV_DOC_INSTALL_DIR.
+function(kv_install_documents copyright changelog)
+  install(FILES ${copyright} DESTINATION ${KV_DOC_INSTALL_DIR})
+  kv_gzip(compressed ${CMAKE_SOURCE_DIR}/${changelog} kv_changelog)
+  install(FILES ${compressed} DESTINATION ${KV_DOC_INSTALL_DIR})
 endfunction()
 
 # Warns about a described program that is built without kv_add_program: it would not be

@@ -1,5 +1,7 @@
 #include "common/tool_frame.h"
 
+#include "common/first_run.h"
+
 #include "util/kv_util.h"
 
 ToolFrameState gFrame;
@@ -175,6 +177,11 @@ BOOL InitInstance(HINSTANCE instance, int showCmd)
     // a tool that sets showAfterWinSnmp shows it once its session is set up.
     if (!gTool->showAfterWinSnmp)
         showMainWindow(showCmd);
+
+    // Before WinSNMP starts: a helper started on demand reads its settings from the database
+    // the operator may now create.
+    OfferSampleDatabase(gFrame.mainWindow, windowTitle());
+
     bool (*start)() = gTool->startWinSnmp ? gTool->startWinSnmp : StartWinSnmpSession;
     if (!start())
         return endBeforeMessageLoop();

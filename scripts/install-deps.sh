@@ -12,6 +12,7 @@ packages=(
   x11-utils
   desktop-file-utils man-db dpkg-dev binutils util-linux
   xvfb icewm x11-apps
+  iproute2 lintian
 )
 
 missing=()

@@ -157,14 +157,12 @@ bool Transport::start(HWND helper)
     if (requestSocket_ == INVALID_SOCKET)
         return failStart(IDS_SOCKET_FAILED);
 
-    // The configured host address stands in for the host's own name when it is set.
-    char hostName[kHostNameSize] = "";
-    if (settings_.hostAddress.empty()) {
-        if (gethostname(hostName, kHostNameSize) == SOCKET_ERROR)
-            return failStart(IDS_GETHOSTNAME_FAILED);
-    } else {
+    // Without a host address both sockets take every address of the machine (0.0.0.0), so
+    // that agents and trap senders on every network reach the helper; a given address (the
+    // wildcard address included) is bound exactly.
+    char hostName[kHostNameSize] = "0.0.0.0";
+    if (!settings_.hostAddress.empty())
         std::strncpy(hostName, settings_.hostAddress.c_str(), kHostNameSize - 1);
-    }
     const hostent *host = gethostbyname(hostName);
     if (host == nullptr)
         return failStart(IDS_GETHOSTBYNAME_FAILED);
@@ -181,12 +179,6 @@ bool Transport::start(HWND helper)
     requestAddress_.sin_family = AF_INET;
     requestAddress_.sin_port = 0;
     requestAddress_.sin_addr = trapAddress_.sin_addr;
-    // Never the wildcard address: the sockets would then take datagrams meant for every
-    // address of the machine.
-    if (requestAddress_.sin_addr.s_addr == INADDR_ANY) {
-        WSASetLastError(WSAEADDRNOTAVAIL);
-        return failStart(IDS_BIND_FAILED);
-    }
 
     if (bind(requestSocket_, reinterpret_cast<const sockaddr *>(&requestAddress_), sizeof requestAddress_) ==
         SOCKET_ERROR)

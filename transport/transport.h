@@ -14,8 +14,8 @@
 
 namespace kv::wsock {
 
-// Section "Transport" of KV_WSNMP.INI. An empty host address means the first address that the
-// host's name resolves to. MaxLogSize bounds KV_WSOCK.LOG, in bytes.
+// Section "Transport" of KV_WSNMP.INI. An empty host address means every address of the
+// machine (0.0.0.0). MaxLogSize bounds KV_WSOCK.LOG, in bytes.
 struct TransportSettings {
     std::string hostAddress;
     WORD trapPort = 162;
@@ -36,7 +36,7 @@ public:
     Transport &operator=(const Transport &) = delete;
 
     // Starts WinSock, allocates the receive buffer, binds the request socket to the host
-    // address, asks for its notifications and registers the helper window with the library.
+    // address (every address when none is set), asks for its notifications and registers the helper window with the library.
     // On failure everything is released again and the reason is in the log.
     bool start(HWND helper);
 

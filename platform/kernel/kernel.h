@@ -51,6 +51,11 @@ std::optional<std::string> runtimeDirectory();
 // The kit's shared files (help pages, icons, the sample local database): $KV_SHARE_DIR, else
 // share/kv-winsnmp beside the program's bin/ folder, in an installed prefix as in the build tree.
 std::string shareDirectory();
+// The kit's sample local database (demo/KV_WSNMP.INI in the shared files).
+std::string sampleDatabasePath();
+// Copies the sample to where the local database belongs, readable by its owner only, never
+// over a file that exists. Empty on success, else what went wrong.
+std::string createLocalDatabaseFromSample();
 // What a program says at its start about the local database: where it was expected when it
 // is missing, and a warning when users other than its owner may read it (it holds community
 // strings). One line each, empty when all is well.

@@ -11,8 +11,8 @@ std::vector<std::string> localDatabaseNotices()
     const std::string path = profilePath(kLocalDatabaseFile);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return {"no local database at " + path + ": copy the sample " + shareDirectory() +
-                "/demo/KV_WSNMP.INI there (chmod 600) or make one with the database editor kv_wsnmp"};
+        return {"no local database at " + path + ": copy the sample " + sampleDatabasePath() +
+                " there (chmod 600) or make one with the database editor kv_wsnmp"};
     }
     if (info.st_mode & (S_IRGRP | S_IROTH)) {
         return {"warning: the local database " + path +

@@ -1,6 +1,7 @@
 // The entry of every program: the command line first (before anything could open a window),
-// the start-up notices, then Qt, the module's resources, the automation channel when asked
-// for, and WinMain with the Win16 arguments.
+// then Qt's platform (a program that cannot open one ends there, saying so), the start-up
+// notices, the module's resources, the automation channel when asked for, and WinMain with
+// the Win16 arguments.
 #include "platform/user/program.h"
 
 #include "platform/automation/automation.h"
@@ -8,6 +9,7 @@
 #include "platform/user/input_events.h"
 #include "platform/user/kit_look.h"
 #include "platform/user/kit_programs.h"
+#include "platform/user/qt_platform.h"
 
 #include <QApplication>
 
@@ -21,9 +23,7 @@ std::vector<std::string> &startupNotices() {
     return notices;
 }
 
-void sayStartupNotices(LPCSTR moduleName) {
-    const kv::user::KitProgram *program = kv::user::findKitProgram(moduleName);
-    const char *name = program ? program->executable : moduleName;
+void sayStartupNotices(const char *name) {
     startupNotices() = kv::kernel::localDatabaseNotices();
     for (const std::string &notice : startupNotices())
         std::fprintf(stderr, "%s: %s\n", name ? name : "", notice.c_str());
@@ -36,8 +36,12 @@ const std::vector<std::string> &KvStartupNotices() { return startupNotices(); }
 int KvProgramMain(int argc, char **argv, LPCSTR moduleName, const KvModuleResources &resources, WinMainProc winMain) {
     if (auto exitCode = kv::user::handleCommandLine(argc, argv, moduleName))
         return *exitCode;
-    sayStartupNotices(moduleName);
-    QApplication app(argc, argv);
+    const kv::user::KitProgram *program = kv::user::findKitProgram(moduleName);
+    const char *name = program ? program->executable : moduleName;
+    // The helper, which the programs start themselves, has no window for anyone to see.
+    const bool showsNothing = program && !program->operatorStarts;
+    const auto app = kv::user::openApplication(argc, argv, name, showsNothing);
+    sayStartupNotices(name);
     QApplication::setApplicationName(QString::fromLatin1(moduleName ? moduleName : ""));
     // Menus, the help viewer and every control in the kit's one family.
     QApplication::setFont(kv::user::kitFont());

@@ -50,9 +50,11 @@ std::string hostNameAddress()
 EntitySpec localEntitySpec()
 {
     EntitySpec spec;
+    // The helper bound to every address (no HostAddress, or 0.0.0.0) is reached at the
+    // host's own address.
     const auto configured = profileValue("Transport", "HostAddress");
     if (configured && !configured->empty()) {
-        if (const auto parsed = parseEntityEntry(*configured)) {
+        if (const auto parsed = parseEntityEntry(*configured); parsed && parsed->address != "0.0.0.0") {
             spec.address = parsed->address;
             return spec;
         }

@@ -20,8 +20,8 @@ namespace kv::winsnmp {
 inline constexpr const char *kDatabaseFile = "KV_WSNMP.INI";
 inline constexpr const char *kLocalEntityName = "MyApp";
 
-// The manager station: [Transport] HostAddress of the database, else the first IPv4 address
-// the host's name resolves to, else 127.0.0.1.
+// The manager station: [Transport] HostAddress of the database unless it is missing or the
+// wildcard 0.0.0.0, else the first IPv4 address the host's name resolves to, else 127.0.0.1.
 EntitySpec localEntitySpec();
 
 // The entity a text names in the mode; nullopt when it names none (SNMPAPI_ENTITY_UNKNOWN).

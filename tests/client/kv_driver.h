@@ -168,7 +168,8 @@ CommandResult runCommand(const std::vector<std::string> &argv, std::chrono::mill
 // A free UDP port on 127.0.0.1, below the ephemeral range (so that no socket the kernel
 // numbers itself takes it meanwhile), never the same twice in one test program.
 int freeUdpPort();
-// Whether a socket is bound to the UDP port on 127.0.0.1 (e.g. the helper's trap socket).
+// Whether a socket that takes datagrams to 127.0.0.1 is bound to the UDP port, on the loopback
+// address or on every address (e.g. the helper's trap socket).
 bool udpPortBound(int port);
 
 // snmpd on 127.0.0.1:port with communities public (read-only) and private (read-write), and

@@ -27,9 +27,14 @@ std::string configuration(int port)
 // Something listens on the UDP port of 127.0.0.1 when /proc/net/udp lists it.
 bool udpPortBound(int port)
 {
-    char local[32];
-    std::snprintf(local, sizeof local, "0100007F:%04X", port);
-    return readTextFile("/proc/net/udp").find(local) != std::string::npos;
+    const std::string sockets = readTextFile("/proc/net/udp");
+    for (const char *address : {"0100007F", "00000000"}) {
+        char local[32];
+        std::snprintf(local, sizeof local, " %s:%04X ", address, port);
+        if (sockets.find(local) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 TrapSink::TrapSink(const TestDirs &dirs)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,12 @@ TEST(ToolFrameStartTest, PreparesBeforeShowingAndStartsWinSnmpBeforeOrAfterAsThe
         {"failed preparation", &shownFirst, false, true, {"prepare hidden"}, false},
         {"failed start", &shownLast, true, false, {"prepare hidden", "start hidden"}, false},
     };
+    // A local database in a Windows directory of the test's own, so that no first-run box
+    // stops the start.
+    std::string windir = (std::filesystem::temp_directory_path() / "kv_frame_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(windir.data()), nullptr);
+    std::ofstream(std::filesystem::path(windir) / "KV_WSNMP.INI") << "[Entities]\n";
+    ::setenv("KV_WINDIR", windir.c_str(), 1);
     UseToolFrame(shownFirst);
     static const bool registered = InitApplication(user_test::instance());
     ASSERT_TRUE(registered);
@@ -73,6 +82,8 @@ TEST(ToolFrameStartTest, PreparesBeforeShowingAndStartsWinSnmpBeforeOrAfterAsThe
         }
         user_test::resetWindows();
     }
+    ::unsetenv("KV_WINDIR");
+    std::filesystem::remove_all(windir);
 }
 
 } // namespace

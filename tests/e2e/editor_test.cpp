@@ -71,8 +71,16 @@ protected:
     {
         if (!ini.empty())
             dirs.writeWinFile("KV_WSNMP.INI", ini);
+        const bool firstRun = !std::filesystem::exists(database());
         editor = std::make_unique<Program>("kv_wsnmp", dirs);
         mainWindow = editor->mainWindow("KV_WSNMP");
+        // Without a database the editor first offers the kit's sample; these tests decline it.
+        if (firstRun) {
+            const auto offer = editor->waitMessageBox();
+            ASSERT_TRUE(offer);
+            editor->answer(*offer, "No");
+            ASSERT_TRUE(editor->waitWindowGone((*offer)["hwnd"]));
+        }
     }
 
     std::filesystem::path database() const { return dirs.windir() / "KV_WSNMP.INI"; }

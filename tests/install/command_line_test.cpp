@@ -105,6 +105,41 @@ TEST_P(CommandLine, VersionIsTheKitsOne)
     EXPECT_EQ(run.out, program + " (KV WinSNMP kit) " + KV_PROJECT_VERSION + "\n");
 }
 
+TEST_P(CommandLine, WithoutADisplaySaysSoInOneLineAndEndsWithOne)
+{
+    const std::string program = GetParam();
+    if (!describe(program).operatorStarts)
+        GTEST_SKIP() << program << " shows nothing and runs offscreen instead (HelperWithoutADisplay)";
+    const CapturedRun run = runCaptured({programPath(program)}, environment());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    const auto lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind(program + ": no display could be opened", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << lines[0];
+    EXPECT_FALSE(std::filesystem::exists(windir_)) << "the Windows directory was created";
+}
+
+TEST(HelperWithoutADisplay, RunsOffscreenAndServesTheHub)
+{
+    TestDirs dirs;
+    dirs.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" +
+                                          std::to_string(freeUdpPort()) + "\n");
+    const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"},
+                                                    {"HOME", dirs.root().string()},
+                                                    {"KV_WINDIR", dirs.windir().string()},
+                                                    {"XDG_RUNTIME_DIR", dirs.runtime().string()}};
+    const int helper = startProcess({programPath("kv_wsock")}, env, dirs.windir());
+    const auto hub = dirs.runtime() / "kv_wsnmp" / "hub";
+    const bool served = waitUntil([&] { return std::filesystem::exists(hub); });
+    // With no program to serve, the helper ends by itself after its grace period.
+    const auto status = waitProcess(helper, 30s);
+    if (!status)
+        stopProcess(helper);
+    EXPECT_TRUE(served);
+    EXPECT_EQ(status, 0);
+}
+
 TEST(CommandLineOutput, HelpThatCannotBeWrittenEndsWithOne)
 {
     const std::string program = builtKitPrograms().at(0);

@@ -1,6 +1,7 @@
 // The kit installed into an empty prefix: every file in its place, the desktop entries valid,
 // the manual pages rendered, the installed kv_get running with the build tree out of sight,
-// and a Debian package whose dependencies come from the binaries.
+// and a Debian package as Debian expects one: dependencies from the binaries and the font the
+// dialogs are laid out in, the kit's libraries in a folder of its own, and lintian content.
 #include "tests/install/install_test_support.h"
 
 #include "platform/user/kit_programs.h"
@@ -43,32 +44,42 @@ TEST_F(Installed, PutsEveryFileInItsPlace)
     for (const std::string &program : builtKitPrograms()) {
         SCOPED_TRACE(program);
         EXPECT_TRUE(fs::is_regular_file(prefix_ / "bin" / program));
-        EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/man/man1" / (program + ".1")));
+        EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/man/man1" / (program + ".1.gz")));
         EXPECT_EQ(fs::exists(prefix_ / "share/applications" / (program + ".desktop")), isOperatorProgram(program));
         for (const char *size : {"16x16", "32x32", "48x48", "128x128"})
             EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/icons/hicolor" / size / "apps" / (program + ".png")))
                 << size;
     }
     for (const char *file : {"share/kv-winsnmp/help/contents.html", "share/kv-winsnmp/icons/kv_get.png",
-                             "share/kv-winsnmp/demo/KV_WSNMP.INI"})
+                             "share/kv-winsnmp/demo/KV_WSNMP.INI", "share/doc/kv-winsnmp/copyright",
+                             "share/doc/kv-winsnmp/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
     EXPECT_FALSE(fs::exists(prefix_ / "bin/test_e2e")) << "tests are not installed";
 }
 
-TEST_F(Installed, LibrariesCarryASonameAndProgramsFindThemFromWhereTheyLie)
+TEST_F(Installed, LibrariesCarryASonameInTheKitsOwnFolderAndProgramsFindThemFromWhereTheyLie)
 {
+    const CapturedRun program = runCaptured({"readelf", "-d", (prefix_ / "bin/kv_get").string()}, kPlainEnvironment);
+    EXPECT_NE(program.out.find("Library runpath: [$ORIGIN/../lib/kv-winsnmp]"), std::string::npos) << program.out;
+    EXPECT_EQ(program.out.find(KV_BUILD_DIR), std::string::npos);
+    // What the loader finds for the installed program, with nothing but the prefix to go by.
+    const CapturedRun resolved = runCaptured({"ldd", (prefix_ / "bin/kv_get").string()}, kPlainEnvironment);
+    EXPECT_EQ(resolved.out.find("not found"), std::string::npos) << resolved.out;
+
     for (const char *library : {"libkv_kernel", "libkv_platform", "libwinsnmp", "libkv_util"}) {
         SCOPED_TRACE(library);
-        const fs::path path = prefix_ / "lib" / (std::string(library) + ".so.1");
+        const std::string file = std::string(library) + ".so.1";
+        EXPECT_FALSE(fs::exists(prefix_ / "lib" / file)) << "a private library under a generic name in lib/";
+        const fs::path path = prefix_ / "lib/kv-winsnmp" / file;
         ASSERT_TRUE(fs::exists(path));
         const CapturedRun dynamic = runCaptured({"readelf", "-d", path.string()}, kPlainEnvironment);
-        EXPECT_NE(dynamic.out.find("Library soname: [" + std::string(library) + ".so.1]"), std::string::npos)
-            << dynamic.out;
-        EXPECT_EQ(dynamic.out.find(KV_BUILD_DIR), std::string::npos) << "a build path in the RPATH";
+        EXPECT_NE(dynamic.out.find("Library soname: [" + file + "]"), std::string::npos) << dynamic.out;
+        EXPECT_EQ(dynamic.out.find(KV_BUILD_DIR), std::string::npos) << "a build path in the RUNPATH";
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(resolved.out, found, std::regex("\t" + file + " => (\\S+)"))) << resolved.out;
+        std::error_code error;
+        EXPECT_TRUE(fs::equivalent(found[1].str(), path, error)) << found[1].str();
     }
-    const CapturedRun program = runCaptured({"readelf", "-d", (prefix_ / "bin/kv_get").string()}, kPlainEnvironment);
-    EXPECT_NE(program.out.find("[$ORIGIN/../lib]"), std::string::npos) << program.out;
-    EXPECT_EQ(program.out.find(KV_BUILD_DIR), std::string::npos);
 }
 
 TEST_F(Installed, DesktopEntriesAreValid)
@@ -96,7 +107,7 @@ TEST_F(Installed, ManualPagesRender)
     env["MAN_KEEP_FORMATTING"] = "";
     for (const auto &page : fs::directory_iterator(prefix_ / "share/man/man1")) {
         SCOPED_TRACE(page.path().string());
-        const std::string program = page.path().stem().string();
+        const std::string program = page.path().stem().stem().string(); // kv_get.1.gz
         const CapturedRun run = runCaptured({man, "--warnings", "-l", page.path().string()}, env);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "") << "troff warnings";
@@ -148,34 +159,85 @@ TEST_F(Installed, RunsWithTheBuildTreeOutOfSight)
     }));
 }
 
-TEST(Package, DebianPackageDependsOnTheQtRuntimeFoundFromTheBinaries)
+// The package is built once for the tests of this suite.
+class Package : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (findExecutable("dpkg-shlibdeps").empty() || findExecutable("dpkg-deb").empty())
+            return;
+        dirs_ = new TestDirs;
+        const CapturedRun pack = runCaptured({KV_CPACK_COMMAND, "-G", "DEB", "--config",
+                                              std::string(KV_BUILD_DIR) + "/CPackConfig.cmake", "-B",
+                                              (dirs_->root() / "package").string()},
+                                             kPlainEnvironment, std::chrono::minutes(6));
+        packOutput_ = new std::string(pack.out + pack.err);
+        for (const auto &entry : fs::directory_iterator(dirs_->root() / "package"))
+            if (entry.path().extension() == ".deb")
+                deb_ = new fs::path(entry.path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete deb_;
+        delete packOutput_;
+        delete dirs_;
+        deb_ = nullptr;
+        packOutput_ = nullptr;
+        dirs_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (dirs_ == nullptr)
+            GTEST_SKIP() << "dpkg-dev is not installed";
+        ASSERT_NE(deb_, nullptr) << *packOutput_;
+    }
+    static std::string field(const std::string &info, const std::string &name)
+    {
+        std::smatch match;
+        return std::regex_search(info, match, std::regex("\n " + name + ": ([^\n]*)")) ? match[1].str() : "";
+    }
+
+    static inline TestDirs *dirs_ = nullptr;
+    static inline std::string *packOutput_ = nullptr;
+    static inline fs::path *deb_ = nullptr;
+};
+
+TEST_F(Package, DependsOnTheQtRuntimeFoundFromTheBinariesAndTheDialogsFont)
 {
-    if (findExecutable("dpkg-shlibdeps").empty() || findExecutable("dpkg-deb").empty())
-        GTEST_SKIP() << "dpkg-dev is not installed";
-    TestDirs dirs;
-    const CapturedRun pack = runCaptured({KV_CPACK_COMMAND, "-G", "DEB", "--config",
-                                          std::string(KV_BUILD_DIR) + "/CPackConfig.cmake", "-B",
-                                          (dirs.root() / "package").string()},
-                                         kPlainEnvironment, std::chrono::minutes(4));
-    ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
-    fs::path deb;
-    for (const auto &entry : fs::directory_iterator(dirs.root() / "package"))
-        if (entry.path().extension() == ".deb")
-            deb = entry.path();
-    ASSERT_FALSE(deb.empty()) << pack.out;
-
-    const CapturedRun info = runCaptured({"dpkg-deb", "-I", deb.string()}, kPlainEnvironment);
+    const CapturedRun info = runCaptured({"dpkg-deb", "-I", deb_->string()}, kPlainEnvironment);
     ASSERT_EQ(info.status, 0) << info.err;
-    std::smatch depends;
-    ASSERT_TRUE(std::regex_search(info.out, depends, std::regex(" Depends: ([^\n]*)"))) << info.out;
-    for (const char *library : {"libqt6core6", "libqt6gui6", "libqt6widgets6"})
-        EXPECT_NE(depends[1].str().find(library), std::string::npos) << depends[1].str();
-    EXPECT_EQ(depends[1].str().find("kv"), std::string::npos) << "the kit's own libraries travel inside";
+    const std::string depends = field(info.out, "Depends");
+    for (const char *package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "fonts-liberation2"})
+        EXPECT_NE(depends.find(package), std::string::npos) << depends;
+    EXPECT_EQ(depends.find("kv"), std::string::npos) << "the kit's own libraries travel inside";
+}
 
-    const CapturedRun contents = runCaptured({"dpkg-deb", "-c", deb.string()}, kPlainEnvironment);
-    for (const char *file : {"./usr/bin/kv_get", "./usr/lib/libkv_platform.so.1", "./usr/share/man/man1/kv_get.1",
-                             "./usr/share/applications/kv_get.desktop"})
+TEST_F(Package, HoldsTheKitsLibrariesInAFolderOfItsOwnWithItsCopyrightAndChangelog)
+{
+    const CapturedRun contents = runCaptured({"dpkg-deb", "-c", deb_->string()}, kPlainEnvironment);
+    ASSERT_EQ(contents.status, 0) << contents.err;
+    for (const char *file : {"./usr/bin/kv_get", "./usr/lib/kv-winsnmp/libkv_platform.so.1",
+                             "./usr/share/man/man1/kv_get.1.gz", "./usr/share/applications/kv_get.desktop",
+                             "./usr/share/doc/kv-winsnmp/copyright", "./usr/share/doc/kv-winsnmp/changelog.gz"})
         EXPECT_NE(contents.out.find(file), std::string::npos) << file;
+    EXPECT_FALSE(std::regex_search(contents.out, std::regex(R"( \./usr/lib/[^/\n]+\.so)")))
+        << "a library directly in /usr/lib:\n" << contents.out;
+}
+
+TEST_F(Package, LintianFindsNoErrorAndNothingAboutItsDescription)
+{
+    const std::string lintian = findExecutable("lintian");
+    if (lintian.empty())
+        GTEST_SKIP() << "lintian is not installed";
+    const CapturedRun run = runCaptured({lintian, "--tag-display-limit", "0", deb_->string()}, kPlainEnvironment,
+                                        std::chrono::minutes(4));
+    for (const std::string &line : linesOf(run.out)) {
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+        EXPECT_FALSE(line.rfind("W: ", 0) == 0 &&
+                     (line.find("description") != std::string::npos || line.find("synopsis") != std::string::npos))
+            << line;
+    }
+    EXPECT_NE(run.status, 2) << "lintian could not check the package: " << run.err;
 }
 
 } // namespace

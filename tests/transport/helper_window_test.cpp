@@ -170,6 +170,38 @@ TEST_F(HelperWindowTest, StartsOnTheHostAddressAndRegistersOnceWithItsFourMessag
     EXPECT_FALSE(directories.logExists());
 }
 
+// Without a host address, or with the wildcard address, both sockets take every address of the
+// machine, so that agents and trap senders beyond it reach the helper; a given address is bound
+// exactly.
+TEST_F(HelperWindowTest, BindsBothSocketsToTheWildcardUnlessAnAddressIsGiven)
+{
+    const struct {
+        const char *hostAddress;
+        const char *bound;
+    } cases[] = {{"", "0.0.0.0"}, {"0.0.0.0", "0.0.0.0"}, {"127.0.0.1", "127.0.0.1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("HostAddress=") + c.hostAddress);
+        writeSettings(c.hostAddress);
+        ASSERT_TRUE(startHelper());
+        SendMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
+        ASSERT_TRUE(transport->trapPortOpen());
+        for (const SOCKET socket : {transport->requestSocket(), transport->trapSocket()}) {
+            sockaddr_in address{};
+            int length = sizeof address;
+            ASSERT_EQ(getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length), 0);
+            EXPECT_STREQ(inet_ntoa(address.sin_addr), c.bound);
+        }
+        // A datagram to the loopback address reaches a wildcard socket as well.
+        sendTo(trapPort, "trap");
+        ASSERT_TRUE(pumpUntil([&] { return !library.traps.empty(); }));
+        EXPECT_EQ(library.traps.back().sender, "127.0.0.1");
+        SendMessage(hwnd, WM_SHUT_DOWN, 0, 0);
+        serveTransport(nullptr);
+        transport.reset();
+        library.traps.clear();
+    }
+}
+
 TEST_F(HelperWindowTest, SendRequestsLeaveInArrivalOrderFromCopiesMadeBeforeTheRecordIsReturned)
 {
     ASSERT_TRUE(startHelper());
@@ -369,9 +401,6 @@ TEST_F(HelperWindowTest, AStartThatFailsIsLoggedAndNeverRegisters)
     const Case cases[] = {
         // An address that is not this machine's.
         {"192.0.2.1", true,
-         {"Binding of Socket Failed(10049)", "[10049 - WSAEADDRNOTAVAIL] Can't assign requested address(10049)"}},
-        // The wildcard address is refused.
-        {"0.0.0.0", true,
          {"Binding of Socket Failed(10049)", "[10049 - WSAEADDRNOTAVAIL] Can't assign requested address(10049)"}},
         // Another helper already serves the library's hub.
         {"127.0.0.1", false, {"Hub Already Served(0)"}},
