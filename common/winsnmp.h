@@ -232,6 +232,11 @@ SNMPAPI_STATUS KVWSNMPVALUETOSTR(smiLPCVALUE value, smiUINT32 size, LPSTR buffer
 SNMPAPI_STATUS KVWSNMPSTRTOIPADDR(LPCSTR text, smiLPVALUE value);   // 1007
 // Octet descriptor holding a copy of the text; release with SnmpFreeDescriptor(4, ...).
 SNMPAPI_STATUS KVWSNMPSTRTOOCTETS(LPCSTR text, smiLPOCTETS octets); // 1008
+// The SNMP version an entity is spoken to in: the version number of its messages.
+constexpr smiUINT32 KVWSNMP_VERSION_1 = 0;
+constexpr smiUINT32 KVWSNMP_VERSION_2C = 1;
+constexpr smiUINT32 KVWSNMP_VERSION_3 = 3;
+SNMPAPI_STATUS KVWSNMPGETENTITYVERSION(HSNMP_ENTITY entity, smiLPUINT32 version); // 1010
 // Sets the SNMPv1 trap fields of a trap PDU (type 0xA4).
 SNMPAPI_STATUS KVWSNMPSETV1TRAPPDUDATA(HSNMP_PDU pdu, smiLPCOID enterprise, smiLPCVALUE agentAddress,
                                        const smiINT32 *generic, const smiINT32 *specific,

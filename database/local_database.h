@@ -17,6 +17,7 @@ inline constexpr char kDefaultValues[] = "default_values";
 inline constexpr char kPbxAlarms[] = "pbx_alarms";      // alarm name -> alarm text
 inline constexpr char kTransport[] = "Transport";
 inline constexpr char kUsers[] = "Users";             // context name -> SNMPv3 user (user_entry.h)
+inline constexpr char kWalk[] = "Walk";
 
 // ---- keys of "Errors" (file names of the error logs; empty means no log) ------------------
 inline constexpr char kSnmpErrorLogFileName[] = "SNMPErrorLogFileName";
@@ -35,6 +36,14 @@ inline constexpr char kTrapText[] = "TrapText";
 inline constexpr char kTrapPort[] = "TrapPort";       // UDP port of the trap socket
 inline constexpr char kHostAddress[] = "HostAddress"; // address both sockets are bound to
 inline constexpr int kDefaultTrapPort = 162;
+
+// ---- keys of "Walk" (read by the walk tool at every OK of its dialog) ----------------------
+inline constexpr char kMaxRepetitions[] = "MaxRepetitions"; // 0: get-next; above: get-bulk
+inline constexpr char kResultsLimit[] = "ResultsLimit";     // bytes of result text; 0: none
+inline constexpr long kDefaultMaxRepetitions = 0;
+inline constexpr long kLargestMaxRepetitions = 1000;
+inline constexpr long kDefaultResultsLimit = 64000;
+inline constexpr long kLargestResultsLimit = 0x7FFFFFFF;
 
 // ---- defaults of absent entries -----------------------------------------------------------
 inline constexpr char kDefaultGetVariable[] = "1.3.6.1.2.1.1.1.0,"; // get and poll tools

@@ -1,10 +1,10 @@
 #include "transport/transport.h"
 
+#include "database/profile_number.h"
 #include "transport/helper_messages.h"
 #include "transport/resources.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,17 +62,6 @@ std::string transportValue(const char *key)
     return value;
 }
 
-// The value as a whole number from `lowest` to `highest`; nullopt when it is no such number.
-std::optional<unsigned long long> numberIn(const std::string &text, unsigned long long lowest,
-                                           unsigned long long highest)
-{
-    unsigned long long number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number < lowest || number > highest)
-        return std::nullopt;
-    return number;
-}
-
 } // namespace
 
 TransportSettings readTransportSettings(HelperLog &log)
@@ -86,7 +75,7 @@ TransportSettings readTransportSettings(HelperLog &log)
     settings.hostAddress = transportValue("HostAddress");
     // A value that is no port number from 1 to 65535 leaves the standard trap port.
     if (const std::string trapPort = transportValue("TrapPort"); !trapPort.empty()) {
-        if (const auto port = numberIn(trapPort, 1, 65535))
+        if (const auto port = kv::database::profileNumber(trapPort, 1, 65535))
             settings.trapPort = static_cast<WORD>(*port);
         else
             log.note(IDS_SETTING_UNUSABLE, 0, ": " + path + " [Transport] TrapPort=" + trapPort);
@@ -94,7 +83,7 @@ TransportSettings readTransportSettings(HelperLog &log)
     // A bound below a few lines would start a new file for every entry.
     constexpr unsigned long long kSmallestLog = 1024;
     if (const std::string maxLogSize = transportValue("MaxLogSize"); !maxLogSize.empty()) {
-        if (const auto bytes = numberIn(maxLogSize, kSmallestLog, UINT64_MAX))
+        if (const auto bytes = kv::database::profileNumber(maxLogSize, kSmallestLog, UINT64_MAX))
             settings.maxLogSize = *bytes;
         else
             log.note(IDS_SETTING_UNUSABLE, 0, ": " + path + " [Transport] MaxLogSize=" + maxLogSize);

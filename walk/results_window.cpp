@@ -1,13 +1,15 @@
 // The walk tool's main window beyond the frame: the results window (a read-only multi-line
-// edit filling the client area) and the status line (a small edit at the top left), the
-// results block, Snapshot and "Save as...".
+// edit filling the client area) and the status line (a small edit at the top left), Snapshot
+// and "Save as...".
 //
 // The edit control keeps its text in storage of its own, as large as the text needs, so no
-// separate block is made for it: the whole results text (at most 64,257 bytes) always fits.
+// separate block is made for it: the whole results text always fits.
 #include "walk/walk_tool.h"
 
 #include "common/tool_frame.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -21,8 +23,17 @@ void showSaveError(LPCSTR what)
     MessageBox(gFrame.mainWindow, text.c_str(), "Save Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Writes the collected bytes, exactly as collected, into the chosen file; a file that cannot
-// be created or written is named in a box.
+// A name ending in ".csv", in any case, is saved as CSV.
+bool namesCsvFile(const std::string &name)
+{
+    constexpr std::string_view kCsvExtension = ".csv";
+    return name.size() >= kCsvExtension.size() &&
+           std::equal(kCsvExtension.begin(), kCsvExtension.end(), name.end() - kCsvExtension.size(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// Writes the results into the chosen file: the collected bytes exactly as collected, or their
+// CSV form. A file that cannot be created or written is named in a box.
 void writeResults()
 {
     const HFILE file = _lcreat(gWalk.saveFileName, 0);
@@ -30,8 +41,10 @@ void writeResults()
         showSaveError("Cannot create");
         return;
     }
-    const UINT length = static_cast<UINT>(gWalk.resultsLength);
-    const bool written = length == 0 || _lwrite(file, gWalk.results, length) == length;
+    const std::string csv = namesCsvFile(gWalk.saveFileName) ? ResultsAsCsv() : std::string();
+    const std::string &text = csv.empty() ? gWalk.results : csv;
+    const LONG length = static_cast<LONG>(text.size());
+    const bool written = length == 0 || _hwrite(file, text.data(), length) == length;
     const bool closed = _lclose(file) != HFILE_ERROR;
     if (!written || !closed)
         showSaveError("Cannot write");
@@ -51,11 +64,7 @@ bool CreateResultsWindows(HWND mainWindow)
     }
     SendMessage(gWalk.resultsWindow, EM_LIMITTEXT, 0, 0);
 
-    gWalk.results = static_cast<char *>(GlobalAllocPtr(GHND, kResultsBlockSize));
-    if (!gWalk.results) {
-        MessageBox(GetFocus(), "FAILURE", "GlobalAllocPtr", MB_OK);
-        return false;
-    }
+    gWalk.results.reserve(kResultsReserve);
 
     gWalk.statusLine = CreateWindow("Edit", nullptr, kStatusLineStyle, 0, 0, kStatusLineWidth, kStatusLineHeight,
                                     mainWindow, static_cast<HMENU>(kStatusLineId), gFrame.instance, nullptr);
@@ -104,27 +113,21 @@ void ShowPendingStatus()
     ShowStatusText(gWalk.statusText);
 }
 
-void ClearResults()
-{
-    gWalk.resultsLength = 0;
-    gWalk.results[0] = '\0';
-}
-
 void Snapshot()
 {
-    if (gWalk.results[0] == '\0') {
+    if (gWalk.results.empty()) {
         MessageBeep(0);
         MessageBox(gFrame.mainWindow, "No data in buffer", "Snapshot Error", MB_OK);
         return;
     }
-    SetWindowText(gWalk.resultsWindow, gWalk.results);
+    SetWindowText(gWalk.resultsWindow, gWalk.results.c_str());
     ShowWindow(gWalk.statusLine, SW_HIDE);
     ShowWindow(gWalk.resultsWindow, SW_RESTORE);
 }
 
 void SaveResults()
 {
-    static const char filter[] = "Kovrane Log\0*.log\0";
+    static const char filter[] = "Kovrane Log\0*.log\0CSV files\0*.csv\0";
     OPENFILENAME ofn{};
     ofn.lStructSize = 72;
     ofn.hwndOwner = gFrame.mainWindow;

@@ -98,6 +98,7 @@ BOOL pressOk(HWND dialog)
     gWalk.timeout.stop();
     gWalk.requestCount = 0;
     ClearResults();
+    gWalk.settings = ReadWalkSettings();
     makeAddressing(dialog);
     makeRange(dialog);
     if (!StartBelowEnd(gWalk.previousOid, gWalk.endOid)) {

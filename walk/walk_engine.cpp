@@ -1,12 +1,15 @@
-// The walk engine: one chain of get-next requests, one outstanding at a time. StartWalk sends
-// the first; every reply is checked, appended as a result line and sent back as the next
-// request, until the agent's MIB ends, the end identifier is passed, the order breaks, an error
-// comes, the results fill up or the time-out expires.
+// The walk engine: one chain of requests, one outstanding at a time. StartWalk sends the first;
+// every reply is checked binding by binding, each appended as a result line, and the walk asks
+// on from the last, until the agent's MIB ends, the end identifier is passed, the order breaks,
+// an error comes, the results fill up or the time-out expires. A walk goes by get-next, or by
+// get-bulk when the settings ask for repetitions and the agent speaks a version that has it.
 #include "walk/walk_tool.h"
 
+#include "common/request_handles.h"
 #include "common/tool_frame.h"
-#include "walk/result_line.h"
 #include "walk/walk_range.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +47,19 @@ void countRequest()
     ++gWalk.requestCount;
 }
 
+// Get-bulk needs an agent of SNMPv2c or later; an SNMPv1 agent, or one whose version cannot be
+// told, is walked by get-next.
+smiINT walkRepetitions()
+{
+    smiUINT32 version = KVWSNMP_VERSION_1;
+    if (gWalk.settings.maxRepetitions <= 0 ||
+        KVWSNMPGETENTITYVERSION(gWalk.agentEntity, &version) == SNMPAPI_FAILURE || version == KVWSNMP_VERSION_1)
+        return 0;
+    return static_cast<smiINT>(gWalk.settings.maxRepetitions);
+}
+
+smiINT requestType() { return gWalk.repetitions > 0 ? SNMP_PDU_GETBULK : SNMP_PDU_GETNEXT; }
+
 void send(LPCSTR callName)
 {
     if (SnmpSendMsg(gFrame.session, gWalk.managerEntity, gWalk.agentEntity, gWalk.context, gWalk.pdu) ==
@@ -53,26 +69,15 @@ void send(LPCSTR callName)
     armTimeout();
 }
 
-// What a checked reply leads to: the next request, or the end of the walk (its box shown).
-enum class Reply { Next, End };
+// What a checked reply leads to: the next request, the same request asking for fewer
+// variables, or the end of the walk (its box shown).
+enum class Reply { Next, Smaller, End };
 
-// Checks the reply held in gWalk (PDU, list, fields) and appends its line; whether the walk
-// goes on. The received binding is held in gWalk when this returns.
-Reply checkReply(smiINT type, smiINT errorStatus, smiINT errorIndex)
+// Checks one binding of the reply, held in gWalk, and appends its line.
+Reply checkBinding(smiUINT32 index)
 {
-    if (type != SNMP_PDU_RESPONSE)
-        ShowWalkBox("Not SNMP_PDU_RESPONSE", "SNMP_ERROR"); // then handled as one
-    if (errorStatus == SNMP_ERROR_NOSUCHNAME) {
-        ShowWalkBox("End of MIB View", "End of MIB Walk");
-        return Reply::End;
-    }
-    if (errorStatus != SNMP_ERROR_NOERROR) {
-        wsprintf(gWalk.workText, "Error of %ld in index %ld", static_cast<long>(errorStatus),
-                 static_cast<long>(errorIndex));
-        ShowWorkText("SNMP_ERROR");
-        return Reply::End;
-    }
-    if (SnmpGetVb(gWalk.list, 1, &gWalk.receivedOid, &gWalk.receivedValue) == SNMPAPI_FAILURE) {
+    releaseReceived();
+    if (SnmpGetVb(gWalk.list, index, &gWalk.receivedOid, &gWalk.receivedValue) == SNMPAPI_FAILURE) {
         gWalk.receivedOid = smiOID{};
         gWalk.receivedValue = smiVALUE{};
         ShowWalkFailure("SnmpGetVb", 0);
@@ -98,24 +103,64 @@ Reply checkReply(smiINT type, smiINT errorStatus, smiINT errorIndex)
     ReleaseOid(gWalk.previousOid);
     SnmpOidCopy(&gWalk.receivedOid, &gWalk.previousOid);
 
-    gWalk.resultsLength += FormResultLine(gWalk.results + gWalk.resultsLength, gWalk.receivedOid,
-                                          gWalk.receivedValue);
-    if (gWalk.resultsLength > kResultsLimit) {
-        wsprintf(gWalk.workText, "nAtStr = %ld", static_cast<long>(gWalk.resultsLength));
+    AppendResultLine(gWalk.receivedOid, gWalk.receivedValue);
+    const std::size_t length = gWalk.results.size();
+    if (gWalk.settings.resultsLimit != 0 && length > static_cast<std::size_t>(gWalk.settings.resultsLimit)) {
+        wsprintf(gWalk.workText, "nAtStr = %ld", static_cast<long>(length));
         ShowWorkText("Out of memory");
         return Reply::End;
     }
     return Reply::Next;
 }
 
-// The reply PDU itself, still holding the received binding, becomes the next request. Its
-// error status is 0 here; its error index stays as received.
-void requestNext()
+// Checks the reply held in gWalk (PDU, list, fields): a get-next walk takes its first binding,
+// a get-bulk walk every binding in order. The last binding read is held in gWalk on return.
+Reply checkReply(smiINT type, smiINT errorStatus, smiINT errorIndex)
 {
-    const smiINT type = SNMP_PDU_GETNEXT;
+    if (type != SNMP_PDU_RESPONSE)
+        ShowWalkBox("Not SNMP_PDU_RESPONSE", "SNMP_ERROR"); // then handled as one
+    if (errorStatus == SNMP_ERROR_NOSUCHNAME) {
+        ShowWalkBox("End of MIB View", "End of MIB Walk");
+        return Reply::End;
+    }
+    // Too many variables for one reply: a get-bulk walk asks again for fewer.
+    if (errorStatus == SNMP_ERROR_TOOBIG && gWalk.repetitions > 0)
+        return Reply::Smaller;
+    if (errorStatus != SNMP_ERROR_NOERROR) {
+        wsprintf(gWalk.workText, "Error of %ld in index %ld", static_cast<long>(errorStatus),
+                 static_cast<long>(errorIndex));
+        ShowWorkText("SNMP_ERROR");
+        return Reply::End;
+    }
+    const smiINT count = gWalk.repetitions > 0 ? SnmpCountVbl(gWalk.list) : 1;
+    // A reply without bindings fails at SnmpGetVb of the first.
+    for (smiINT index = 1; index <= std::max<smiINT>(count, 1); ++index)
+        if (const Reply reply = checkBinding(static_cast<smiUINT32>(index)); reply != Reply::Next)
+            return reply;
+    return Reply::Next;
+}
+
+// A get-next walk sends the reply PDU itself back, still holding the received binding: its
+// error status is 0 here and its error index stays as received. Otherwise (a get-bulk walk, or
+// one that has just fallen back to get-next) the walk asks again from the latest identifier,
+// with a NULL value.
+void requestNext(bool fromReply)
+{
     countRequest();
-    SnmpSetPduData(gWalk.pdu, &type, &gWalk.requestId, nullptr, nullptr, nullptr);
+    const smiINT type = requestType();
+    if (fromReply) {
+        SnmpSetPduData(gWalk.pdu, &type, &gWalk.requestId, nullptr, nullptr, nullptr);
+    } else {
+        const smiINT nonRepeaters = 0;
+        smiVALUE nullValue = NullRequestValue();
+        const HSNMP_VBL next = SnmpCreateVbl(gFrame.session, &gWalk.previousOid, &nullValue);
+        SnmpSetPduData(gWalk.pdu, &type, &gWalk.requestId, &nonRepeaters, &gWalk.repetitions, &next);
+        if (next)
+            SnmpFreeVbl(next);
+    }
     send("SnmpSendMsg (loop)");
+    releasePdu();
+    releaseList();
 }
 
 } // namespace
@@ -127,7 +172,8 @@ void StartWalk()
     gWalk.pdu = 0;
     gWalk.requestCount = 0;
     countRequest();
-    gWalk.pdu = SnmpCreatePdu(gFrame.session, SNMP_PDU_GETNEXT, gWalk.requestId, 0, 0, gWalk.list);
+    gWalk.repetitions = walkRepetitions();
+    gWalk.pdu = SnmpCreatePdu(gFrame.session, requestType(), gWalk.requestId, 0, gWalk.repetitions, gWalk.list);
     if (gWalk.pdu == 0)
         ShowWalkFailure("SnmpCreatePdu", gFrame.session);
     send("SnmpSendMsg");
@@ -170,9 +216,11 @@ LRESULT WalkStep(WPARAM, LPARAM)
 
     switch (checkReply(type, errorStatus, errorIndex)) {
     case Reply::Next:
-        requestNext();
-        releasePdu();
-        releaseList();
+        requestNext(gWalk.repetitions == 0);
+        break;
+    case Reply::Smaller:
+        gWalk.repetitions /= 2;
+        requestNext(false);
         break;
     case Reply::End:
         EndWalk();

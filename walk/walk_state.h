@@ -6,6 +6,10 @@
 #include "common/reply_timer.h"
 #include "common/winsnmp.h"
 #include "platform/windows.h"
+#include "walk/walk_settings.h"
+
+#include <string>
+#include <vector>
 
 constexpr LPCSTR kWalkToolName = "KV_WALK";
 
@@ -44,10 +48,8 @@ constexpr int kCommunityTextSize = 256;
 constexpr int kNameTextSize = 256;
 constexpr int kWorkTextSize = 256;
 
-// The results block, and the length past which a walk stops: a line is at most
-// kResultLineSize bytes, so the text never outgrows the block.
-constexpr DWORD kResultsBlockSize = 65536;
-constexpr LONG kResultsLimit = 64000;
+// Room the results are given at start-up: the default limit's text without growing.
+constexpr std::size_t kResultsReserve = 65536;
 
 // Bounds of a walk whose names "MIB Variables" does not list: the whole MIB.
 constexpr LPCSTR kDefaultStartOid = "0.0";
@@ -63,6 +65,9 @@ struct WalkState {
     LONG communityIndex = 0;
     LONG startIndex = 0;
     LONG endIndex = 0;
+
+    // The settings of the last OK.
+    WalkSettings settings;
 
     // Texts of the last OK; the work text also holds the texts of boxes and the status line.
     char agentText[kAgentTextSize] = {};
@@ -97,13 +102,17 @@ struct WalkState {
     // first is sent), which the status line and the time-out box show.
     smiINT32 requestId = 0;
     LONG requestCount = 0;
+    // Variables a get-bulk request of the walk asks for; 0: the walk goes by get-next. Halved
+    // after every reply that was too big, down to 0.
+    smiINT repetitions = 0;
 
     // Walk time-out (timer 1), running while a request waits for its reply.
     ReplyTimer timeout;
 
-    // Collected result text (kResultsBlockSize bytes, ended by a 0 byte) and its length.
-    char *results = nullptr;
-    LONG resultsLength = 0;
+    // Collected result text, and where each of its lines starts (a value's text may hold
+    // CR LF of its own, so the lines cannot be found again by their ends).
+    std::string results;
+    std::vector<std::size_t> lineStarts;
     HWND resultsWindow = 0;
     HWND statusLine = 0;
     char saveFileName[kSaveFileNameSize] = {};

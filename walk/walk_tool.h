@@ -45,8 +45,13 @@ void SetPendingStatus(LONG requestCount);
 void ShowPendingStatus();
 void Snapshot();
 void SaveResults();
-// Empties the collected text (OK of the dialog: the next walk collects from the start).
+
+// The collected text: a result line appended for an accepted binding; emptied at OK of the
+// dialog, so the next walk collects from the start; and written as CSV, one row a line
+// (identifier, value), rows ended by CR LF.
+void AppendResultLine(const smiOID &name, const smiVALUE &value);
 void ClearResults();
+std::string ResultsAsCsv();
 
 // The module's resources: menu "KV_WALK", dialog "GETOID", icon 106.
 extern const KvModuleResources kWalkResources;

@@ -13,6 +13,22 @@ bool privateCreation = false;
 
 constexpr int kReadOnlyAttribute = 0x01;
 
+// Writes all `count` bytes, going on after a partial write; false when the file takes no more.
+bool writeAll(HFILE file, const void *buffer, std::size_t count)
+{
+    const char *bytes = static_cast<const char *>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(file, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 namespace kv::kernel {
@@ -91,17 +107,14 @@ LONG _llseek(HFILE file, LONG offset, int origin)
 
 UINT _lwrite(HFILE file, const void *buffer, UINT count)
 {
-    const char *bytes = static_cast<const char *>(buffer);
-    UINT done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(file, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return static_cast<UINT>(-1);
-        done = static_cast<UINT>(done + n);
-    }
-    return done;
+    return writeAll(file, buffer, count) ? count : static_cast<UINT>(-1);
+}
+
+LONG _hwrite(HFILE file, const void *buffer, LONG count)
+{
+    if (count < 0)
+        return -1;
+    return writeAll(file, buffer, static_cast<std::size_t>(count)) ? count : -1;
 }
 
 UINT _lread(HFILE file, void *buffer, UINT count)

@@ -78,6 +78,7 @@ HFILE _lcreat(LPCSTR path, int attribute);
 HFILE _lopen(LPCSTR path, int mode);
 LONG _llseek(HFILE file, LONG offset, int origin);
 UINT _lwrite(HFILE file, const void *buffer, UINT count); // (UINT)-1 on failure
+LONG _hwrite(HFILE file, const void *buffer, LONG count); // beyond 64 KB; -1 on failure
 UINT _lread(HFILE file, void *buffer, UINT count);
 HFILE _lclose(HFILE file);
 

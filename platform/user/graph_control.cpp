@@ -54,16 +54,20 @@ const QColor kLineColors[] = {QColor(0, 0, 192), QColor(192, 0, 0), QColor(0, 12
                               QColor(160, 96, 0)};
 const QColor kGridColor(220, 220, 220);
 
-// A scale from lo to hi in steps of 1, 2 or 5 times a power of ten, covering every value.
+// A scale from lo to hi in steps of 1, 2 or 5 times a power of ten, covering every value, with
+// marks at lo + k * step for k from 0 to steps.
 struct Scale {
     double lo = 0;
     double hi = 1;
     double step = 1;
+    int steps = 1;
+    double mark(int k) const { return lo + k * step; }
 };
 
 Scale scaleFor(double low, double high)
 {
-    if (!(high > low)) {
+    // Values too close together for a step that doubles can tell apart count as one value.
+    if (!(high - low > std::fabs(high) * 1e-9)) {
         const double pad = std::max(std::fabs(low) * 0.01, 1.0);
         low -= pad;
         high += pad;
@@ -72,7 +76,9 @@ Scale scaleFor(double low, double high)
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double n = raw / magnitude;
     const double step = (n <= 1 ? 1 : n <= 2 ? 2 : n <= 5 ? 5 : 10) * magnitude;
-    return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
+    const double lo = std::floor(low / step) * step;
+    const int steps = std::clamp(static_cast<int>(std::ceil((high - lo) / step - 1e-9)), 1, 10);
+    return {.lo = lo, .hi = lo + steps * step, .step = step, .steps = steps};
 }
 
 QString numberText(double value, double step)
@@ -200,8 +206,8 @@ private:
 
         // The scale's labels at the left, its lines across the plot.
         int labelWidth = 0;
-        for (double v = scale.lo; v <= scale.hi + scale.step / 2; v += scale.step)
-            labelWidth = std::max(labelWidth, fm_.horizontalAdvance(numberText(v, scale.step)));
+        for (int k = 0; k <= scale.steps; ++k)
+            labelWidth = std::max(labelWidth, fm_.horizontalAdvance(numberText(scale.mark(k), scale.step)));
         // Below the title, with room for half the top label above the plot.
         const int plotTop = rect.top() + line + line / 2 + 2;
         const QRect plot(rect.left() + labelWidth + 4, plotTop, rect.width() - labelWidth - 4,
@@ -216,7 +222,8 @@ private:
             const int x = xOfAge(age, plot);
             p_.drawLine(x, plot.top(), x, plot.bottom());
         }
-        for (double v = scale.lo; v <= scale.hi + scale.step / 2; v += scale.step) {
+        for (int k = 0; k <= scale.steps; ++k) {
+            const double v = scale.mark(k);
             const int y = yOf(v);
             p_.setPen(kGridColor);
             p_.drawLine(plot.left(), y, plot.right(), y);

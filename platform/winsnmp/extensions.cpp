@@ -1,5 +1,5 @@
 // The kit's extensions for the tools: section lists of the local database, address and text
-// values, and the usage of the library's tables.
+// values, an entity's SNMP version, and the usage of the library's tables.
 #include "platform/winsnmp/descriptors.h"
 #include "platform/winsnmp/entities.h"
 #include "platform/winsnmp/hub_client.h"
@@ -72,6 +72,18 @@ SNMPAPI_STATUS KVWSNMPSTRTOOCTETS(LPCSTR text, smiLPOCTETS octets)
     if (!text)
         return SNMPAPI_FAILURE;
     makeOctets(reinterpret_cast<const std::uint8_t *>(text), std::strlen(text), *octets);
+    return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS KVWSNMPGETENTITYVERSION(HSNMP_ENTITY entity, smiLPUINT32 version)
+{
+    Library &lib = Library::instance();
+    if (!lib.started())
+        return lib.failTask(SNMPAPI_NOT_INITIALIZED);
+    const Entity *found = lib.entities.find(entity);
+    if (!found || !version)
+        return lib.failTask(SNMPAPI_ENTITY_INVALID);
+    *version = static_cast<smiUINT32>(found->spec.version);
     return SNMPAPI_SUCCESS;
 }
 

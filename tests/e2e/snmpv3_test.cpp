@@ -205,33 +205,39 @@ TEST_F(SnmpV3, SetChangesWhatSnmpgetThenReads)
     EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
+// By get-next, and by get-bulk (MaxRepetitions), as SNMPv3 carries both.
 TEST_F(SnmpV3, WalkOfTheSystemGroupGivesSnmpwalksIdentifiers)
 {
     Agent agent(dirs, agentUsers());
-    startTool("kv_walk", "KV_WALK", database(agent.port()));
     const V3User &user = kUsers[0]; // SHA-256 with AES
-    const int dialog = tool->openDialog(mainWindow, 110, "MIB Walk Setup");
-    tool->choose(dialog, 1002, "v3-agent");
-    tool->choose(dialog, 1005, user.context);
-    tool->choose(dialog, 1001, "sysDescr");
-    tool->choose(dialog, 1003, "sysORUpTime.99");
-    tool->click(dialog, 1);
-    const auto end = tool->waitMessageBoxTitled("End of MIB Walk", 20s);
-    ASSERT_TRUE(end) << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
-    tool->answer(*end);
-    ASSERT_TRUE(tool->waitControl(mainWindow, 1, [](const json &c) { return c["visible"] == true; }));
-    const std::string text = (*tool->control(mainWindow, 1))["text"];
-    std::vector<std::string> ids;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            ids.push_back(line.substr(0, eq));
     std::vector<std::string> expected;
     for (const std::string &id : walkAs(dirs, user, agent.endpoint(), "1.3.6.1.2.1.1"))
         if (id != "1.3.6.1.2.1.1.1.0")
             expected.push_back(id);
     ASSERT_GT(expected.size(), 8u);
-    EXPECT_EQ(ids, expected);
+    for (const char *walkSection : {"", "[Walk]\nMaxRepetitions=10\n"}) {
+        SCOPED_TRACE(walkSection);
+        startTool("kv_walk", "KV_WALK", database(agent.port(), walkSection));
+        const int dialog = tool->openDialog(mainWindow, 110, "MIB Walk Setup");
+        tool->choose(dialog, 1002, "v3-agent");
+        tool->choose(dialog, 1005, user.context);
+        tool->choose(dialog, 1001, "sysDescr");
+        tool->choose(dialog, 1003, "sysORUpTime.99");
+        tool->click(dialog, 1);
+        const auto end = tool->waitMessageBoxTitled("End of MIB Walk", 20s);
+        ASSERT_TRUE(end) << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
+        tool->answer(*end);
+        ASSERT_TRUE(tool->waitControl(mainWindow, 1, [](const json &c) { return c["visible"] == true; }));
+        const std::string text = (*tool->control(mainWindow, 1))["text"];
+        std::vector<std::string> ids;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (const auto eq = line.find('='); eq != std::string::npos)
+                ids.push_back(line.substr(0, eq));
+        EXPECT_EQ(ids, expected);
+        tool->exitThroughMenu();
+        tool.reset();
+    }
 }
 
 // The walk tool shows a Report in its own box, with the same text as the other tools' boxes.

@@ -49,6 +49,7 @@ std::string database(int agentPort, int scriptedPort)
         << "lab-agent=127.0.0.1," << agentPort << ",500,0,v1\n"
         << "lab-agent-v2=127.0.0.1," << agentPort << ",500,0,v2c\n"
         << "scripted=127.0.0.1," << scriptedPort << ",500,0,v1\n"
+        << "scripted-v2=127.0.0.1," << scriptedPort << ",500,0,v2c\n"
         << "[Contexts]\n"
         << "public=\n"
         << "system-only=sysonly\n"
@@ -65,6 +66,14 @@ std::string database(int agentPort, int scriptedPort)
         << "HostAddress=127.0.0.1\n"
         << "TrapPort=" << freeUdpPort() << "\n";
     return ini.str();
+}
+
+// The same database with the walk's settings.
+std::string database(int agentPort, int scriptedPort, const std::string &maxRepetitions,
+                     const std::string &resultsLimit)
+{
+    return database(agentPort, scriptedPort) + "[Walk]\nMaxRepetitions=" + maxRepetitions +
+           "\nResultsLimit=" + resultsLimit + "\n";
 }
 
 // snmpd answers community sysonly with the system group alone: its MIB view ends there.
@@ -84,16 +93,38 @@ AgentReply nextOf(const std::vector<std::string> &mib, const ReceivedRequest &re
     return errorReply(2, 1);
 }
 
-// snmpwalk -v1 -On over a subtree: "identifier" without the leading dot, in order.
-std::vector<std::string> snmpwalkIds(const Agent &agent, const std::string &root, const std::string &community = "public")
+// get-bulk over the same MIB: max-repetitions variables after the one asked for (non-repeaters
+// are not used by the walk); past the last, endOfMibView.
+AgentReply bulkOf(const std::vector<std::string> &mib, const ReceivedRequest &request)
 {
-    CommandResult result =
-        runCommand({"snmpwalk", "-v1", "-c", community, "-On", "-r", "1", "-t", "2", agent.endpoint(), root}, 60s);
+    if (!request.message || request.message->pdu.bindings.empty())
+        return silence();
+    std::vector<std::uint32_t> asked = request.message->pdu.bindings[0].name;
+    std::vector<snmp::VarBind> bindings;
+    for (int repetition = 0; repetition < request.message->pdu.errorIndex; ++repetition) {
+        const auto next = std::find_if(mib.begin(), mib.end(), [&](const std::string &id) { return oidOf(id) > asked; });
+        if (next == mib.end()) {
+            bindings.push_back(binding(dottedOid(asked), exceptionValue(snmp::syntax::EndOfMibView)));
+            break;
+        }
+        asked = oidOf(*next);
+        bindings.push_back(binding(*next, integerValue(next - mib.begin() + 1)));
+    }
+    return answer(bindings);
+}
+
+// snmpwalk -v1 -On over a subtree: "identifier" without the leading dot, in order.
+std::vector<std::string> snmpwalkIds(const Agent &agent, const std::string &root, const std::string &community = "public",
+                                     const std::string &version = "1")
+{
+    CommandResult result = runCommand(
+        {"snmpwalk", "-v" + version, "-c", community, "-On", "-r", "1", "-t", "5", agent.endpoint(), root}, 60s);
     EXPECT_EQ(result.status, 0) << result.out;
     std::vector<std::string> ids;
     std::istringstream lines(result.out);
+    // SNMPv2c: the end of the view is said on a line of the last identifier, which is no variable.
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind(".1.", 0) == 0)
+        if (line.rfind(".1.", 0) == 0 && line.find("No more variables left in this MIB View") == std::string::npos)
             ids.push_back(line.substr(1, line.find(' ') - 1));
     return ids;
 }
@@ -174,6 +205,32 @@ protected:
     }
 
     int beeps() { return tool->act({{"op", "beeps"}})["count"]; }
+
+    // The status line's count while the box that ends a walk is open (it names the reply the
+    // box is about); the box is then closed.
+    int countAtBox(const std::string &title, const std::string &text, std::chrono::milliseconds timeout = 60s)
+    {
+        auto box = tool->waitMessageBoxTitled(title, timeout);
+        EXPECT_TRUE(box) << "no box " << title;
+        if (!box)
+            return -1;
+        EXPECT_EQ((*box)["text"], text);
+        const std::string status = child(kStatusLine)["text"];
+        tool->answer(*box);
+        EXPECT_TRUE(tool->waitWindowGone((*box)["hwnd"]));
+        constexpr std::string_view kPrefix = "RequestID = ";
+        return status.starts_with(kPrefix) ? std::stoi(status.substr(kPrefix.size())) : -1;
+    }
+
+    // Saves the results through "Save as..." under the path (a new file).
+    void saveAs(const std::filesystem::path &path)
+    {
+        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSaveAs}});
+        auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+        ASSERT_TRUE(fileDialog);
+        tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", path.string()}});
+        ASSERT_TRUE(tool->waitWindowGone((*fileDialog)["hwnd"]));
+    }
 
     TestDirs dirs;
     ScriptedAgent scripted;
@@ -277,7 +334,7 @@ TEST_F(WalkTool, WholeMibStopsAfterTheLineThatPassesSixtyFourThousandBytes)
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSaveAs}});
     auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
-    EXPECT_EQ((*fileDialog)["filter"], json({"Kovrane Log", "*.log"}));
+    EXPECT_EQ((*fileDialog)["filter"], json({"Kovrane Log", "*.log", "CSV files", "*.csv"}));
     EXPECT_EQ((*fileDialog)["defext"], "log");
     EXPECT_EQ((*fileDialog)["overwriteprompt"], true);
     tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", (dirs.work() / "mib").string()}});
@@ -535,6 +592,225 @@ TEST_F(WalkTool, ALateReplyIsDroppedAlsoWhenTheNewRangeIsRefused)
     std::this_thread::sleep_for(7s);
     EXPECT_TRUE(tool->messageBoxes().empty());
     EXPECT_EQ(scripted.requests().size(), 2u);
+}
+
+// What changes while the tests run beside each other (interfaces and addresses of their
+// network namespaces, sockets, connections, processes, storage) is left out of the view, so
+// that two walks of it list the same identifiers.
+const std::vector<std::string> kSteadyView = {
+    "view steady included .1",
+    "view steady excluded .1.3.6.1.2.1.2",  // interfaces
+    "view steady excluded .1.3.6.1.2.1.4",  // ip
+    "view steady excluded .1.3.6.1.2.1.6",  // tcp
+    "view steady excluded .1.3.6.1.2.1.7",  // udp
+    "view steady excluded .1.3.6.1.2.1.25", // host resources
+    "view steady excluded .1.3.6.1.2.1.31", // ifMIB
+    "view steady excluded .1.3.6.1.2.1.55", // ipv6
+    "rocommunity steady 127.0.0.1 -V steady",
+};
+
+TEST_F(WalkTool, GetBulkWalkGivesTheLinesOfTheGetNextWalkInAboutATwentyFifthOfTheRequests)
+{
+    Agent agent(dirs, kSteadyView);
+    const auto ids = [](const std::string &text) {
+        std::vector<std::string> result;
+        for (const std::string &line : splitLines(text))
+            result.push_back(line.substr(0, line.find('=')));
+        return result;
+    };
+    const struct {
+        const char *name;
+        const char *start;
+        const char *end;
+        const char *endBox;
+        const char *endText;
+    } ranges[] = {
+        {"system group", "sysDescr", "sysORUpTime.99", "End of MIB Walk", "Next OID > End OID!"},
+        {"whole MIB", "", "", "End of MIB Walk", "End of MIB View"},
+    };
+    for (const auto &range : ranges) {
+        SCOPED_TRACE(range.name);
+        std::string text[2];
+        int requests[2] = {};
+        for (int bulk = 0; bulk < 2; ++bulk) {
+            dirs.writeWinFile("KV_WSNMP.INI", database(agent.port(), scripted.port(), bulk ? "25" : "0", "0"));
+            if (!tool) {
+                tool = std::make_unique<Program>("kv_walk", dirs);
+                mainWindow = tool->mainWindow("KV_WALK");
+            }
+            walk("lab-agent-v2", "steady", range.start, range.end);
+            requests[bulk] = countAtBox(range.endBox, range.endText);
+            text[bulk] = waitResults();
+        }
+        const std::vector<std::string> lines = splitLines(text[0]);
+        ASSERT_GT(lines.size(), 8u);
+        EXPECT_EQ(ids(text[1]), ids(text[0]));
+        // Each get-next asks for one line, the last for the end; a get-bulk for 25.
+        EXPECT_EQ(requests[0], static_cast<int>(lines.size()) + 1);
+        EXPECT_EQ(requests[1], static_cast<int>(lines.size() / 25) + 1) << lines.size() << " lines";
+        if (std::string(range.name) == "whole MIB") {
+            EXPECT_EQ(ids(text[1]), snmpwalkIds(agent, ".1", "steady", "2c"));
+
+        } else {
+            // Their values too, but for the uptime, which has moved on.
+            const auto withoutUptime = [](const std::string &all) {
+                std::vector<std::string> kept;
+                for (const std::string &line : splitLines(all))
+                    if (!line.starts_with("1.3.6.1.2.1.1.3.0="))
+                        kept.push_back(line);
+                return kept;
+            };
+            EXPECT_EQ(withoutUptime(text[1]), withoutUptime(text[0]));
+        }
+    }
+}
+
+TEST_F(WalkTool, GetBulkAsksAgainWithHalfTheRepetitionsOnTooBigDownToGetNext)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3", "1.3.6.99.4", "1.3.6.99.5"};
+    // What a request got from the agent: its type and max-repetitions.
+    using Asked = std::pair<std::uint8_t, std::int32_t>;
+    constexpr std::uint8_t kBulk = 0xA5;
+    constexpr std::uint8_t kNext = snmp::pdu_type::GetNext;
+    const struct {
+        const char *name;
+        int largest; // the most repetitions the agent answers; above, tooBig
+        std::vector<Asked> asked;
+        const char *endText;
+    } cases[] = {
+        {"three fit", 3, {{kBulk, 25}, {kBulk, 12}, {kBulk, 6}, {kBulk, 3}, {kBulk, 3}}, "End of MIB View"},
+        {"none fits", 0,
+         {{kBulk, 25}, {kBulk, 12}, {kBulk, 6}, {kBulk, 3}, {kBulk, 1}, {kNext, 0}, {kNext, 0}, {kNext, 0},
+          {kNext, 0}, {kNext, 0}, {kNext, 0}},
+         "End of MIB View"},
+    };
+    start(database(freeUdpPort(), scripted.port(), "25", "0"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = scripted.requests().size();
+        scripted.otherwise([&](const ReceivedRequest &request, std::size_t) {
+            if (!request.message)
+                return silence();
+            const snmp::Pdu &pdu = request.message->pdu;
+            if (pdu.type == kNext) {
+                AgentReply reply = nextOf(mib, request);
+                if (reply.errorStatus == 2) // SNMPv2c: the end of the view is an exception
+                    return answer({binding(dottedOid(pdu.bindings[0].name), exceptionValue(snmp::syntax::EndOfMibView))});
+                return reply;
+            }
+            return pdu.errorIndex > c.largest ? errorReply(1, 0) : bulkOf(mib, request);
+        });
+        walk("scripted-v2", "public", "", "");
+        EXPECT_EQ(countAtBox("End of MIB Walk", c.endText, 10s), static_cast<int>(c.asked.size()));
+        EXPECT_EQ(waitResults(), "1.3.6.99.1=1\r\n1.3.6.99.2=2\r\n1.3.6.99.3=3\r\n1.3.6.99.4=4\r\n1.3.6.99.5=5\r\n");
+        const std::vector<ReceivedRequest> requests = scripted.requests();
+        std::vector<Asked> asked;
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            ASSERT_TRUE(requests[i].message);
+            asked.emplace_back(requests[i].message->pdu.type, requests[i].message->pdu.errorIndex);
+            EXPECT_EQ(requests[i].message->pdu.errorStatus, 0) << "non-repeaters";
+        }
+        EXPECT_EQ(asked, c.asked);
+        // The request after a tooBig asks again from the same identifier; the one after three
+        // lines asks from the third.
+        ASSERT_GE(requests.size(), before + 5);
+        EXPECT_EQ(requests[before + 1].message->pdu.bindings.at(0).name, oidOf("0.0"));
+        if (c.largest == 3) {
+            EXPECT_EQ(requests[before + 4].message->pdu.bindings.at(0).name, oidOf(mib[2]));
+            EXPECT_EQ(requests[before + 4].message->pdu.bindings.at(0).value, nullValue());
+        }
+    }
+}
+
+TEST_F(WalkTool, SettingsThatAreNoNumberInRangeLeaveTheDefaultsAndAreSaid)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3", "1.3.6.99.4"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t) {
+        return request.message && request.message->pdu.type == 0xA5 ? bulkOf(mib, request) : nextOf(mib, request);
+    });
+    const std::filesystem::path said = dirs.root() / "stderr.txt";
+    dirs.writeWinFile("KV_WSNMP.INI", database(freeUdpPort(), scripted.port()));
+    tool = std::make_unique<Program>(
+        "kv_walk", std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>>\"$1\"", programPath("kv_walk"), said.string()},
+        dirs);
+    mainWindow = tool->mainWindow("KV_WALK");
+    const struct {
+        const char *entity;
+        const char *maxRepetitions;
+        const char *resultsLimit;
+        std::uint8_t type; // of the walk's requests
+        const char *said;  // on standard error; empty: nothing
+    } cases[] = {
+        {"scripted-v2", "25", "", 0xA5, ""},
+        {"scripted", "25", "", snmp::pdu_type::GetNext, ""}, // SNMPv1 has no get-bulk
+        {"scripted-v2", "abc", "", snmp::pdu_type::GetNext,
+         "kv_walk: KV_WSNMP.INI [Walk] MaxRepetitions=abc is no number from 0 to 1000; 0 is used\n"},
+        {"scripted-v2", "1001", "", snmp::pdu_type::GetNext,
+         "kv_walk: KV_WSNMP.INI [Walk] MaxRepetitions=1001 is no number from 0 to 1000; 0 is used\n"},
+        {"scripted-v2", "-1", "12x", snmp::pdu_type::GetNext,
+         "kv_walk: KV_WSNMP.INI [Walk] MaxRepetitions=-1 is no number from 0 to 1000; 0 is used\n"
+         "kv_walk: KV_WSNMP.INI [Walk] ResultsLimit=12x is no number from 0 to 2147483647; 64000 is used\n"},
+    };
+    std::string saidSoFar;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.entity) + " " + c.maxRepetitions);
+        dirs.writeWinFile("KV_WSNMP.INI", database(freeUdpPort(), scripted.port(), c.maxRepetitions, c.resultsLimit));
+        const std::size_t before = scripted.requests().size();
+        walk(c.entity, "public", "", "lab.3");
+        expectBox("End of MIB Walk", "Next OID > End OID!");
+        EXPECT_EQ(waitResults(), "1.3.6.99.1=1\r\n1.3.6.99.2=2\r\n1.3.6.99.3=3\r\n");
+        const std::vector<ReceivedRequest> requests = scripted.requests();
+        ASSERT_GT(requests.size(), before);
+        for (std::size_t i = before; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i].message->pdu.type, c.type) << i - before;
+        saidSoFar += c.said;
+        EXPECT_EQ(readFile(said), saidSoFar);
+    }
+}
+
+TEST_F(WalkTool, ResultsLimitStopsAfterTheLineThatPassesIt)
+{
+    const std::vector<std::string> mib = {"1.3.6.99.1", "1.3.6.99.2", "1.3.6.99.3", "1.3.6.99.4", "1.3.6.99.5"};
+    scripted.otherwise([&](const ReceivedRequest &request, std::size_t) { return nextOf(mib, request); });
+    // Each line is 14 bytes: the third passes 30, and the second only reaches 28.
+    start(database(freeUdpPort(), scripted.port(), "0", "30"));
+    walk("scripted", "public", "", "");
+    expectBox("Out of memory", "nAtStr = 42");
+    EXPECT_EQ(waitResults(), "1.3.6.99.1=1\r\n1.3.6.99.2=2\r\n1.3.6.99.3=3\r\n");
+    EXPECT_EQ(scripted.requests().size(), 3u);
+}
+
+TEST_F(WalkTool, ANameEndingInCsvIsSavedAsOneRowALine)
+{
+    scripted.otherwise([&](const ReceivedRequest &, std::size_t number) {
+        const std::vector<snmp::VarBind> mib[] = {
+            {binding("1.3.6.99.1", octetValue("plain"))},
+            {binding("1.3.6.99.2", octetValue("a,b"))},
+            {binding("1.3.6.99.3", octetValue("say \"hi\"=now"))},
+            {binding("1.3.6.99.4", octetValue("two\r\nlines"))},
+            {binding("1.3.6.99.5", integerValue(-7))},
+        };
+        return number < std::size(mib) ? answer(mib[number]) : errorReply(2, 1);
+    });
+    start(database(freeUdpPort(), scripted.port()));
+    walk("scripted", "public", "", "");
+    expectBox("End of MIB Walk", "End of MIB View");
+    const std::string text = waitResults();
+    EXPECT_EQ(text, "1.3.6.99.1=plain\r\n1.3.6.99.2=a,b\r\n1.3.6.99.3=say \"hi\"=now\r\n"
+                    "1.3.6.99.4=two\r\nlines\r\n1.3.6.99.5=-7\r\n");
+    for (const char *name : {"walk.csv", "WALK.CSV"}) {
+        SCOPED_TRACE(name);
+        saveAs(dirs.work() / name);
+        EXPECT_EQ(readFile(dirs.work() / name), "1.3.6.99.1,plain\r\n"
+                                                "1.3.6.99.2,\"a,b\"\r\n"
+                                                "1.3.6.99.3,\"say \"\"hi\"\"=now\"\r\n"
+                                                "1.3.6.99.4,\"two\r\nlines\"\r\n"
+                                                "1.3.6.99.5,-7\r\n");
+        EXPECT_EQ(waitResults(), text);
+    }
+    // Any other name gets the lines as collected.
+    saveAs(dirs.work() / "walk.txt");
+    EXPECT_EQ(readFile(dirs.work() / "walk.txt"), text);
 }
 
 TEST_F(WalkTool, WinSnmpThatCannotStartIsShownBeforeTheWindowAndTheToolGoesOn)

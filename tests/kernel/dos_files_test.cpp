@@ -39,6 +39,14 @@ TEST(DosFilesTest, CreateTruncatesOpenSeeksToEndAndAppends)
     EXPECT_EQ(_lread(file, buffer, sizeof buffer), 20);
     EXPECT_EQ(std::string(buffer), "first line\r\nsecond\r\n");
     EXPECT_EQ(_lwrite(file, "x", 1), static_cast<UINT>(-1)) << "opened for reading only";
+    EXPECT_EQ(_hwrite(file, "x", 1), -1) << "opened for reading only";
+    _lclose(file);
+
+    // A write past the 64 KB that _lwrite's count can give, whole.
+    const std::string large(200000, 'w');
+    file = _lcreat(path.c_str(), 0);
+    EXPECT_EQ(_hwrite(file, large.data(), static_cast<LONG>(large.size())), static_cast<LONG>(large.size()));
+    EXPECT_EQ(_llseek(file, 0, FILE_END), static_cast<LONG>(large.size()));
     _lclose(file);
 
     file = _lcreat(path.c_str(), 0);

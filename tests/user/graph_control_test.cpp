@@ -96,9 +96,12 @@ TEST_F(GraphControlTest, PaintsLinesForNumbersAndOnlyTheNameForText)
     SendMessage(graph_, GRM_ADDPANEL, GRP_VALUE, reinterpret_cast<LPARAM>("flat"));
     SendMessage(graph_, GRM_ADDPANEL, GRP_RATE, reinterpret_cast<LPARAM>("rising"));
     SendMessage(graph_, GRM_ADDPANEL, GRP_TEXT, reinterpret_cast<LPARAM>("sysDescr"));
+    // Values closer together than a step of the scale can be added to them.
+    SendMessage(graph_, GRM_ADDPANEL, GRP_RATE, reinterpret_cast<LPARAM>("huge"));
     for (DWORD t = 0; t < 60; ++t) {
         point(0, t * 1000, 7);
         point(1, t * 1000, t * 1e6);
+        point(3, t * 1000, 1e17 + 16 * (t % 2));
     }
     SendMessage(graph_, GRM_ADDGAP, 1, 61000);
     QTemporaryDir dir;
