@@ -242,6 +242,18 @@ SNMPAPI_STATUS KVWSNMPSETV1TRAPPDUDATA(HSNMP_PDU pdu, smiLPCOID enterprise, smiL
                                        const smiINT32 *generic, const smiINT32 *specific,
                                        const smiUINT32 *timeStamp);
 
+// A session with a trap registration is told when the helper cannot open the trap port: its
+// notification message comes with lParam KV_TRAPPORT_NOTICE (0 for a PDU waiting), and
+// KVWSNMPGETTRAPPORTSTATUS then gives the port and the WinSock error of the failure (10048:
+// the port is in use, 10013: it needs privilege; 0 once the port is open). SnmpRegister
+// succeeds all the same: the helper keeps trying while a receiver is registered.
+struct KvTrapPortStatus {
+    smiUINT32 port;
+    smiUINT32 error;
+};
+constexpr LPARAM KV_TRAPPORT_NOTICE = 1;
+SNMPAPI_STATUS KVWSNMPGETTRAPPORTSTATUS(HSNMP_SESSION session, KvTrapPortStatus *status); // 1011
+
 // Used and allocated entries of the library's tables, summed over every library copy that the
 // hub serves (32 bytes: eight pairs of 16-bit values, used first).
 struct KvWSnmpTableUsage {
@@ -287,6 +299,9 @@ SNMPAPI_STATUS KVWSNMPSENDCOMPLETE(KvSendRequest *request);                     
 SNMPAPI_STATUS KVWSNMPRESPONSERECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port); // 1003
 SNMPAPI_STATUS KVWSNMPTRAPRECEIVED(const void *data, smiUINT32 count, LPCSTR sender, UINT port);    // 1000
 SNMPAPI_STATUS KVWSNMPHELPERCLOSING();                                                // 1001
+// What came of opening the trap port (after the open-trap-port message and every retry that
+// changes it): 0 when it is open, else the WinSock error of the failure.
+SNMPAPI_STATUS KVWSNMPTRAPPORTSTATUS(UINT port, UINT error);                          // 1012
 
 // What the hub dropped or cut off since the helper last took its report.
 struct KvHubCutOff {

@@ -22,6 +22,7 @@ public:
         KVWSNMPTRAPRECEIVED(data, count, sender, port);
     }
     void helperClosing() override { KVWSNMPHELPERCLOSING(); }
+    void trapPortStatus(UINT port, UINT error) override { KVWSNMPTRAPPORTSTATUS(port, error); }
     KvHubReport takeHubReport() override
     {
         KvHubReport report{};

@@ -1,4 +1,5 @@
-// The WinSNMP library as the helper calls it: the five transport extensions (1000 to 1004).
+// The WinSNMP library as the helper calls it: the five transport extensions (1000 to 1004), the
+// hub's report and what came of opening the trap port.
 // An interface, so that the helper's window procedure can be driven against a recording
 // library in tests; winsnmpLibrary() is the real one.
 #pragma once
@@ -18,6 +19,7 @@ public:
     virtual void trapReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) = 0;     // KVWSNMPTRAPRECEIVED
     virtual void helperClosing() = 0;                                                     // KVWSNMPHELPERCLOSING
     virtual KvHubReport takeHubReport() = 0;                                               // KVWSNMPTAKEHUBREPORT
+    virtual void trapPortStatus(UINT port, UINT error) = 0;                                 // KVWSNMPTRAPPORTSTATUS
 };
 
 HelperLibrary &winsnmpLibrary();

@@ -81,6 +81,8 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             served->log().writeSummaries();
         else if (wParam == HubReportLog::kSummaryTimer)
             served->hubReportLog().writeDueSummary();
+        else if (wParam == Transport::kTrapPortRetryTimer)
+            served->retryTrapPort();
         return 0;
     case WM_CLOSE:
         // The operator (or the session's end) closes the helper: the library stops using it.

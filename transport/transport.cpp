@@ -211,35 +211,63 @@ void Transport::releaseBuffer()
 
 void Transport::openTrapPort()
 {
-    if (trapPortOpen_)
-        return;
+    trapPortWanted_ = true;
+    if (!trapPortOpen_)
+        tryTrapPort(false);
+}
+
+void Transport::retryTrapPort()
+{
+    if (trapPortWanted_ && !trapPortOpen_)
+        tryTrapPort(true);
+    else
+        KillTimer(helper_, kTrapPortRetryTimer);
+}
+
+void Transport::tryTrapPort(bool retry)
+{
+    // A retry logs nothing: its failure is the one the first try logged, and the library
+    // hears of any change.
+    const auto logFailure = [&](UINT messageId, int error) {
+        if (!retry)
+            log_.write(messageId, static_cast<short>(error));
+    };
     // A socket left from an attempt whose bind failed is made anew.
     if (trapSocket_ != INVALID_SOCKET)
         closesocket(trapSocket_);
     trapSocket_ = socket(AF_INET, SOCK_DGRAM, 0);
     if (trapSocket_ == INVALID_SOCKET)
-        log_.write(IDS_SOCKET_FAILED, static_cast<short>(WSAGetLastError()));
+        logFailure(IDS_SOCKET_FAILED, WSAGetLastError());
     const bool bound =
         bind(trapSocket_, reinterpret_cast<const sockaddr *>(&trapAddress_), sizeof trapAddress_) != SOCKET_ERROR;
+    const UINT error = bound ? 0 : static_cast<UINT>(WSAGetLastError());
     if (!bound)
-        log_.write(IDS_BIND_FAILED, static_cast<short>(WSAGetLastError()));
+        logFailure(IDS_BIND_FAILED, static_cast<int>(error));
     if (WSAAsyncSelect(trapSocket_, helper_, WM_TRAP_SOCKET_EVENT, FD_READ) == SOCKET_ERROR)
-        log_.write(IDS_ASYNCSELECT_FAILED, static_cast<short>(WSAGetLastError()));
+        logFailure(IDS_ASYNCSELECT_FAILED, WSAGetLastError());
     if (trapSocket_ != INVALID_SOCKET) {
         const int asked = kTrapReceiveBuffer;
         int given = 0;
         int length = sizeof given;
         setsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&asked), sizeof asked);
-        if (getsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&given), &length) != SOCKET_ERROR)
+        if (getsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&given), &length) != SOCKET_ERROR &&
+            !retry)
             log_.note(IDS_TRAP_RECEIVE_BUFFER, given);
     }
-    // Only a bound socket receives traps: until then the port is not open, and the next
-    // request to open it tries the bind again.
+    // Only a bound socket receives traps: until then the port is not open, and it is tried
+    // again while a receiver wants it.
     trapPortOpen_ = bound;
     if (!bound && trapSocket_ != INVALID_SOCKET) {
         closesocket(trapSocket_);
         trapSocket_ = INVALID_SOCKET;
     }
+    if (!retry || error != trapPortError_)
+        library_.trapPortStatus(settings_.trapPort, error);
+    trapPortError_ = error;
+    if (bound)
+        KillTimer(helper_, kTrapPortRetryTimer);
+    else
+        SetTimer(helper_, kTrapPortRetryTimer, kTrapPortRetryMs, nullptr);
 }
 
 void Transport::closeTrapPort()
@@ -249,6 +277,9 @@ void Transport::closeTrapPort()
         trapSocket_ = INVALID_SOCKET;
     }
     trapPortOpen_ = false;
+    trapPortWanted_ = false;
+    trapPortError_ = 0;
+    KillTimer(helper_, kTrapPortRetryTimer);
 }
 
 void Transport::takeSendRequest(KvSendRequest *request)

@@ -40,10 +40,16 @@ public:
     // On failure everything is released again and the reason is in the log.
     bool start(HWND helper);
 
-    // Opens the trap socket unless the trap port is already open. Each step is attempted
-    // even when an earlier one failed; the port counts as open whatever the outcome.
+    // The library's open-trap-port message: opens the trap socket unless the trap port is open
+    // already. Each step is attempted even when an earlier one failed; only a bound socket
+    // counts as open. A port that cannot be bound is tried again every kTrapPortRetryMs until
+    // the close-trap-port message; the library hears what came of every first try and of
+    // every retry that changes it.
     void openTrapPort();
+    void retryTrapPort(); // the retry timer's turn
     void closeTrapPort();
+    static constexpr UINT kTrapPortRetryTimer = 3; // the helper window's timer for the retries
+    static constexpr UINT kTrapPortRetryMs = 2000;
 
     // The send-request message: copies the datagram into the queue, hands the record back
     // to the library, then sends or leaves the datagram pending.
@@ -85,6 +91,7 @@ private:
     bool failStart(UINT messageId);
     void abandonStart();
     void releaseBuffer();
+    void tryTrapPort(bool retry);
 
     HelperLog &log_;
     HelperLibrary &library_;
@@ -98,6 +105,8 @@ private:
     sockaddr_in requestAddress_{};
     sockaddr_in trapAddress_{};
     bool trapPortOpen_ = false;
+    bool trapPortWanted_ = false; // from the open-trap-port message to the close-trap-port one
+    UINT trapPortError_ = 0;      // of the latest try
     SendQueue queue_;
     HubReportLog hubReportLog_;
 };

@@ -6,6 +6,7 @@
 // received whole: a message box shown on the way runs a message loop in which further traps
 // are handled, and those must not mix their fields into this one.
 #include "trapreceive/traps_tool.h"
+#include "trapreceive/trap_port_notice.h"
 
 #include "common/tool_frame.h"
 
@@ -142,8 +143,12 @@ bool receiveTrap(TrapRecord &record)
 
 } // namespace
 
-LRESULT ReceiveTrap(WPARAM, LPARAM)
+LRESULT ReceiveTrap(WPARAM, LPARAM lParam)
 {
+    if (lParam == KV_TRAPPORT_NOTICE) {
+        ShowTrapPortNotice();
+        return 0;
+    }
     TrapRecord record = gTraps.record; // fields a short trap does not fill stay as they were
     if (!receiveTrap(record))
         return 0;

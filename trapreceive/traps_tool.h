@@ -8,7 +8,8 @@ BOOL TRAPDIALOG(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Shows the latest trap and the trap count in the open dialog.
 void RefreshTrapDialog(HWND dialog);
 
-// Session notification: receives one trap, decodes it, counts it, shows it and reports it.
+// Session notification: receives one trap, decodes it, counts it, shows it and reports it; a
+// notice that the trap port cannot be opened (KV_TRAPPORT_NOTICE) is said instead.
 LRESULT ReceiveTrap(WPARAM wParam, LPARAM lParam);
 // After a trap was counted: brings the dialog and the main window up to date now, or, when
 // that was done a moment ago, once the refresh interval is over.

@@ -1,7 +1,8 @@
-// The save-file dialog: a modal dialog of kind FileDialog with the file-name field, the
-// files of the current folder that match the chosen filter, the filter list, and OK, Cancel
-// and (OFN_SHOWHELP) Help. On OK the default extension is added to a name without one, and
-// with OFN_OVERWRITEPROMPT an existing file is confirmed in a Yes/No box owned by the dialog.
+// The save-file dialog: Qt's own widget file dialog (folders to move between, the whole path
+// shown, `~` expanded), run as a modal dialog of kind FileDialog owned by hwndOwner, with the
+// caller's title, filter list and (OFN_SHOWHELP) a Help button. What a chosen name means is
+// the kit's: the default extension is added to a name without one, and with
+// OFN_OVERWRITEPROMPT an existing file is confirmed in a Yes/No box owned by the dialog.
 //
 // Relative names are taken relative to the folder the dialog shows, which starts as the
 // current directory (or lpstrInitialDir). The dialog never changes the process's current
@@ -11,44 +12,28 @@
 // neither fits the dialog says so and stays open rather than failing silently.
 #include "platform/windows.h"
 
-#include "platform/user/controls.h"
 #include "platform/user/dialog_manager.h"
+#include "platform/user/kit_look.h"
+#include "platform/user/qt_bridge.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <cstring>
-#include <map>
 
 namespace {
 
 using namespace kv::user;
 
-constexpr int kNameLabel = 1090;
-constexpr int kNameEdit = 1152;
-constexpr int kFileList = 1120;
-constexpr int kFolderLabel = 1089;
-constexpr int kFolderText = 1088;
-constexpr int kTypeLabel = 1091;
-constexpr int kTypeCombo = 1136;
+constexpr char kFileDialogClass[] = "KV_SAVEFILE";
 constexpr int kHelpButton = 1038;
-
 constexpr DWORD CDERR_INITIALIZATION = 0x0002;
 
 DWORD g_lastError = 0;
-
-struct SaveDialog {
-    OPENFILENAME *ofn = nullptr;
-    QDir folder;
-    std::vector<std::string> descriptions;
-    std::vector<QStringList> patterns;
-};
-
-std::map<HWND, SaveDialog> &openDialogs() {
-    static std::map<HWND, SaveDialog> table;
-    return table;
-}
 
 std::vector<std::string> parseFilter(LPCSTR filter) {
     std::vector<std::string> texts;
@@ -61,38 +46,26 @@ std::vector<std::string> parseFilter(LPCSTR filter) {
     return texts;
 }
 
-std::string dialogText(HWND dialog, int id) {
-    char buffer[1024];
-    GetDlgItemText(dialog, id, buffer, sizeof buffer);
-    return buffer;
-}
-
-void fillFileList(HWND dialog, SaveDialog &state) {
-    SendDlgItemMessage(dialog, kFileList, LB_RESETCONTENT, 0, 0);
-    int chosen = static_cast<int>(SendDlgItemMessage(dialog, kTypeCombo, CB_GETCURSEL, 0, 0));
-    QStringList patterns = chosen >= 0 && chosen < static_cast<int>(state.patterns.size())
-                               ? state.patterns[static_cast<std::size_t>(chosen)]
-                               : QStringList{QStringLiteral("*")};
-    const QStringList files = state.folder.entryList(patterns, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-    for (const QString &file : files) {
-        std::string name = fromQt(file);
-        SendDlgItemMessage(dialog, kFileList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+// A filter pair as the file dialog lists it: "Kovrane Log (*.log)". Patterns are separated by
+// ';' in the pair and by blanks here; "*.*" means every file, names without a dot included.
+QString nameFilter(const std::string &description, const std::string &patterns) {
+    QStringList list = toQt(patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString &pattern : list) {
+        pattern = pattern.trimmed();
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
     }
-    std::string folder = fromQt(QDir::toNativeSeparators(state.folder.absolutePath()));
-    SetDlgItemText(dialog, kFolderText, folder.c_str());
+    return toQt(description) + QStringLiteral(" (") + list.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-std::size_t filterPairs(const OPENFILENAME &ofn) { return parseFilter(ofn.lpstrFilter).size() / 2; }
-
-bool hasWildcard(const std::string &name) { return name.find_first_of("*?") != std::string::npos; }
-
-std::string trimmed(const std::string &text) {
-    auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+// A name that starts with `~` (alone or before a slash) starts in the home folder.
+QString withHomeExpanded(const QString &name) {
+    if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + name.mid(1);
+    return name;
 }
+
+bool hasWildcard(const QString &name) { return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')); }
 
 bool copyResult(OPENFILENAME &ofn, const std::string &path) {
     if (!ofn.lpstrFile || path.size() + 1 > ofn.nMaxFile)
@@ -112,116 +85,144 @@ bool copyResult(OPENFILENAME &ofn, const std::string &path) {
     return true;
 }
 
-void refuse(HWND dialog, const std::string &text) {
-    MessageBox(dialog, text.c_str(), "Save As", MB_OK | MB_ICONEXCLAMATION);
-    SetFocus(GetDlgItem(dialog, kNameEdit));
+// Qt's file dialog with the kit's meaning of Save and Cancel: Save confirms the typed name by
+// the kit's rules and ends the modal dialog, Cancel (and Escape, and the frame's Close) ends it
+// with nothing chosen. Qt's own overwrite question is off; the kit asks its own.
+class SaveFileDialog : public QFileDialog {
+public:
+    explicit SaveFileDialog(OPENFILENAME &ofn) : ofn_(ofn) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontConfirmOverwrite);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setViewMode(QFileDialog::Detail);
+    }
+    void setHandle(HWND hwnd) { hwnd_ = hwnd; }
+    QLineEdit *nameEdit() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
+    QDialogButtonBox *buttons() const { return findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")); }
+    void confirm();
+
+protected:
+    void accept() override { confirm(); }
+    void reject() override { EndDialog(hwnd_, 0); }
+
+private:
+    void refuse(const std::string &text);
+
+    OPENFILENAME &ofn_;
+    HWND hwnd_ = 0;
+};
+
+void SaveFileDialog::refuse(const std::string &text) {
+    MessageBox(hwnd_, text.c_str(), "Save As", MB_OK | MB_ICONEXCLAMATION);
+    if (QLineEdit *edit = nameEdit())
+        edit->setFocus();
 }
 
-void confirm(HWND dialog, SaveDialog &state) {
-    OPENFILENAME &ofn = *state.ofn;
-    std::string typed = trimmed(dialogText(dialog, kNameEdit));
-    if (typed.empty()) {
+void SaveFileDialog::confirm() {
+    QLineEdit *edit = nameEdit();
+    const QString typed = edit ? edit->text().trimmed() : QString();
+    if (typed.isEmpty()) {
         MessageBeep(0);
-        SetFocus(GetDlgItem(dialog, kNameEdit));
         return;
     }
     if (hasWildcard(typed)) {
-        // A pattern typed as the name filters the list, as on the original.
-        std::size_t slash = typed.find_last_of('/');
-        if (slash != std::string::npos) {
-            QDir folder(state.folder.absoluteFilePath(toQt(typed.substr(0, slash + 1))));
-            if (!folder.exists())
-                return refuse(dialog, typed + "\nThe folder does not exist.\nCheck the name and try again.");
-            state.folder = folder;
+        // A pattern typed as the name filters the list.
+        QString folder = QFileInfo(typed).path();
+        QString pattern = QFileInfo(typed).fileName();
+        if (typed.contains(QLatin1Char('/'))) {
+            QDir target(directory().absoluteFilePath(withHomeExpanded(folder)));
+            if (!target.exists())
+                return refuse(fromQt(typed) + "\nThe folder does not exist.\nCheck the name and try again.");
+            setDirectory(target);
         }
-        QStringList patterns = toQt(typed.substr(slash == std::string::npos ? 0 : slash + 1)).split(QLatin1Char(';'));
-        state.patterns.push_back(patterns);
-        state.descriptions.push_back(typed);
-        SendDlgItemMessage(dialog, kTypeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(typed.c_str()));
-        SendDlgItemMessage(dialog, kTypeCombo, CB_SETCURSEL, state.patterns.size() - 1, 0);
-        fillFileList(dialog, state);
+        QStringList filters = nameFilters();
+        QString filter = nameFilter(fromQt(pattern), fromQt(pattern));
+        if (!filters.contains(filter))
+            setNameFilters(filters << filter);
+        selectNameFilter(filter);
+        edit->clear();
         return;
     }
-    QFileInfo chosen(state.folder.absoluteFilePath(toQt(typed)));
+    QFileInfo chosen(directory().absoluteFilePath(withHomeExpanded(typed)));
     if (chosen.isDir()) {
-        state.folder = QDir(chosen.absoluteFilePath());
-        SetDlgItemText(dialog, kNameEdit, "");
-        fillFileList(dialog, state);
+        setDirectory(chosen.absoluteFilePath());
+        edit->clear();
         return;
     }
     QString path = chosen.absoluteFilePath();
-    std::string relative = typed;
-    if (!chosen.fileName().contains(QLatin1Char('.')) && ofn.lpstrDefExt && *ofn.lpstrDefExt) {
-        path += QLatin1Char('.') + toQt(ofn.lpstrDefExt);
-        relative += std::string(".") + ofn.lpstrDefExt;
+    std::string relative = fromQt(typed);
+    if (!chosen.fileName().contains(QLatin1Char('.')) && ofn_.lpstrDefExt && *ofn_.lpstrDefExt) {
+        path += QLatin1Char('.') + toQt(ofn_.lpstrDefExt);
+        relative += std::string(".") + ofn_.lpstrDefExt;
     }
     QFileInfo target(path);
     std::string shown = fromQt(QDir::toNativeSeparators(path));
     if (!target.absoluteDir().exists())
-        return refuse(dialog, shown + "\nThe folder does not exist.\nCheck the name and try again.");
+        return refuse(shown + "\nThe folder does not exist.\nCheck the name and try again.");
     if (target.isDir())
-        return refuse(dialog, shown + "\nis a folder, not a file.\nType a file name.");
-    if ((ofn.Flags & OFN_OVERWRITEPROMPT) && target.exists()) {
+        return refuse(shown + "\nis a folder, not a file.\nType a file name.");
+    if ((ofn_.Flags & OFN_OVERWRITEPROMPT) && target.exists()) {
         std::string question = shown + " already exists.\nDo you want to replace it?";
-        if (MessageBox(dialog, question.c_str(), "Save As", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-            SetFocus(GetDlgItem(dialog, kNameEdit));
+        if (MessageBox(hwnd_, question.c_str(), "Save As", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+            edit->setFocus();
             return;
         }
     }
-    bool relativeUsable = !typed.starts_with('/') && state.folder.absolutePath() == QDir::currentPath();
-    if (!copyResult(ofn, fromQt(path)) && !(relativeUsable && copyResult(ofn, relative)))
-        return refuse(dialog, shown + "\nThe path is too long for the program.\nChoose a shorter one.");
-    LRESULT type = SendDlgItemMessage(dialog, kTypeCombo, CB_GETCURSEL, 0, 0);
-    if (type >= 0 && type < static_cast<LRESULT>(filterPairs(ofn)))
-        ofn.nFilterIndex = static_cast<DWORD>(type + 1);
-    EndDialog(dialog, 1);
+    bool relativeUsable = !typed.startsWith(QLatin1Char('/')) && !typed.startsWith(QLatin1Char('~')) &&
+                          directory().absolutePath() == QDir::currentPath();
+    if (!copyResult(ofn_, fromQt(path)) && !(relativeUsable && copyResult(ofn_, relative)))
+        return refuse(shown + "\nThe path is too long for the program.\nChoose a shorter one.");
+    const qsizetype type = nameFilters().indexOf(selectedNameFilter());
+    if (type >= 0 && type < static_cast<qsizetype>(parseFilter(ofn_.lpstrFilter).size() / 2))
+        ofn_.nFilterIndex = static_cast<DWORD>(type + 1);
+    EndDialog(hwnd_, 1);
 }
 
-BOOL saveDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto it = openDialogs().find(dialog);
-    if (it == openDialogs().end() || msg != WM_COMMAND)
-        return FALSE;
-    SaveDialog &state = it->second;
-    WORD id = LOWORD(wParam);
-    WORD code = HIWORD(lParam);
-    switch (id) {
-    case IDOK:
-        confirm(dialog, state);
-        return TRUE;
-    case IDCANCEL:
-        EndDialog(dialog, 0);
-        return TRUE;
-    case kHelpButton:
-        WinHelp(dialog, "KV_WSNMP.HLP", HELP_CONTENTS, 0);
-        return TRUE;
-    case kTypeCombo:
-        if (code == CBN_SELCHANGE)
-            fillFileList(dialog, state);
-        return TRUE;
-    case kFileList:
-        if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
-            int index = static_cast<int>(SendDlgItemMessage(dialog, kFileList, LB_GETCURSEL, 0, 0));
-            char name[512];
-            if (index >= 0 && SendDlgItemMessage(dialog, kFileList, LB_GETTEXTLEN, index, 0) < static_cast<LRESULT>(sizeof name)) {
-                SendDlgItemMessage(dialog, kFileList, LB_GETTEXT, index, reinterpret_cast<LPARAM>(name));
-                SetDlgItemText(dialog, kNameEdit, name);
-                if (code == LBN_DBLCLK)
-                    confirm(dialog, state);
-            }
+SaveFileDialog *saveDialogOf(HWND hwnd) {
+    Window *w = findWindow(hwnd);
+    return w && w->kind == kv::inspect::WindowKind::FileDialog ? dynamic_cast<SaveFileDialog *>(w->widget.data())
+                                                                : nullptr;
+}
+
+// The dialog's window procedure: its keys and its system menu's Close as in every dialog, and
+// the Help button.
+LRESULT saveDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    SaveFileDialog *dialog = saveDialogOf(hwnd);
+    if (!dialog)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_CLOSE:
+        EndDialog(hwnd, 0);
+        return 0;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            dialog->confirm();
+            return 0;
+        case IDCANCEL:
+            EndDialog(hwnd, 0);
+            return 0;
+        case kHelpButton:
+            WinHelp(hwnd, "KV_WSNMP.HLP", HELP_CONTENTS, 0);
+            return 0;
+        default:
+            return 0;
         }
-        return TRUE;
     default:
-        return FALSE;
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
-struct Item {
-    const char *className;
-    int id;
-    const char *text;
-    DWORD style;
-    int x, y, cx, cy;
-};
+// The Help button is a button of the dialog's own (id 1038), so that a click on it reaches
+// the dialog's procedure; it stands in the file dialog's row of buttons.
+void addHelpButton(HWND hwnd, SaveFileDialog &dialog) {
+    HWND help = CreateWindow("Button", "&Help", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd,
+                             static_cast<HMENU>(kHelpButton), 0, nullptr);
+    auto *button = qobject_cast<QPushButton *>(widgetOf(help));
+    if (QDialogButtonBox *box = dialog.buttons(); box && button)
+        box->addButton(button, QDialogButtonBox::HelpRole);
+}
 
 } // namespace
 
@@ -232,64 +233,45 @@ BOOL GetSaveFileName(OPENFILENAME *ofn) {
         return FALSE;
     }
     HWND previousFocus = GetFocus();
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    BaseUnits base = baseUnits(font);
-    QPoint position = ownerOrigin(ofn->hwndOwner) + QPoint(dialogToPixelsX(20, base), dialogToPixelsY(20, base));
-    QSize size(dialogToPixelsX(266, base), dialogToPixelsY(136, base));
-    std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : "Save As";
-    HWND dialog = createDialogWindow(kv::inspect::WindowKind::FileDialog, ofn->hwndOwner, title,
-                                     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, position, size, font,
-                                     saveDialogProc, 0);
-    if (!dialog) {
+    auto *dialog = new SaveFileDialog(*ofn);
+    dialog->setFont(kitFont());
+    dialog->setWindowTitle(toQt(ofn->lpstrTitle ? ofn->lpstrTitle : "Save As"));
+    std::vector<std::string> filter = parseFilter(ofn->lpstrFilter);
+    QStringList filters;
+    for (std::size_t i = 0; i + 1 < filter.size(); i += 2)
+        filters << nameFilter(filter[i], filter[i + 1]);
+    if (!filters.isEmpty()) {
+        dialog->setNameFilters(filters);
+        int first = ofn->nFilterIndex > 0 ? static_cast<int>(ofn->nFilterIndex) - 1 : 0;
+        dialog->selectNameFilter(filters.value(first, filters.first()));
+    }
+    QString folder = QDir::currentPath();
+    if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && QDir(toQt(ofn->lpstrInitialDir)).exists())
+        folder = QDir(toQt(ofn->lpstrInitialDir)).absolutePath();
+    dialog->setDirectory(folder);
+    if (ofn->lpstrFile && ofn->nMaxFile > 0 && *ofn->lpstrFile)
+        dialog->selectFile(toQt(std::string(ofn->lpstrFile, ::strnlen(ofn->lpstrFile, ofn->nMaxFile))));
+    dialog->move(ownerOrigin(ofn->hwndOwner) + QPoint(24, 24));
+
+    HWND hwnd = adoptWidget(dialog, kFileDialogClass, ofn->hwndOwner, saveDialogProc);
+    if (!hwnd) {
+        delete dialog;
         g_lastError = CDERR_INITIALIZATION;
         return FALSE;
     }
-    SaveDialog &state = openDialogs()[dialog];
-    state.ofn = ofn;
-    state.folder = QDir::current();
-    if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && QDir(toQt(ofn->lpstrInitialDir)).exists())
-        state.folder = QDir(toQt(ofn->lpstrInitialDir));
-    std::vector<std::string> filter = parseFilter(ofn->lpstrFilter);
-    for (std::size_t i = 0; i + 1 < filter.size(); i += 2) {
-        state.descriptions.push_back(filter[i]);
-        state.patterns.push_back(toQt(filter[i + 1]).split(QLatin1Char(';')));
-    }
+    dialog->setHandle(hwnd);
+    Window *w = findWindow(hwnd);
+    w->kind = kv::inspect::WindowKind::FileDialog;
     auto info = std::make_unique<kv::inspect::FileDialogInfo>();
     info->filter = filter;
     info->defext = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
     info->overwritePrompt = (ofn->Flags & OFN_OVERWRITEPROMPT) != 0;
-    findWindow(dialog)->fileDialog = std::move(info);
-
-    const DWORD tab = WS_TABSTOP;
-    std::vector<Item> items = {
-        {"Static", kNameLabel, "File &Name:", SS_LEFT, 6, 6, 90, 9},
-        {"Edit", kNameEdit, "", WS_BORDER | ES_AUTOHSCROLL | tab, 6, 16, 90, 12},
-        {"ListBox", kFileList, "", LBS_NOTIFY | LBS_SORT | WS_BORDER | WS_VSCROLL | tab, 6, 32, 90, 68},
-        {"Static", kFolderLabel, "Folder:", SS_LEFT, 104, 6, 96, 9},
-        {"Static", kFolderText, "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 104, 16, 96, 20},
-        {"Static", kTypeLabel, "Save File as &Type:", SS_LEFT, 6, 104, 90, 9},
-        {"ComboBox", kTypeCombo, "", CBS_DROPDOWNLIST | WS_VSCROLL | tab, 6, 114, 90, 60},
-        {"Button", IDOK, "OK", BS_DEFPUSHBUTTON | tab, 208, 6, 50, 14},
-        {"Button", IDCANCEL, "Cancel", BS_PUSHBUTTON | tab, 208, 24, 50, 14},
-    };
+    w->fileDialog = std::move(info);
     if (ofn->Flags & OFN_SHOWHELP)
-        items.push_back({"Button", kHelpButton, "&Help", BS_PUSHBUTTON | tab, 208, 46, 50, 14});
-    for (const Item &item : items)
-        CreateWindow(item.className, item.text, item.style | WS_CHILD | WS_VISIBLE, dialogToPixelsX(item.x, base),
-                     dialogToPixelsY(item.y, base), dialogToPixelsX(item.cx, base), dialogToPixelsY(item.cy, base),
-                     dialog, static_cast<HMENU>(item.id), 0, nullptr);
-    for (const std::string &description : state.descriptions)
-        SendDlgItemMessage(dialog, kTypeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(description.c_str()));
-    int first = ofn->nFilterIndex > 0 ? static_cast<int>(ofn->nFilterIndex) - 1 : 0;
-    SendDlgItemMessage(dialog, kTypeCombo, CB_SETCURSEL, first, 0);
-    if (ofn->lpstrFile && ofn->nMaxFile > 0 && *ofn->lpstrFile) {
-        std::string initial(ofn->lpstrFile, ::strnlen(ofn->lpstrFile, ofn->nMaxFile));
-        SetDlgItemText(dialog, kNameEdit, initial.c_str());
-    }
-    fillFileList(dialog, state);
-    SetFocus(GetDlgItem(dialog, kNameEdit));
-    int result = runDialog(dialog, ofn->hwndOwner, previousFocus);
-    openDialogs().erase(dialog);
+        addHelpButton(hwnd, *dialog);
+    if (QLineEdit *edit = dialog->nameEdit())
+        edit->setFocus();
+    int result = runDialog(hwnd, ofn->hwndOwner, previousFocus);
     return result == 1 ? TRUE : FALSE;
 }
 
@@ -298,17 +280,21 @@ DWORD CommDlgExtendedError() { return g_lastError; }
 namespace kv::inspect {
 
 bool saveFile(HWND fileDialog, const std::string &path) {
-    if (kindOf(fileDialog) != WindowKind::FileDialog)
+    SaveFileDialog *dialog = saveDialogOf(fileDialog);
+    QLineEdit *edit = dialog ? dialog->nameEdit() : nullptr;
+    if (!edit || !dialog->isEnabled() || dialog->isHidden())
         return false;
-    if (!typeText(GetDlgItem(fileDialog, kNameEdit), path))
-        return false;
-    return clickButton(GetDlgItem(fileDialog, IDOK));
+    edit->setText(toQt(path));
+    dialog->confirm();
+    return true;
 }
 
 bool cancelFile(HWND fileDialog) {
-    if (kindOf(fileDialog) != WindowKind::FileDialog)
+    SaveFileDialog *dialog = saveDialogOf(fileDialog);
+    if (!dialog || !dialog->isEnabled() || dialog->isHidden())
         return false;
-    return clickButton(GetDlgItem(fileDialog, IDCANCEL));
+    EndDialog(fileDialog, 0);
+    return true;
 }
 
 } // namespace kv::inspect

@@ -46,6 +46,11 @@ void queueArrival(HSNMP_SESSION session, Arrival arrival)
 
 void deliverFrame(const hub::Frame &frame)
 {
+    if (frame.type == hub::FrameType::TrapPort) {
+        if (const auto status = hub::parseTrapPortBody(frame.body))
+            deliverTrapPortStatus(*status);
+        return;
+    }
     if (frame.type != hub::FrameType::Response && frame.type != hub::FrameType::Trap)
         return; // a Status that came after its query gave up, or a frame type not known here
     const auto view = hub::parseDatagramBody(frame.body);

@@ -14,7 +14,8 @@
 
 namespace kv::winsnmp {
 
-// A frame from the hub: a Response or Trap frame is delivered, anything else is left alone.
+// A frame from the hub: a Response or Trap frame is delivered, a TrapPort frame told to the
+// sessions it concerns, anything else is left alone.
 // Takes any bytes in the frame's body.
 void deliverFrame(const hub::Frame &frame);
 
@@ -22,6 +23,10 @@ void deliverFrame(const hub::Frame &frame);
 // port plays no part in what a session is shown.
 void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port);
 void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender);
+
+// The trap port's state from the hub, kept by every session with a trap registration; when the
+// port is not open, each gets its notification with KV_TRAPPORT_NOTICE.
+void deliverTrapPortStatus(const KvTrapPortStatus &status);
 
 // Queues the arrival on the session and posts the session's notification.
 void queueArrival(HSNMP_SESSION session, Arrival arrival);

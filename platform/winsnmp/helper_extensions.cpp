@@ -52,6 +52,14 @@ SNMPAPI_STATUS KVWSNMPHELPERCLOSING()
     return SNMPAPI_SUCCESS;
 }
 
+SNMPAPI_STATUS KVWSNMPTRAPPORTSTATUS(UINT port, UINT error)
+{
+    if (!HubServer::instance().active())
+        return SNMPAPI_FAILURE;
+    HubServer::instance().trapPortStatus(static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(error));
+    return SNMPAPI_SUCCESS;
+}
+
 SNMPAPI_STATUS KVWSNMPTAKEHUBREPORT(KvHubReport *report)
 {
     if (report == nullptr || !HubServer::instance().active())

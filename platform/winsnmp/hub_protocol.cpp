@@ -78,6 +78,22 @@ std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &b
     return view;
 }
 
+std::vector<std::uint8_t> trapPortBody(const KvTrapPortStatus &status)
+{
+    const auto port = static_cast<std::uint16_t>(status.port);
+    const auto error = static_cast<std::uint16_t>(status.error);
+    return {static_cast<std::uint8_t>(port & 0xff), static_cast<std::uint8_t>(port >> 8),
+            static_cast<std::uint8_t>(error & 0xff), static_cast<std::uint8_t>(error >> 8)};
+}
+
+std::optional<KvTrapPortStatus> parseTrapPortBody(const std::vector<std::uint8_t> &body)
+{
+    if (body.size() != 4)
+        return std::nullopt;
+    return KvTrapPortStatus{.port = static_cast<smiUINT32>(body[0] | (body[1] << 8)),
+                            .error = static_cast<smiUINT32>(body[2] | (body[3] << 8))};
+}
+
 std::vector<std::uint8_t> idsBody(const std::vector<std::int32_t> &ids)
 {
     std::vector<std::uint8_t> body(ids.size() * sizeof(std::int32_t));

@@ -21,6 +21,9 @@
 //                       client with interest.
 //     Status (0x84)     KvWSnmpStatus summed over every client and the hub's own copy.
 //     Ids (0x85)        i32 ids[]: wire request ids for the client (none: it holds all it may).
+//     TrapPort (0x86)   u16 port, u16 error (low bytes first): whether the trap port is open
+//                       (error 0) or the WinSock error that keeps it closed; sent to a client
+//                       with interest when the state changes and once after its interest began.
 //
 // The hub draws every wire request id (random_source.h), unique among the ids its clients hold,
 // and routes a reply by it; an id is the client's until it gives it back or goes away.
@@ -48,6 +51,7 @@ enum class FrameType : std::uint8_t {
     Trap = 0x83,
     Status = 0x84,
     Ids = 0x85,
+    TrapPort = 0x86,
 };
 
 // What a client dropped, for the helper's summary line of drops.
@@ -94,6 +98,10 @@ struct DatagramView {
 };
 // nullopt when the body is too short or the address field is not terminated.
 std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &body);
+
+// The body of a TrapPort frame, and back (nullopt for a body of another size).
+std::vector<std::uint8_t> trapPortBody(const KvTrapPortStatus &status);
+std::optional<KvTrapPortStatus> parseTrapPortBody(const std::vector<std::uint8_t> &body);
 
 // The body of a Welcome, Ids or IdRelease frame, and back; a body of no whole number of ids
 // gives nullopt.

@@ -220,6 +220,7 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     case hub::FrameType::TrapInterest:
         if (frame.body.size() == 1) {
             client.trapInterest = frame.body[0] != 0;
+            client.toldTrapPort = false;
             updateTrapPort(client.trapInterest);
         }
         break;
@@ -405,7 +406,22 @@ void HubServer::updateTrapPort(bool newRegistration)
     if (wanted == trapPortOpen_)
         return;
     trapPortOpen_ = wanted;
+    if (!wanted)
+        trapPort_.reset();
     PostMessage(helper_.window, wanted ? helper_.openTrapPort : helper_.closeTrapPort, 0, 0);
+}
+
+void HubServer::trapPortStatus(std::uint16_t port, std::uint16_t error)
+{
+    const bool changed = !trapPort_ || trapPort_->port != port || trapPort_->error != error;
+    trapPort_ = KvTrapPortStatus{.port = port, .error = error};
+    const auto body = hub::trapPortBody(*trapPort_);
+    for (auto &[slot, client] : clients_) {
+        if (!client.trapInterest || (client.toldTrapPort && !changed))
+            continue;
+        client.socket->send(hub::FrameType::TrapPort, body);
+        client.toldTrapPort = true;
+    }
 }
 
 void HubServer::onClientClosed(std::uint32_t slot)

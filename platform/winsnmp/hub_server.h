@@ -22,6 +22,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace kv::winsnmp {
 
@@ -56,6 +57,9 @@ public:
     void trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port);
 
     KvWSnmpStatus status();
+    // What came of the helper's latest try at the trap port (error 0: open): told to every
+    // client with interest when it changes, and once to a client whose interest just began.
+    void trapPortStatus(std::uint16_t port, std::uint16_t error);
     // What was dropped and cut off since the last call; the next report is posted when there
     // is more.
     KvHubReport takeReport();
@@ -66,6 +70,7 @@ private:
         std::uint32_t slot = 0;
         std::uint32_t process = 0;
         bool trapInterest = false;
+        bool toldTrapPort = false; // of the trap port's state since its interest began
         bool sentFrame = false;
         std::chrono::steady_clock::time_point accepted;
         KvWSnmpStatus usage{};
@@ -111,6 +116,7 @@ private:
     std::uint32_t lastSlot_ = 0;
     RequestRoutes routes_;
     bool trapPortOpen_ = false;
+    std::optional<KvTrapPortStatus> trapPort_; // as the helper said it last, while wanted
     std::list<Outgoing> outgoing_;
     KvHubReport report_{};
     bool reportPosted_ = false;

@@ -67,6 +67,7 @@ struct Session {
     smiUINT32 lastError = 0;
     std::deque<Arrival> inbox;
     std::vector<TrapFilter> registrations;
+    KvTrapPortStatus trapPort{}; // as the hub told it last; error 0: open, or not told
 };
 
 class Library {

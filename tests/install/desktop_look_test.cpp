@@ -233,6 +233,16 @@ protected:
                 return id;
         return std::nullopt;
     }
+    // The windows the window manager manages, from the bottom of the stack to its top.
+    std::vector<unsigned long> stacking()
+    {
+        std::vector<unsigned long> ids;
+        const CapturedRun list = run({"xprop", "-root", "-display", display_, "_NET_CLIENT_LIST_STACKING"});
+        static const std::regex id("0x[0-9a-f]+");
+        for (auto it = std::sregex_iterator(list.out.begin(), list.out.end(), id); it != std::sregex_iterator(); ++it)
+            ids.push_back(std::stoul(it->str(), nullptr, 16));
+        return ids;
+    }
     // A PNG of the window with its frame as the window manager drew it, kept in the build
     // tree's screenshots/ folder for a look by eye: the frame cut from a dump of the screen by
     // the window's place and frame extents, the client area from a dump of the window itself
@@ -393,8 +403,9 @@ TEST_F(UnderAWindowManager, OwnedWindowsAreTransientForTheirOwner)
     auto prompt = tool_->waitMessageBox();
     ASSERT_TRUE(prompt);
     EXPECT_EQ((*prompt)["owner"], (*files)["hwnd"]);
-    if (fileDialog)
+    if (fileDialog) {
         EXPECT_TRUE(waitUntil([&] { return transientNamed((*prompt)["title"], *fileDialog).has_value(); }));
+    }
     tool_->answer(*prompt, "No");
     tool_->act({{"op", "cancelfile"}, {"hwnd", (*files)["hwnd"]}});
 }
@@ -412,6 +423,30 @@ TEST_F(UnderAWindowManager, ProgramsStartedOneAfterTheOtherOpenAtDifferentPlaces
     EXPECT_NE(get->topLeft(), second->topLeft());
     for (const QRect &frame : {*get, *second})
         EXPECT_NE(frame.topLeft(), QPoint(0, 0));
+}
+
+// Help chosen in the save dialog opens above the dialog, where it can be read.
+TEST_F(UnderAWindowManager, TheSaveDialogsHelpOpensAboveIt)
+{
+    startGet(freeUdpPort());
+    std::vector<std::string> main;
+    ASSERT_TRUE(waitUntil([&] { return (main = windowsNamed("KV_GET")).size() == 1; }));
+    tool_->act({{"op", "menucommand"}, {"hwnd", mainWindow_}, {"id", kMenuLog}});
+    auto files = tool_->waitWindow([](const json &w) { return w["kind"] == "filedialog" && w["visible"] == true; });
+    ASSERT_TRUE(files);
+    std::optional<std::string> fileDialog;
+    ASSERT_TRUE(waitUntil([&] { return (fileDialog = transientNamed((*files)["title"], main[0])).has_value(); }));
+    screenshot((*files)["title"], "save-dialog");
+    tool_->click((*files)["hwnd"], 1038);
+    std::vector<std::string> help;
+    ASSERT_TRUE(waitUntil([&] { return (help = windowsNamed("Kovrane WinSNMP Help")).size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<unsigned long> order = stacking();
+        const auto helpAt = std::find(order.begin(), order.end(), std::stoul(help[0], nullptr, 16));
+        const auto dialogAt = std::find(order.begin(), order.end(), std::stoul(*fileDialog, nullptr, 16));
+        return helpAt != order.end() && dialogAt != order.end() && helpAt > dialogAt;
+    }));
+    tool_->act({{"op", "cancelfile"}, {"hwnd", (*files)["hwnd"]}});
 }
 
 TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithoutAWindowManager)

@@ -54,6 +54,7 @@ public:
         traps.push_back({std::string(static_cast<const char *>(data), count), sender, port});
     }
     void helperClosing() override { ++closings; }
+    void trapPortStatus(UINT port, UINT error) override { trapPortStatuses.push_back({port, error}); }
     KvHubReport takeHubReport() override
     {
         ++reportsTaken;
@@ -66,6 +67,7 @@ public:
     std::vector<Delivery> responses;
     std::vector<Delivery> traps;
     int closings = 0;
+    std::vector<std::pair<UINT, UINT>> trapPortStatuses;
     KvHubReport report{};
     int reportsTaken = 0;
 };
@@ -200,6 +202,36 @@ TEST_F(HelperWindowTest, BindsBothSocketsToTheWildcardUnlessAnAddressIsGiven)
         transport.reset();
         library.traps.clear();
     }
+}
+
+// A trap port held by another program is tried again while it is wanted; the library hears of
+// the first failure and of the change, and the log holds the first failure only.
+TEST_F(HelperWindowTest, ATrapPortInUseIsTriedAgainUntilItOpensAndTheLibraryHearsOfIt)
+{
+    ASSERT_TRUE(startHelper());
+    auto holder = std::make_unique<transport_test::UdpPeer>(trapPort);
+    SendMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
+    EXPECT_FALSE(transport->trapPortOpen());
+    EXPECT_EQ(library.trapPortStatuses, (std::vector<std::pair<UINT, UINT>>{{trapPort, WSAEADDRINUSE}}));
+    const auto logged = directories.logEntries();
+    pumpFor(std::chrono::milliseconds(Transport::kTrapPortRetryMs * 2 + 500)); // two retries, still held
+    EXPECT_EQ(directories.logEntries(), logged) << "a retry logs nothing";
+    EXPECT_EQ(library.trapPortStatuses.size(), 1u);
+
+    holder.reset();
+    ASSERT_TRUE(pumpUntil([&] { return transport->trapPortOpen(); }, std::chrono::milliseconds(Transport::kTrapPortRetryMs * 3)));
+    EXPECT_EQ(library.trapPortStatuses.back(), (std::pair<UINT, UINT>{trapPort, 0}));
+    sendTo(trapPort, "trap");
+    ASSERT_TRUE(pumpUntil([&] { return !library.traps.empty(); }));
+
+    // Closed, the port is not tried again.
+    SendMessage(hwnd, WM_CLOSE_TRAP_PORT, 0, 0);
+    const transport_test::UdpPeer again(trapPort);
+    SendMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
+    SendMessage(hwnd, WM_CLOSE_TRAP_PORT, 0, 0);
+    const auto statuses = library.trapPortStatuses.size();
+    pumpFor(std::chrono::milliseconds(Transport::kTrapPortRetryMs + 500));
+    EXPECT_EQ(library.trapPortStatuses.size(), statuses);
 }
 
 TEST_F(HelperWindowTest, SendRequestsLeaveInArrivalOrderFromCopiesMadeBeforeTheRecordIsReturned)

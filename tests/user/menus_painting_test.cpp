@@ -3,11 +3,14 @@
 #include "user_test_support.h"
 
 #include "platform/user/inspection.h"
+#include "platform/user/qt_bridge.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QPalette>
 #include <QTemporaryDir>
 
@@ -291,6 +294,35 @@ TEST_F(SaveDialogTest, AnExistingFileIsConfirmedInABoxOwnedByTheDialog) {
     EXPECT_EQ(prompts, 2);
     EXPECT_NE(promptText.find("old.log"), std::string::npos);
     EXPECT_EQ(QString::fromLatin1(file), QDir(dir_.path()).absoluteFilePath(QStringLiteral("old.log")));
+}
+
+// The dialog moves into a folder whose name is typed, shows the folder's whole path, and
+// takes `~` as the home folder.
+TEST_F(SaveDialogTest, MovesBetweenFoldersAndExpandsTheHomeFolder) {
+    const QString home = dir_.filePath(QStringLiteral("home"));
+    const QString logs = dir_.filePath(QStringLiteral("a folder with a long name to show whole/logs"));
+    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(logs));
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", home.toLocal8Bit());
+    char file[128];
+    QString shown;
+    ASSERT_TRUE(save(file, [&](HWND dialog) {
+        auto *files = qobject_cast<QFileDialog *>(kv::user::widgetOf(dialog));
+        if (!files) {
+            ADD_FAILURE() << "the save dialog is no file dialog of Qt's";
+            inspect::cancelFile(dialog);
+            return;
+        }
+        inspect::saveFile(dialog, "a folder with a long name to show whole/logs");
+        EXPECT_TRUE(IsWindow(dialog));
+        EXPECT_EQ(files->directory().absolutePath(), logs);
+        if (auto *lookIn = files->findChild<QComboBox *>(QStringLiteral("lookInCombo")))
+            shown = lookIn->currentText();
+        inspect::saveFile(dialog, "~/kept");
+    }));
+    qputenv("HOME", previousHome);
+    EXPECT_EQ(shown, logs);
+    EXPECT_EQ(QString::fromLatin1(file), home + QStringLiteral("/kept.log"));
 }
 
 TEST_F(SaveDialogTest, CancelChoosesNothing) {
