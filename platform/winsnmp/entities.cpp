@@ -132,6 +132,8 @@ std::optional<Context> resolveContext(const std::vector<std::uint8_t> &text, smi
         context.community.assign(listed->begin(), listed->end());
     else
         context.community = text;
+    if (listed)
+        context.v3ContextName.assign(listed->begin(), listed->end());
     return context;
 }
 

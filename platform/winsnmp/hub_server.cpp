@@ -3,6 +3,7 @@
 #include "platform/winsnmp/entity_address.h"
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
+#include "platform/winsnmp/v3_message.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -52,6 +53,8 @@ void addStatus(KvWSnmpStatus &total, const KvWSnmpStatus &part)
 // What the trap port takes: an SNMPv1 trap, an SNMPv2 trap or an inform, whatever its bindings
 // (the decoder has already refused each in the version that cannot carry it). What a program
 // cannot be shown (a notification with no binding) its library drops and reports.
+// An SNMPv3 message is only checked for its form here: the receivers hold the users' keys and
+// open it.
 std::optional<snmp::Message> decodeNotification(const std::uint8_t *data, std::size_t size)
 {
     auto decoded = snmp::decode(data, size);
@@ -339,7 +342,11 @@ bool HubServer::sendComplete(const KvSendRequest *request)
 
 void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
-    const auto requestId = (data && sender && isDottedAddress(sender)) ? snmp::peekRequestId(data, size) : std::nullopt;
+    // An SNMPv3 reply is routed by its msgID, drawn as a request id is: its request id may be
+    // encrypted.
+    const auto requestId = !(data && sender && isDottedAddress(sender)) ? std::nullopt
+                           : snmp::v3::isVersion3(data, size)        ? snmp::v3::peekMsgId(data, size)
+                                                                      : snmp::peekRequestId(data, size);
     const auto slot = requestId ? routes_.route(*requestId) : std::nullopt;
     const auto client = slot ? clients_.find(*slot) : clients_.end();
     if (client == clients_.end()) {
@@ -352,16 +359,18 @@ void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, con
 
 void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
-    const auto notification =
-        data && sender && isDottedAddress(sender) ? decodeNotification(data, size) : std::nullopt;
-    if (!notification) {
+    const bool wellFormed = data && sender && isDottedAddress(sender);
+    const bool version3 = wellFormed && snmp::v3::decode(data, size).message.has_value();
+    const auto notification = wellFormed && !version3 ? decodeNotification(data, size) : std::nullopt;
+    if (!notification && !version3) {
         count(&KvHubReport::badTraps);
         return;
     }
     // An inform is answered from the trap socket, to where it came from, so that its sender
     // stops sending it again; then it goes to the clients as a trap does. One with no binding
-    // is shown to no one, so it is not said to have arrived.
-    if (notification->pdu.type == SNMP_PDU_INFORM && !notification->pdu.bindings.empty() && port != 0) {
+    // is shown to no one, so it is not said to have arrived. (An SNMPv3 inform stays unanswered:
+    // its answer would need the user's keys.)
+    if (notification && notification->pdu.type == SNMP_PDU_INFORM && !notification->pdu.bindings.empty() && port != 0) {
         auto acknowledgement = informAcknowledgement(*notification);
         if (!acknowledgement.empty() && acknowledgement.size() <= kMaxHelperDatagram)
             postToHelper(sender, port, std::move(acknowledgement), true);

@@ -123,6 +123,31 @@ void PendingRequests::onTimer()
     armTimer();
 }
 
+PendingRequests::Request *PendingRequests::find(std::int32_t wireId, const std::string &sender, std::uint16_t port,
+                                                snmp::Version version)
+{
+    auto found = entries_.find(wireId);
+    if (found == entries_.end() || found->second.request.address != sender || found->second.request.port != port ||
+        found->second.request.version != version)
+        return nullptr;
+    return &found->second.request;
+}
+
+void PendingRequests::resend(std::int32_t wireId, std::vector<std::uint8_t> datagram)
+{
+    auto found = entries_.find(wireId);
+    if (found == entries_.end())
+        return;
+    found->second.request.datagram = std::move(datagram);
+    const Request copy = found->second.request;
+    HubClient::instance().sendDatagram(copy.address, copy.port, copy.datagram);
+    found = entries_.find(wireId);
+    if (found == entries_.end())
+        return; // the helper was lost on the way and every request with it
+    schedule(found->second);
+    armTimer();
+}
+
 std::optional<PendingRequests::Request> PendingRequests::take(std::int32_t wireId, const std::string &sender,
                                                              std::uint16_t port, snmp::Version version)
 {

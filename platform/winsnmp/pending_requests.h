@@ -15,6 +15,7 @@
 #include "platform/winsnmp/ber.h"
 #include "platform/winsnmp/handle_table.h"
 #include "platform/winsnmp/library.h"
+#include "platform/winsnmp/v3_exchange.h"
 
 #include <QTimer>
 
@@ -43,6 +44,7 @@ public:
         std::vector<std::uint8_t> datagram;
         smiUINT32 retriesLeft = 0;
         int intervalMs = 0;
+        std::optional<V3Request> v3; // a request to an SNMPv3 agent; its msgID is the wire id
     };
 
     static PendingRequests &instance();
@@ -52,6 +54,11 @@ public:
     // port, taken out of the table.
     std::optional<Request> take(std::int32_t wireId, const std::string &sender, std::uint16_t port,
                                 snmp::Version version);
+    // The same left in the table, for a reply that must be checked before it may take it.
+    Request *find(std::int32_t wireId, const std::string &sender, std::uint16_t port, snmp::Version version);
+    // Sends the datagram in the request's place at once (discovery done, clock resynchronised)
+    // and retransmits it from now on as the first one was.
+    void resend(std::int32_t wireId, std::vector<std::uint8_t> datagram);
     void dropSession(HSNMP_SESSION session);
     void clear();
 
