@@ -134,6 +134,19 @@ constexpr smiUINT32 SNMPAPI_SIZE_INVALID = 17;
 constexpr smiUINT32 SNMPAPI_NOT_INITIALIZED = 18;
 constexpr smiUINT32 SNMPAPI_MESSAGE_INVALID = 19;
 constexpr smiUINT32 SNMPAPI_HWND_INVALID = 20;
+// A request to an SNMPv3 agent answered by a Report PDU, one code for each cause it names.
+constexpr smiUINT32 SNMPAPI_REPORT_UNSUPPORTED_SEC_LEVEL = 21;
+constexpr smiUINT32 SNMPAPI_REPORT_NOT_IN_TIME_WINDOW = 22;
+constexpr smiUINT32 SNMPAPI_REPORT_UNKNOWN_USER_NAME = 23;
+constexpr smiUINT32 SNMPAPI_REPORT_UNKNOWN_ENGINE_ID = 24;
+constexpr smiUINT32 SNMPAPI_REPORT_WRONG_DIGEST = 25;
+constexpr smiUINT32 SNMPAPI_REPORT_DECRYPTION_ERROR = 26;
+constexpr smiUINT32 SNMPAPI_REPORT_UNKNOWN_CONTEXT = 27;
+constexpr smiUINT32 SNMPAPI_REPORT_OTHER = 28;
+constexpr bool IsReportError(smiUINT32 code)
+{
+    return code >= SNMPAPI_REPORT_UNSUPPORTED_SEC_LEVEL && code <= SNMPAPI_REPORT_OTHER;
+}
 constexpr smiUINT32 SNMPAPI_OTHER_ERROR = 99;
 constexpr smiUINT32 SNMPAPI_TL_NOT_INITIALIZED = 100;
 constexpr smiUINT32 SNMPAPI_TL_NOT_SUPPORTED = 101;
@@ -260,6 +273,12 @@ struct KvWSnmpStatus {
 static_assert(sizeof(KvWSnmpStatus) == 32);
 SNMPAPI_STATUS KVWSNMPGETSTATUS(KvWSnmpStatus *status); // 1005
 
+// Traps the hub dropped for this task since the last call, as the task fell behind reading
+// them. When there are some, every session with a trap registration gets its notification
+// message with lParam KVWSNMP_TRAPS_LOST (and nothing to receive for it).
+constexpr LPARAM KVWSNMP_TRAPS_LOST = 0x4B4C; // "KL"
+SNMPAPI_STATUS KVWSNMPTAKELOSTTRAPS(smiLPUINT32 count);
+
 // ---- the transport helper's extensions (1000 to 1004) ------------------------------------
 // The record the library posts with the send-request message. `message` points at the
 // library's encoded-message record, whose field `datagram` (at offset 8 on the original)
@@ -308,7 +327,9 @@ struct KvHubReport {
                                     // elsewhere, duplicates, of another version
     smiUINT32 droppedNotifications; // notifications programs dropped: undecodable, of another
                                     // version, with no binding
+    smiUINT32 lostTraps;            // traps dropped for programs that fell behind reading them
     smiUINT32 idleClosed;         // connections closed for sending no first frame in time
+    smiUINT32 descriptorShortages; // times the hub could not accept for lack of descriptors
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)
     KvHubCutOff cutOff[8];
 };

@@ -16,6 +16,7 @@ inline constexpr char kErrors[] = "Errors";
 inline constexpr char kDefaultValues[] = "default_values";
 inline constexpr char kPbxAlarms[] = "pbx_alarms";      // alarm name -> alarm text
 inline constexpr char kTransport[] = "Transport";
+inline constexpr char kUsers[] = "Users";             // context name -> SNMPv3 user (user_entry.h)
 inline constexpr char kWalk[] = "Walk";
 
 // ---- keys of "Errors" (file names of the error logs; empty means no log) ------------------

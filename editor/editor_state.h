@@ -16,6 +16,7 @@ constexpr UINT IDM_ENTERPRISES = 40008;
 constexpr UINT IDM_VARIABLES = 40009;
 constexpr UINT IDM_EXIT = 40011;
 constexpr UINT IDM_HELP = 40012;
+constexpr UINT IDM_USERS = 40013;
 constexpr int IDI_EDITOR = 109;
 
 // Controls of the ENTRYBOX dialog.
@@ -25,7 +26,7 @@ constexpr int IDC_ENTRYVALUE = 1002;
 constexpr int IDC_DELETE = 3;
 constexpr int IDC_UPDATE = 4;
 
-constexpr int kSectionCount = 4;
+constexpr int kSectionCount = 5;
 constexpr int kEntryTextSize = 256;
 
 struct EditorState {
@@ -35,7 +36,7 @@ struct EditorState {
     // List position of each section (-1: nothing selected): taken at every selection change
     // and when the dialog closes through OK, Delete, Update or a double click; Cancel leaves it.
     // A position, not a name, so after a change the same place may show a neighbouring entry.
-    LONG listPosition[kSectionCount] = {0, 0, 0, 0};
+    LONG listPosition[kSectionCount] = {0, 0, 0, 0, 0};
     // The entry the dialog works on.
     char entryName[kEntryTextSize] = {};
     char entryValue[kEntryTextSize] = {};

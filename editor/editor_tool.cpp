@@ -1,4 +1,4 @@
-// The database editor on the tool frame, without WinSNMP: its section table and the four Edit
+// The database editor on the tool frame, without WinSNMP: its section table and the five Edit
 // commands that open the ENTRYBOX dialog on their section.
 #include "editor/editor_state.h"
 
@@ -20,6 +20,8 @@ constexpr SectionCommand kSections[kSectionCount] = {
     {.command = IDM_ENTITIES, .section = kv::database::kEntities},
     {.command = IDM_ENTERPRISES, .section = kv::database::kEnterprises},
     {.command = IDM_VARIABLES, .section = kv::database::kMibVariables},
+    // Shown as the file holds it, passphrases included, as community strings are.
+    {.command = IDM_USERS, .section = kv::database::kUsers},
 };
 
 bool runEditCommand(UINT command, LPARAM)

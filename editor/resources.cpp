@@ -41,6 +41,7 @@ const KvMenuItem kMenuItems[] = {
     {"&Entities...", IDM_ENTITIES, false, false},
     {"E&nterprises...", IDM_ENTERPRISES, false, false},
     {"&Variables...", IDM_VARIABLES, false, false},
+    {"&Users...", IDM_USERS, false, false},
     {nullptr, 0, false, true},
     {"Help", 0, true, false},
     {"&Contents", IDM_HELP, false, false},

@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   fonts-liberation2
   snmpd snmp snmptrapd
+  libssl-dev
   x11-utils
   desktop-file-utils man-db dpkg-dev binutils util-linux
   xvfb icewm x11-apps

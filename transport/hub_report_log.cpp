@@ -12,7 +12,7 @@ namespace {
 smiUINT32 droppedTotal(const KvHubReport &report)
 {
     return report.badTraps + report.unroutedReplies + report.refusedSends + report.badFrames +
-           report.refusedConnections + report.droppedReplies + report.droppedNotifications;
+           report.refusedConnections + report.droppedReplies + report.droppedNotifications + report.lostTraps;
 }
 
 } // namespace
@@ -29,6 +29,8 @@ void HubReportLog::take(const KvHubReport &report)
         log_.note(IDS_HUB_BACKLOG_CUT, 0, ": " + std::to_string(report.cutOffs - recorded) + " more programs");
     if (report.idleClosed > 0)
         log_.note(IDS_HUB_IDLE_CLOSED, static_cast<long>(report.idleClosed));
+    if (report.descriptorShortages > 0)
+        log_.note(IDS_HUB_NO_DESCRIPTORS, static_cast<long>(report.descriptorShortages));
 
     if (droppedTotal(report) == 0)
         return;
@@ -47,6 +49,7 @@ void HubReportLog::take(const KvHubReport &report)
     dropped_.refusedConnections += report.refusedConnections;
     dropped_.droppedReplies += report.droppedReplies;
     dropped_.droppedNotifications += report.droppedNotifications;
+    dropped_.lostTraps += report.lostTraps;
 }
 
 void HubReportLog::armTimer(HelperLog::Clock::time_point now)
@@ -96,6 +99,7 @@ void HubReportLog::writeSummary(HelperLog::Clock::time_point now)
     part(dropped_.refusedConnections, "connections refused");
     part(dropped_.droppedReplies, "replies that programs dropped");
     part(dropped_.droppedNotifications, "notifications that programs dropped");
+    part(dropped_.lostTraps, "traps for programs that fell behind");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - firstDrop_).count();
     detail += " in the last " + std::to_string(std::max<long long>(seconds, 1)) + " s";
     log_.note(IDS_HUB_DROPPED, static_cast<long>(droppedTotal(dropped_)), detail);

@@ -36,6 +36,7 @@ const KvStringEntry kStrings[] = {
     {27, "Hub Closed Connections That Sent Nothing"},
     {28, "Local Database Not Usable, Defaults Taken"},
     {29, "Setting Not Usable, Default Taken"},
+    {30, "Hub Out Of Descriptors, Closed A Connection That Sent Nothing"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},
     {10004, "[10004 - WSAEINTR] Interrupted system call"},

@@ -35,6 +35,7 @@ constexpr UINT IDS_HUB_BACKLOG_CUT = 26;     // a program whose backlog passed a
 constexpr UINT IDS_HUB_IDLE_CLOSED = 27;     // connections that sent no first frame in time
 constexpr UINT IDS_DATABASE_UNUSABLE = 28;   // KV_WSNMP.INI cannot be read as a database
 constexpr UINT IDS_SETTING_UNUSABLE = 29;    // a value of [Transport] that cannot be used
+constexpr UINT IDS_HUB_NO_DESCRIPTORS = 30;  // the hub could not accept a program for lack of descriptors
 
 const KvModuleResources &helperResources();
 

@@ -149,6 +149,14 @@ LRESULT ReceiveTrap(WPARAM, LPARAM lParam)
         ShowTrapPortNotice();
         return 0;
     }
+    // Traps the hub could not keep for this receiver while it fell behind: counted in the log,
+    // with nothing to receive.
+    if (lParam == KVWSNMP_TRAPS_LOST) {
+        smiUINT32 lost = 0;
+        if (KVWSNMPTAKELOSTTRAPS(&lost) != SNMPAPI_FAILURE && lost > 0 && gTraps.logOn)
+            WriteLostTrapsLine(lost);
+        return 0;
+    }
     TrapRecord record = gTraps.record; // fields a short trap does not fill stay as they were
     if (!receiveTrap(record))
         return 0;

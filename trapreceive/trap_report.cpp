@@ -166,6 +166,20 @@ WORD SetTrapLog(BOOL enable, HWND owner)
     return 1;
 }
 
+void WriteLostTrapsLine(smiUINT32 lost)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[9];
+    char clock[9];
+    kv::kernel::formatLogDate(now, date);
+    kv::kernel::formatLogTime(now, clock);
+    char line[96];
+    const int length = wsprintf(line, "Traps lost: %lu (not read in time), %s %s\r\n", static_cast<unsigned long>(lost), date, clock);
+    if (gTraps.logFile != HFILE_ERROR && length > 0)
+        writeLog(line, static_cast<std::size_t>(length));
+}
+
 void WriteTrapReport()
 {
     SYSTEMTIME now;

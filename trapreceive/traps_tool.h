@@ -23,6 +23,9 @@ void SetKeepOnTop(bool onTop);
 WORD SetTrapLog(BOOL enable, HWND owner);
 // Writes the report of the latest trap to the log.
 void WriteTrapReport();
+// Writes the line that counts traps lost as the receiver fell behind reading them:
+// "Traps lost: 1234 (not read in time), 12/25/26 13:20:05".
+void WriteLostTrapsLine(smiUINT32 lost);
 
 // WinMain of the receiver: takes its class name and title from the string table, then runs the
 // tool frame.

@@ -3,6 +3,7 @@
 // into the stored values and sends the trap.
 #include "trapsend/alert_tool.h"
 
+#include "common/section_lists.h"
 #include "database/local_database.h"
 #include "trapsend/trap_numbers.h"
 
@@ -27,10 +28,7 @@ constexpr FieldLimit kFieldLimits[] = {
 
 void fillAlarmNames(HWND dialog)
 {
-    SectionList alarms{};
-    KVWSNMPGETSECTION(db::kPbxAlarms, &alarms);
-    for (smiUINT32 i = 0; i < (alarms.count & 0xFFFF); ++i)
-        SendDlgItemMessage(dialog, IDC_ALARM, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(alarms.names[i]));
+    FillListFromSection(dialog, db::kPbxAlarms, IDC_ALARM, kAlertToolName);
     SendDlgItemMessage(dialog, IDC_ALARM, CB_SETCURSEL, 0, 0);
 }
 

@@ -120,3 +120,13 @@ int KVWINSNMPERRMESSAGE(HWND window, LPCSTR callName, WORD code)
         return boxResult;
     return appendErrorLog(kv::database::kWinSnmpErrorLogFileName, "WINSNMP ERROR MESSAGE", errorText, boxResult);
 }
+
+int KVWINSNMPERRTEXT(WORD code, LPSTR buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    char errorText[kLookedUpTextSize];
+    lookUp(static_cast<WORD>(code + kWinSnmpTextBase), errorText);
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%s", errorText);
+    return static_cast<int>(std::strlen(buffer));
+}

@@ -14,6 +14,10 @@ int KVSNMPERRMESSAGE(HWND window, WORD status, short index);
 // KVSNMPERRMESSAGE.
 int KVWINSNMPERRMESSAGE(HWND window, LPCSTR callName, WORD code);
 
+// Copies the WinSNMP error text of the code (the title KVWINSNMPERRMESSAGE gives its box) into
+// the buffer, terminated within size; its length, 0 when the table has no text for the code.
+int KVWINSNMPERRTEXT(WORD code, LPSTR buffer, int size);
+
 // Shows the kit's About box over the owner, titled with the text; 1 when it is closed, -1
 // when it cannot be created.
 int KVABOUT(HWND owner, LPCSTR title);

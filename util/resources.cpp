@@ -1,5 +1,6 @@
 // The resources of KV_UTIL: the SNMP error-status names (id = status), the WinSNMP error
-// texts (id = error code + 100, blanks included as the boxes show them) and the About box.
+// texts (id = error code + 100, blanks included as the boxes show them; 121 to 128 are the
+// causes an SNMPv3 agent names in a Report PDU) and the About box.
 #include "util/util_module.h"
 
 namespace {
@@ -43,6 +44,14 @@ constexpr KvStringEntry kStrings[] = {
     {118, " SnmpStartup failed/not called "},
     {119, " Invalid SNMP message format "},
     {120, " Invalid Window handle "},
+    {121, " Report: unsupported security level "},
+    {122, " Report: not in time window "},
+    {123, " Report: unknown user name "},
+    {124, " Report: unknown engine ID "},
+    {125, " Report: wrong digest (authentication failed) "},
+    {126, " Report: decryption error "},
+    {127, " Report: unknown context name "},
+    {128, " Report: request refused by the agent "},
     {199, " For internal/undefined errors "},
     {200, " TL not initialized "},
     {201, " TL does not support protocol "},

@@ -4,6 +4,8 @@
 // the work text, filled by wsprintf.
 #include "walk/walk_tool.h"
 
+#include "util/kv_util.h"
+
 void ShowWalkBox(LPCSTR text, LPCSTR caption)
 {
     ShowPendingStatus();
@@ -17,7 +19,15 @@ void ShowWorkText(LPCSTR caption)
 
 void ShowWalkFailure(LPCSTR callName, HSNMP_SESSION session)
 {
-    wsprintf(gWalk.workText, "SNMPAPI_FAILURE = %lu", static_cast<unsigned long>(SnmpGetLastError(session)));
+    const smiUINT32 code = SnmpGetLastError(session);
+    wsprintf(gWalk.workText, "SNMPAPI_FAILURE = %lu", static_cast<unsigned long>(code));
+    // A request an SNMPv3 agent answered with a Report: the cause in the words of the kit's
+    // error table, on a line of its own.
+    if (IsReportError(code)) {
+        char cause[48];
+        KVWINSNMPERRTEXT(static_cast<WORD>(code), cause, sizeof cause);
+        wsprintf(gWalk.workText, "SNMPAPI_FAILURE = %lu\n%s", static_cast<unsigned long>(code), cause);
+    }
     ShowWorkText(callName);
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -25,6 +26,8 @@ std::vector<std::string> &startupNotices() {
 
 void sayStartupNotices(const char *name) {
     startupNotices() = kv::kernel::localDatabaseNotices();
+    if (std::getenv(kStartedByProgramVariable))
+        return;
     for (const std::string &notice : startupNotices())
         std::fprintf(stderr, "%s: %s\n", name ? name : "", notice.c_str());
 }

@@ -15,6 +15,11 @@ using WinMainProc = int (*)(HINSTANCE instance, HINSTANCE previous, LPSTR comman
 int KvProgramMain(int argc, char **argv, LPCSTR moduleName, const KvModuleResources &resources,
                   WinMainProc winMain);
 
-// What the program said on standard error at its start about the local database (missing, or
-// readable by others), one line each, for a program with a log of its own to write there too.
+// Set in the environment of a helper a program starts on demand: the helper shares that
+// program's standard error, where the program has said its own start-up notices already.
+constexpr const char *kStartedByProgramVariable = "KV_STARTED_BY_PROGRAM";
+
+// What the program found at its start about the local database (missing, or readable by
+// others), one line each, said on standard error unless kStartedByProgramVariable is set, for a
+// program with a log of its own to write there too.
 const std::vector<std::string> &KvStartupNotices();

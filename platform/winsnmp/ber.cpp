@@ -10,6 +10,7 @@
 // the 0x00 pad is read as the unsigned number its bytes spell. The encoder always writes the
 // minimal, padded form.
 #include "platform/winsnmp/ber.h"
+#include "platform/winsnmp/ber_elements.h"
 
 #include <algorithm>
 #include <array>
@@ -18,87 +19,15 @@
 namespace kv::snmp {
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
+using ber::Bytes;
+using ber::Cursor;
+using ber::kSequence;
 
-constexpr std::uint8_t kSequence = 0x30;
 constexpr std::size_t kMaxOidLength = 128;
 constexpr std::uint64_t kMaxUnsigned32 = 0xFFFFFFFFu;
 
 // ---------------------------------------------------------------------------------------------
 // Decoding
-
-// Reads consecutive elements from one stretch of bytes.
-class Cursor {
-public:
-    explicit Cursor(Bytes data) : data_(data) {}
-
-    bool atEnd() const { return position_ == data_.size(); }
-
-    // Reads the next element's tag and length and hands back its contents.
-    DecodeError next(std::uint8_t &tag, Bytes &contents) {
-        if (position_ >= data_.size())
-            return DecodeError::Truncated;
-        tag = data_[position_++];
-        std::size_t length = 0;
-        if (DecodeError error = readLength(length); error != DecodeError::None)
-            return error;
-        if (length > data_.size() - position_)
-            return DecodeError::Truncated;
-        contents = data_.subspan(position_, length);
-        position_ += length;
-        return DecodeError::None;
-    }
-
-    // Reads the next element, which must carry the given tag.
-    DecodeError expect(std::uint8_t wantedTag, Bytes &contents) {
-        if (position_ < data_.size() && data_[position_] != wantedTag)
-            return DecodeError::BadTag;
-        std::uint8_t tag = 0;
-        return next(tag, contents);
-    }
-
-    // Reads the next element's tag, which must be the given one, and its length, and hands
-    // back as much of its contents as the data holds: the start of a message cut short.
-    DecodeError enterCut(std::uint8_t wantedTag, Bytes &contents) {
-        if (position_ >= data_.size())
-            return DecodeError::Truncated;
-        if (data_[position_] != wantedTag)
-            return DecodeError::BadTag;
-        ++position_;
-        std::size_t length = 0;
-        if (DecodeError error = readLength(length); error != DecodeError::None)
-            return error;
-        contents = data_.subspan(position_, std::min(length, data_.size() - position_));
-        position_ += contents.size();
-        return DecodeError::None;
-    }
-
-private:
-    DecodeError readLength(std::size_t &length) {
-        if (position_ >= data_.size())
-            return DecodeError::Truncated;
-        const std::uint8_t first = data_[position_++];
-        if (first < 0x80) {
-            length = first;
-            return DecodeError::None;
-        }
-        // 0x80 is the indefinite form, which SNMP does not use; more than four length octets
-        // cannot describe anything a datagram holds.
-        const std::size_t octets = first & 0x7F;
-        if (octets == 0 || octets > 4)
-            return DecodeError::BadLength;
-        if (octets > data_.size() - position_)
-            return DecodeError::Truncated;
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < octets; ++i)
-            value = (value << 8) | data_[position_++];
-        length = static_cast<std::size_t>(value);
-        return DecodeError::None;
-    }
-
-    Bytes data_;
-    std::size_t position_ = 0;
-};
 
 DecodeError decodeInteger32(Bytes contents, std::int32_t &out) {
     if (contents.empty() || contents.size() > 4)
@@ -185,13 +114,13 @@ DecodeError decodeValue(std::uint8_t tag, Bytes contents, Version version, Value
     case syntax::UInteger32:
         return decodeUnsigned(contents, 4, value.unsignedValue);
     case syntax::Counter64:
-        if (version != Version::V2c)
+        if (version == Version::V1)
             return DecodeError::BadTag;
         return decodeUnsigned(contents, 8, value.unsignedValue);
     case syntax::NoSuchObject:
     case syntax::NoSuchInstance:
     case syntax::EndOfMibView:
-        if (version != Version::V2c)
+        if (version == Version::V1)
             return DecodeError::BadTag;
         return contents.empty() ? DecodeError::None : DecodeError::BadValue;
     default:
@@ -280,6 +209,8 @@ bool isRequestShaped(std::uint8_t type, Version version) {
     case pdu_type::Inform:
     case pdu_type::V2Trap:
         return version != Version::V1;
+    case pdu_type::Report:
+        return version == Version::V3;
     default:
         return false;
     }
@@ -352,7 +283,7 @@ DecodeError decodeMessage(Bytes data, Message &message) {
 // length then go in front of them, once their size is known. A failure anywhere makes the whole
 // encode fail.
 
-using Buffer = std::vector<std::uint8_t>;
+using ber::Buffer;
 
 // Room for a tag and the longest length form.
 using Header = std::array<std::uint8_t, 2 + sizeof(std::size_t)>;
@@ -479,14 +410,14 @@ bool appendValue(Buffer &out, const Value &value, Version version) {
         appendUnsigned(out, static_cast<std::uint8_t>(value.syntax), value.unsignedValue);
         return true;
     case syntax::Counter64:
-        if (version != Version::V2c)
+        if (version == Version::V1)
             return false;
         appendUnsigned(out, syntax::Counter64, value.unsignedValue);
         return true;
     case syntax::NoSuchObject:
     case syntax::NoSuchInstance:
     case syntax::EndOfMibView:
-        if (version != Version::V2c)
+        if (version == Version::V1)
             return false;
         appendElement(out, static_cast<std::uint8_t>(value.syntax), {});
         return true;
@@ -590,6 +521,38 @@ std::optional<ResponseHead> peekCutResponse(const std::uint8_t *data, std::size_
                         .community = std::vector<std::uint8_t>(community.begin(), community.end()),
                         .requestId = requestId};
 }
+
+namespace ber {
+
+DecodeError readInteger32(Cursor &cursor, std::int32_t &out) { return expectInteger32(cursor, out); }
+
+DecodeError readPdu(Cursor &cursor, Version version, Pdu &pdu)
+{
+    Bytes contents;
+    if (DecodeError error = cursor.next(pdu.type, contents); error != DecodeError::None)
+        return error;
+    if (!isRequestShaped(pdu.type, version))
+        return refusePduTag(pdu.type);
+    Cursor fields(contents);
+    if (DecodeError error = decodeRequestFields(fields, pdu); error != DecodeError::None)
+        return error;
+    if (DecodeError error = decodeBindings(fields, version, pdu.bindings); error != DecodeError::None)
+        return error;
+    return fields.atEnd() ? DecodeError::None : DecodeError::TrailingData;
+}
+
+void writeInteger(Buffer &out, std::int32_t value) { appendInteger(out, syntax::Integer, value); }
+
+void writeOctets(Buffer &out, Bytes contents) { appendElement(out, syntax::OctetString, contents); }
+
+void frame(Buffer &out, std::size_t start, std::uint8_t tag) { closeElement(out, start, tag); }
+
+bool writePdu(Buffer &out, const Pdu &pdu, Version version)
+{
+    return pdu.type != pdu_type::V1Trap && appendPdu(out, pdu, version);
+}
+
+} // namespace ber
 
 const char *decodeErrorName(DecodeError error) {
     switch (error) {

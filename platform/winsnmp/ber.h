@@ -1,5 +1,6 @@
-// BER encoding and decoding of SNMPv1 and SNMPv2c messages: get, get-next, set, response,
-// SNMPv1 trap, and in SNMPv2c the get-bulk and inform requests and the SNMPv2 trap. The decoder takes any bytes: what is not a well-formed message
+// BER encoding and decoding of SNMPv1 and SNMPv2c messages (SNMPv3 messages are in v3_message.h,
+// built on the same PDUs): get, get-next, set, response, SNMPv1 trap, and in SNMPv2c the
+// get-bulk and inform requests and the SNMPv2 trap. The decoder takes any bytes: what is not a well-formed message
 // of those kinds is refused with a reason, never read past its end.
 #pragma once
 
@@ -10,10 +11,10 @@
 
 namespace kv::snmp {
 
-enum class Version : std::int32_t { V1 = 0, V2c = 1 };
+enum class Version : std::int32_t { V1 = 0, V2c = 1, V3 = 3 };
 
 // Wire tags of the value syntaxes. BITS (3) is only asked for by a caller; it travels as an
-// OCTET STRING and decodes as one. Counter64 and the three exceptions exist only in SNMPv2c.
+// OCTET STRING and decodes as one. Counter64 and the three exceptions exist only from SNMPv2c on.
 namespace syntax {
 inline constexpr std::uint32_t Integer = 0x02;
 inline constexpr std::uint32_t Bits = 0x03;
@@ -42,6 +43,7 @@ inline constexpr std::uint8_t V1Trap = 0xA4;
 inline constexpr std::uint8_t GetBulk = 0xA5; // error status and index: non-repeaters, max-repetitions
 inline constexpr std::uint8_t Inform = 0xA6;
 inline constexpr std::uint8_t V2Trap = 0xA7;
+inline constexpr std::uint8_t Report = 0xA8; // SNMPv3 only
 } // namespace pdu_type
 
 // A value as it travels: the syntax tag of the wire (which is also the WinSNMP syntax number)

@@ -3,8 +3,11 @@
 #include "platform/winsnmp/entities.h"
 #include "platform/winsnmp/pending_requests.h"
 #include "platform/winsnmp/trap_conversion.h"
+#include "platform/winsnmp/v3_exchange.h"
+#include "platform/winsnmp/v3_message.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kv::winsnmp {
 
@@ -42,8 +45,27 @@ void queueArrival(HSNMP_SESSION session, Arrival arrival)
     PostMessage(record->window, record->message, session, 0);
 }
 
+void noteLostTraps(smiUINT32 count)
+{
+    Library &lib = Library::instance();
+    if (count == 0)
+        return;
+    lib.lostTraps = static_cast<smiUINT32>(std::min<std::uint64_t>(UINT32_MAX, std::uint64_t{lib.lostTraps} + count));
+    lib.sessions.forEach([](HSNMP_SESSION handle, const Session &session) {
+        if (!session.registrations.empty())
+            PostMessage(session.window, session.message, handle, KVWSNMP_TRAPS_LOST);
+    });
+}
+
 void deliverFrame(const hub::Frame &frame)
 {
+    if (frame.type == hub::FrameType::TrapsLost) {
+        if (smiUINT32 count = 0; frame.body.size() == sizeof count) {
+            std::memcpy(&count, frame.body.data(), sizeof count);
+            noteLostTraps(count);
+        }
+        return;
+    }
     if (frame.type == hub::FrameType::TrapPort) {
         if (const auto status = hub::parseTrapPortBody(frame.body))
             deliverTrapPortStatus(*status);
@@ -62,8 +84,84 @@ void deliverFrame(const hub::Frame &frame)
         deliverTrap(view->data, view->size, view->address);
 }
 
+namespace {
+
+// A reply from an SNMPv3 agent, routed by its msgID: checked with the keys of its request before
+// it may take the request, so that a forged or damaged one leaves the request waiting.
+void deliverV3Response(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port)
+{
+    const auto msgId = snmp::v3::peekMsgId(data, size);
+    PendingRequests &pending = PendingRequests::instance();
+    PendingRequests::Request *request = msgId ? pending.find(*msgId, sender, port, snmp::Version::V3) : nullptr;
+    if (!request || !request->v3) {
+        ++dropped.replies;
+        return;
+    }
+    V3ReplyOutcome outcome = openV3Reply(*request->v3, *msgId, data, size);
+    switch (outcome.kind) {
+    case V3ReplyOutcome::Dropped:
+        ++dropped.replies; // forged, damaged, or failing authentication or decryption
+        return;
+    case V3ReplyOutcome::Resend:
+        pending.resend(*msgId, std::move(outcome.datagram));
+        return;
+    case V3ReplyOutcome::Delivered:
+    case V3ReplyOutcome::Failed:
+        break;
+    }
+    auto taken = pending.take(*msgId, sender, port, snmp::Version::V3);
+    if (!taken || !Library::instance().sessions.find(taken->session))
+        return;
+    Arrival arrival;
+    arrival.source = std::move(taken->target);
+    arrival.context.community = taken->v3->user->userName;
+    arrival.pdu = std::move(outcome.pdu);
+    arrival.pdu.requestId = taken->applicationId;
+    arrival.error = outcome.error;
+    queueArrival(taken->session, std::move(arrival));
+}
+
+// A notification in an SNMPv3 message, in the SNMPv2 form, with its user where the community
+// stands.
+struct Notification {
+    snmp::Version version;
+    snmp::Pdu trap;
+    std::vector<std::uint8_t> community;
+};
+
+std::optional<Notification> openNotification(const std::uint8_t *data, std::size_t size)
+{
+    if (snmp::v3::isVersion3(data, size)) {
+        auto notification = openV3Notification(data, size);
+        if (!notification)
+            return std::nullopt;
+        return Notification{snmp::Version::V3, std::move(notification->pdu), std::move(notification->userName)};
+    }
+    const auto decoded = snmp::decode(data, size);
+    if (!decoded.message)
+        return std::nullopt;
+    const snmp::Message &message = *decoded.message;
+    std::optional<snmp::Pdu> trap;
+    if (message.pdu.type == SNMP_PDU_V1TRAP && message.version == snmp::Version::V1)
+        trap = toV2Trap(message.pdu);
+    else if ((message.pdu.type == SNMP_PDU_TRAP || message.pdu.type == SNMP_PDU_INFORM) &&
+             message.version == snmp::Version::V2c)
+        trap = message.pdu; // an inform keeps its type; the hub has answered it already
+    // Whatever shape its bindings have, a notification is shown; one with none has nothing
+    // to show.
+    if (!trap || trap->bindings.empty())
+        return std::nullopt;
+    return Notification{message.version, std::move(*trap), message.community};
+}
+
+} // namespace
+
 void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port)
 {
+    if (snmp::v3::isVersion3(data, size)) {
+        deliverV3Response(data, size, sender, port);
+        return;
+    }
     auto decoded = snmp::decode(data, size);
     if (!decoded.message || isNotification(decoded.message->pdu.type)) {
         ++dropped.replies;
@@ -106,24 +204,13 @@ bool trapMatches(const TrapFilter &filter, const std::string &sender, const std:
 
 void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender)
 {
-    const auto decoded = snmp::decode(data, size);
-    if (!decoded.message) {
-        ++dropped.notifications;
+    const auto opened = openNotification(data, size);
+    if (!opened) {
+        ++dropped.notifications; // malformed, or (SNMPv3) no known user or a failed digest or decryption
         return;
     }
-    const snmp::Message &message = *decoded.message;
-    std::optional<snmp::Pdu> trap;
-    if (message.pdu.type == SNMP_PDU_V1TRAP && message.version == snmp::Version::V1)
-        trap = toV2Trap(message.pdu);
-    else if ((message.pdu.type == SNMP_PDU_TRAP || message.pdu.type == SNMP_PDU_INFORM) &&
-             message.version == snmp::Version::V2c)
-        trap = message.pdu; // an inform keeps its type; the hub has answered it already
-    // Whatever shape its bindings have, a notification is shown; one with none has nothing
-    // to show.
-    if (!trap || trap->bindings.empty()) {
-        ++dropped.notifications;
-        return;
-    }
+    const snmp::Pdu *trap = &opened->trap;
+    const std::vector<std::uint8_t> &community = opened->community;
     Library &lib = Library::instance();
     std::optional<std::string> local;
     const auto localAddress = [&local] {
@@ -134,7 +221,7 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
     std::vector<HSNMP_SESSION> matching;
     lib.sessions.forEach([&](HSNMP_SESSION handle, const Session &session) {
         const bool matches = std::any_of(session.registrations.begin(), session.registrations.end(), [&](const TrapFilter &filter) {
-            return trapMatches(filter, sender, localAddress, message.community, *trap);
+            return trapMatches(filter, sender, localAddress, community, *trap);
         });
         if (matches)
             matching.push_back(handle);
@@ -146,8 +233,8 @@ void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &
     for (const HSNMP_SESSION session : matching) {
         Arrival arrival;
         arrival.source.spec.address = sender;
-        arrival.source.spec.version = message.version;
-        arrival.context.community = message.community;
+        arrival.source.spec.version = opened->version;
+        arrival.context.community = community;
         arrival.pdu = *trap;
         queueArrival(session, std::move(arrival));
     }

@@ -24,6 +24,9 @@ void deliverFrame(const hub::Frame &frame);
 void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port);
 void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender);
 
+// Counts traps the hub dropped for this task and tells every session with a registration.
+void noteLostTraps(smiUINT32 count);
+
 // The trap port's state from the hub, kept by every session with a trap registration; when the
 // port is not open, each gets its notification with KV_TRAPPORT_NOTICE.
 void deliverTrapPortStatus(const KvTrapPortStatus &status);

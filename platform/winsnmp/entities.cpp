@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace kv::winsnmp {
 
@@ -43,6 +47,18 @@ std::string hostNameAddress()
         return std::string("127.0.0.1");
     }();
     return address;
+}
+
+// Said once an entry and run, on the program's standard error: the operator learns why the
+// program gives up sooner than the entry asks.
+void sayRetriesClamped(const std::string &entry, smiUINT32 retries)
+{
+    static std::set<std::string> said;
+    if (!said.insert(entry).second)
+        return;
+    std::fprintf(stderr, "%s: Entities entry %s asks for %lu retries; %lu are used\n", program_invocation_short_name,
+                 entry.c_str(), static_cast<unsigned long>(retries), static_cast<unsigned long>(kMaxRetries));
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -91,6 +107,10 @@ std::optional<Entity> resolveEntity(const std::string &text, smiUINT32 translate
         spec = parseEntityEntry(listed->empty() ? text : *listed);
     if (!spec)
         return std::nullopt;
+    if (listed && spec->retries > kMaxRetries) {
+        sayRetriesClamped(text, spec->retries);
+        spec->retries = kMaxRetries;
+    }
     entity.spec = *spec;
     if (listed)
         entity.name = text;
@@ -112,6 +132,8 @@ std::optional<Context> resolveContext(const std::vector<std::uint8_t> &text, smi
         context.community.assign(listed->begin(), listed->end());
     else
         context.community = text;
+    if (listed)
+        context.v3ContextName.assign(listed->begin(), listed->end());
     return context;
 }
 
@@ -205,7 +227,7 @@ SNMPAPI_STATUS SnmpGetRetry(HSNMP_ENTITY entity, smiLPUINT32 policyRetry, smiLPU
     if (policyRetry)
         *policyRetry = record->spec.retries;
     if (actualRetry)
-        *actualRetry = record->spec.retries;
+        *actualRetry = std::min(record->spec.retries, kMaxRetries);
     return SNMPAPI_SUCCESS;
 }
 

@@ -126,6 +126,8 @@ std::optional<EntitySpec> parseEntityEntry(const std::string &value)
             spec.version = snmp::Version::V1;
         else if (version == "v2c")
             spec.version = snmp::Version::V2c;
+        else if (version == "v3")
+            spec.version = snmp::Version::V3;
         else
             return std::nullopt;
     }

@@ -4,7 +4,7 @@
 // Database form (value of an "Entities" entry): address[,port[,timeout[,retries[,version]]]]
 // with address a dotted IPv4 address or a host name, port 1 to 65535 (default 161 for
 // requests, 162 for traps), timeout in hundredths of a second (default 500), retries the
-// retransmissions at that interval (default 0), version "v1" (default) or "v2c". Fields are
+// retransmissions at that interval (default 0), version "v1" (default), "v2c" or "v3". Fields are
 // trimmed of blanks; an empty field takes its default.
 //
 // Address form (untranslated modes, and a name the database does not list): a.b.c.d or
@@ -23,6 +23,8 @@ namespace kv::winsnmp {
 constexpr std::uint16_t kRequestPort = 161;
 constexpr std::uint16_t kTrapPort = 162;
 constexpr smiTIMETICKS kDefaultTimeout = 500;
+// Retransmissions beyond this many only add traffic toward an agent that does not answer.
+constexpr smiUINT32 kMaxRetries = 10;
 
 struct EntitySpec {
     std::string address;                // dotted IPv4

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <map>
 
 using namespace kv::winsnmp;
@@ -103,4 +104,15 @@ SNMPAPI_STATUS KVWSNMPGETSTATUS(KvWSnmpStatus *status)
     }
     *status = Library::instance().usage();
     return SNMPAPI_FAILURE;
+}
+
+SNMPAPI_STATUS KVWSNMPTAKELOSTTRAPS(smiLPUINT32 count)
+{
+    Library &lib = Library::instance();
+    if (!lib.started())
+        return lib.failTask(SNMPAPI_NOT_INITIALIZED);
+    if (!count)
+        return lib.failTask(SNMPAPI_OPERATION_INVALID);
+    *count = std::exchange(lib.lostTraps, 0);
+    return SNMPAPI_SUCCESS;
 }

@@ -47,6 +47,8 @@ bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size
         output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(outputStart_));
         outputStart_ = 0;
     }
+    if (backlog() == 0)
+        lastProgress_ = std::chrono::steady_clock::now();
     const auto *lengthBytes = reinterpret_cast<const std::uint8_t *>(&length);
     output_.insert(output_.end(), lengthBytes, lengthBytes + sizeof length);
     output_.push_back(static_cast<std::uint8_t>(type));
@@ -74,6 +76,7 @@ bool FramedSocket::flush()
             return false;
         }
         outputStart_ += static_cast<std::size_t>(written);
+        lastProgress_ = std::chrono::steady_clock::now();
     }
     const bool pending = outputStart_ < output_.size();
     if (writeNotifier_)
@@ -83,8 +86,21 @@ bool FramedSocket::flush()
 
 void FramedSocket::onWritable()
 {
-    if (fd_ >= 0 && !flush())
+    if (fd_ < 0)
+        return;
+    if (!flush()) {
         closeConnection();
+        return;
+    }
+    if (onDrain_)
+        onDrain_();
+}
+
+std::chrono::steady_clock::duration FramedSocket::stalledFor() const
+{
+    if (fd_ < 0 || backlog() == 0)
+        return {};
+    return std::chrono::steady_clock::now() - lastProgress_;
 }
 
 // One chunk at a time: what is read is bounded, and a socket with more to give is readable

@@ -56,6 +56,10 @@ public:
     CloseReason closeReason() const { return closeReason_; }
     // The backlog the connection had when it was cut off.
     std::size_t backlogAtClose() const { return backlogAtClose_; }
+    // How long bytes have waited for the peer without it taking any; zero with nothing waiting.
+    std::chrono::steady_clock::duration stalledFor() const;
+    // Called from the event loop each time the peer has taken queued bytes.
+    void setDrainHandler(std::function<void()> onDrain) { onDrain_ = std::move(onDrain); }
 
 private:
     struct DeleteLater {
@@ -80,6 +84,8 @@ private:
     int fd_;
     FrameHandler onFrame_;
     CloseHandler onClose_;
+    std::function<void()> onDrain_;
+    std::chrono::steady_clock::time_point lastProgress_{}; // the peer last took bytes, or they began to wait
     hub::FrameReader reader_;
     std::vector<std::uint8_t> output_;
     std::size_t outputStart_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/winsnmp/helper_launch.h"
 
+#include "platform/user/program.h"
 #include "platform/windows.h"
 
 #include <fcntl.h>
@@ -59,16 +60,18 @@ std::string findHelperExecutable()
     return {};
 }
 
-bool launchHelper(const std::string &executable)
+int launchHelper(const std::string &executable)
 {
     char windowsDirectory[PATH_MAX] = {};
     GetWindowsDirectory(windowsDirectory, sizeof windowsDirectory);
 
     // Everything the child needs is made before fork: after it only async-signal-safe calls.
     std::vector<std::string> environment;
+    const std::string startedBy = std::string(kStartedByProgramVariable) + "=";
     for (char **entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, "KV_AUTOMATION=", 14) != 0)
+        if (std::strncmp(*entry, "KV_AUTOMATION=", 14) != 0 && std::strncmp(*entry, startedBy.c_str(), startedBy.size()) != 0)
             environment.emplace_back(*entry);
+    environment.push_back(startedBy + std::to_string(getpid()));
     std::vector<char *> envp;
     for (auto &entry : environment)
         envp.push_back(entry.data());
@@ -76,9 +79,15 @@ bool launchHelper(const std::string &executable)
     std::string program = executable;
     char *argv[] = {program.data(), nullptr};
 
+    int lifeline[2] = {-1, -1};
+    if (pipe2(lifeline, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -1;
     const pid_t child = fork();
-    if (child < 0)
-        return false;
+    if (child < 0) {
+        close(lifeline[0]);
+        close(lifeline[1]);
+        return -1;
+    }
     if (child == 0) {
         setsid();
         const pid_t grandchild = fork();
@@ -90,18 +99,32 @@ bool launchHelper(const std::string &executable)
         if (null >= 0) {
             dup2(null, 0);
             dup2(null, 1);
-            dup2(null, 2);
         }
+        // The helper keeps the pipe's write end open, unknowingly, for its whole life.
         const int maxFd = static_cast<int>(sysconf(_SC_OPEN_MAX));
         for (int fd = 3; fd < maxFd && fd < 4096; ++fd)
-            close(fd);
+            if (fd != lifeline[1])
+                close(fd);
+        fcntl(lifeline[1], F_SETFD, 0);
         execve(argv[0], argv, envp.data());
         _exit(127);
     }
+    close(lifeline[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        close(lifeline[0]);
+        return -1;
+    }
+    return lifeline[0];
+}
+
+bool helperRuns(int lifeline)
+{
+    char byte = 0;
+    const ssize_t count = read(lifeline, &byte, 1);
+    return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 } // namespace kv::winsnmp

@@ -9,8 +9,15 @@ namespace kv::winsnmp {
 std::string findHelperExecutable();
 
 // Starts the helper detached from this process (its own session, reparented to init), with
-// the Windows directory as its current directory, standard streams on /dev/null, and this
-// process's environment less KV_AUTOMATION (the helper is never driven by a test channel).
-bool launchHelper(const std::string &executable);
+// the Windows directory as its current directory, standard input and output on /dev/null, this
+// program's standard error (where the helper says what it cannot write to its log), and this
+// process's environment less KV_AUTOMATION (the helper is never driven by a test channel) and
+// with kStartedByProgramVariable.
+// Gives the read end of a pipe whose other end only the helper holds: it reads as ended once
+// the helper is gone (or could not be run). -1 when it cannot be started.
+int launchHelper(const std::string &executable);
+
+// Whether the helper behind such a descriptor still runs (nothing to read, no end seen).
+bool helperRuns(int lifeline);
 
 } // namespace kv::winsnmp

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -53,14 +54,14 @@ HubClient &HubClient::instance()
     return client;
 }
 
-bool HubClient::connectOnce()
+bool HubClient::connectOnce(std::chrono::milliseconds welcomeWait)
 {
     const int fd = connectToHub();
     if (fd < 0)
         return false;
     socket_ = std::make_unique<FramedSocket>(
         fd, [this](const hub::Frame &frame) { onFrame(frame); }, [this] { onConnectionLost(); });
-    const auto welcome = socket_->waitFor(hub::FrameType::Welcome, std::chrono::milliseconds(2000));
+    const auto welcome = socket_->waitFor(hub::FrameType::Welcome, welcomeWait);
     const auto ids = welcome ? hub::parseIdsBody(welcome->body) : std::nullopt;
     if (!ids) {
         socket_.reset();
@@ -87,6 +88,23 @@ bool HubClient::connectOnce()
     return true;
 }
 
+bool HubClient::startedHelperRuns()
+{
+    if (startedHelper_ < 0)
+        return false;
+    if (helperRuns(startedHelper_))
+        return true;
+    forgetStartedHelper();
+    return false;
+}
+
+void HubClient::forgetStartedHelper()
+{
+    if (startedHelper_ >= 0)
+        ::close(startedHelper_);
+    startedHelper_ = -1;
+}
+
 bool HubClient::ensureConnected()
 {
     if (connected())
@@ -94,17 +112,29 @@ bool HubClient::ensureConnected()
     socket_.reset();
     if (!QCoreApplication::instance())
         return false; // the connection is served on Qt's event loop
-    if (!connectOnce()) {
-        const std::string helper = findHelperExecutable();
-        if (helper.empty() || !launchHelper(helper))
-            return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelperWaitMs);
-        while (!connectOnce()) {
-            if (std::chrono::steady_clock::now() >= deadline)
+    using namespace std::chrono;
+    const milliseconds wait(everConnected_ ? kReconnectWaitMs : kHelperWaitMs);
+    const auto deadline = steady_clock::now() + wait;
+    const auto left = [&deadline] {
+        return std::max(milliseconds(1), duration_cast<milliseconds>(deadline - steady_clock::now()));
+    };
+    if (!connectOnce(left())) {
+        if (!startedHelperRuns()) {
+            const std::string helper = findHelperExecutable();
+            if (helper.empty() || (startedHelper_ = launchHelper(helper)) < 0)
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Waits without a message loop, which would run window procedures inside this call; a
+        // helper that has gone because another one claimed the hub first leaves that one to wait for.
+        const auto directory = hubDirectory();
+        while (!connectOnce(left())) {
+            if (steady_clock::now() >= deadline || (!startedHelperRuns() && !(directory && hubClaimed(*directory))))
+                return false;
+            std::this_thread::sleep_for(milliseconds(20));
         }
     }
+    everConnected_ = true;
+    forgetStartedHelper();
     if (Library::instance().registrationCount() > 0 && socket_) {
         const std::uint8_t on = 1;
         trapInterestSent_ = socket_->send(hub::FrameType::TrapInterest, &on, 1);

@@ -1,7 +1,10 @@
 // The library copy's connection to the hub. Connecting starts the helper when no hub answers
-// and waits a few seconds for it. A connection that breaks (helper gone) is made again at
-// once: a new helper is started, the trap registration is announced again, and the requests
-// that were pending with the lost helper are given up (the caller's own time-out reports them).
+// and no helper it started still runs. The program's start waits a few seconds for a helper
+// that starts cold, as long as that helper runs; any later attempt waits at most
+// kReconnectWaitMs (the program's only thread must not freeze while no helper can be had), and
+// the next call tries again. A connection that breaks (helper gone) is made again at once: a
+// new helper is started, the trap registration is announced again, and the requests that were
+// pending with the lost helper are given up (the caller's own time-out reports them).
 // It keeps a supply of wire request ids drawn by the hub, asking for more before it runs out,
 // gives back the ids it is done with, and reports what this copy dropped for the helper's log.
 #pragma once
@@ -11,6 +14,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,7 +25,8 @@ namespace kv::winsnmp {
 
 class HubClient {
 public:
-    static constexpr int kHelperWaitMs = 5000;
+    static constexpr int kHelperWaitMs = 5000;    // for the first connection of the program
+    static constexpr int kReconnectWaitMs = 300;  // for every later one
     static constexpr int kStatusWaitMs = 1000;
     static constexpr int kUsageReportMs = 200;
     static constexpr int kIdWaitMs = 1000;
@@ -56,7 +61,10 @@ public:
     void releaseWireId(std::int32_t id);
 
 private:
-    bool connectOnce();
+    bool connectOnce(std::chrono::milliseconds welcomeWait);
+    // A helper this copy started that still runs: none is started again meanwhile.
+    bool startedHelperRuns();
+    void forgetStartedHelper();
     void onFrame(const hub::Frame &frame);
     void onConnectionLost();
     // Sends the usage when it changed since the last report (or always).
@@ -68,6 +76,8 @@ private:
     void addIds(const hub::Frame &frame);
 
     std::unique_ptr<FramedSocket> socket_;
+    bool everConnected_ = false;
+    int startedHelper_ = -1; // the lifeline of the helper this copy started last
     std::unique_ptr<QTimer> usageTimer_;
     KvWSnmpStatus reportedUsage_{};
     bool trapInterestSent_ = false;

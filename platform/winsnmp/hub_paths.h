@@ -14,5 +14,7 @@ std::optional<std::string> hubDirectory();
 std::string hubSocketPath(const std::string &directory);
 // Held (flock) by the serving helper for its life, and holding its process id.
 std::string hubLockPath(const std::string &directory);
+// Whether the helper named in the hub's lock file runs: it serves the hub, or is about to.
+bool hubClaimed(const std::string &directory);
 
 } // namespace kv::winsnmp

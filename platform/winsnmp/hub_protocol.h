@@ -24,6 +24,8 @@
 //     TrapPort (0x86)   u16 port, u16 error (low bytes first): whether the trap port is open
 //                       (error 0) or the WinSock error that keeps it closed; sent to a client
 //                       with interest when the state changes and once after its interest began.
+//     TrapsLost (0x87)  u32 count: traps dropped for the client since the last TrapsLost, as it
+//                       fell behind reading them.
 //
 // The hub draws every wire request id (random_source.h), unique among the ids its clients hold,
 // and routes a reply by it; an id is the client's until it gives it back or goes away.
@@ -52,6 +54,7 @@ enum class FrameType : std::uint8_t {
     Status = 0x84,
     Ids = 0x85,
     TrapPort = 0x86,
+    TrapsLost = 0x87,
 };
 
 // What a client dropped, for the helper's summary line of drops.

@@ -3,6 +3,7 @@
 #include "platform/winsnmp/entity_address.h"
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
+#include "platform/winsnmp/v3_message.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -51,6 +53,8 @@ void addStatus(KvWSnmpStatus &total, const KvWSnmpStatus &part)
 // What the trap port takes: an SNMPv1 trap, an SNMPv2 trap or an inform, whatever its bindings
 // (the decoder has already refused each in the version that cannot carry it). What a program
 // cannot be shown (a notification with no binding) its library drops and reports.
+// An SNMPv3 message is only checked for its form here: the receivers hold the users' keys and
+// open it.
 std::optional<snmp::Message> decodeNotification(const std::uint8_t *data, std::size_t size)
 {
     auto decoded = snmp::decode(data, size);
@@ -133,6 +137,15 @@ bool HubServer::start(const HelperMessages &helper)
     idleTimer_ = std::make_unique<QTimer>();
     idleTimer_->setSingleShot(true);
     QObject::connect(idleTimer_.get(), &QTimer::timeout, idleTimer_.get(), [this] { closeIdleConnections(); });
+    stallTimer_ = std::make_unique<QTimer>();
+    QObject::connect(stallTimer_.get(), &QTimer::timeout, stallTimer_.get(), [this] { cutOffStalled(); });
+    stallTimer_->start(1000);
+    listenPause_ = std::make_unique<QTimer>();
+    listenPause_->setSingleShot(true);
+    QObject::connect(listenPause_.get(), &QTimer::timeout, listenPause_.get(), [this] {
+        if (listenNotifier_)
+            listenNotifier_->setEnabled(true);
+    });
     report_ = KvHubReport{};
     reportPosted_ = false;
     // A helper that no program comes to goes again, as after the last program has gone.
@@ -155,6 +168,16 @@ void HubServer::acceptClients()
 {
     while (listenFd_ >= 0) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            // Without a descriptor the waiting connection stays readable: accepting again at
+            // once would spin. A silent connection makes room; with none, listening rests.
+            count(&KvHubReport::descriptorShortages);
+            if (closeOldestSilent())
+                continue;
+            listenNotifier_->setEnabled(false);
+            listenPause_->start(kNoDescriptorPauseMs);
+            return;
+        }
         if (fd < 0)
             return;
         const auto process = peerOfThisUser(fd);
@@ -170,12 +193,28 @@ void HubServer::acceptClients()
         client.accepted = std::chrono::steady_clock::now();
         client.socket = std::make_unique<FramedSocket>(
             fd, [this, slot](const hub::Frame &frame) { onFrame(slot, frame); }, [this, slot] { onClientClosed(slot); });
+        client.socket->setDrainHandler([this, slot] {
+            if (const auto found = clients_.find(slot); found != clients_.end())
+                pumpTraps(found->second);
+        });
         client.socket->send(hub::FrameType::Welcome, hub::idsBody(routes_.issue(slot, hub::kIdBatch)));
         taskUsage_.set(clients_.size());
         graceTimer_->stop();
         if (!idleTimer_->isActive())
             idleTimer_->start(kFirstFrameMs);
     }
+}
+
+bool HubServer::closeOldestSilent()
+{
+    auto oldest = clients_.end();
+    for (auto client = clients_.begin(); client != clients_.end(); ++client)
+        if (!client->second.sentFrame && (oldest == clients_.end() || client->second.accepted < oldest->second.accepted))
+            oldest = client;
+    if (oldest == clients_.end())
+        return false;
+    forgetClient(oldest->first);
+    return true;
 }
 
 void HubServer::closeIdleConnections()
@@ -303,12 +342,18 @@ bool HubServer::sendComplete(const KvSendRequest *request)
 
 void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
-    const auto requestId = (data && sender && isDottedAddress(sender)) ? snmp::peekRequestId(data, size) : std::nullopt;
+    // An SNMPv3 reply is routed by its msgID, drawn as a request id is: its request id may be
+    // encrypted.
+    const auto requestId = !(data && sender && isDottedAddress(sender)) ? std::nullopt
+                           : snmp::v3::isVersion3(data, size)        ? snmp::v3::peekMsgId(data, size)
+                                                                      : snmp::peekRequestId(data, size);
     routeResponse(requestId, data, size, sender, port);
 }
 
 void HubServer::responseCut(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
+    // Only an SNMPv1 or SNMPv2c reply is answered with tooBig: an SNMPv3 one cut short cannot be
+    // authenticated.
     const auto head = (data && sender && isDottedAddress(sender)) ? snmp::peekCutResponse(data, size) : std::nullopt;
     if (!head) {
         count(&KvHubReport::unroutedReplies);
@@ -339,16 +384,18 @@ void HubServer::routeResponse(std::optional<std::int32_t> requestId, const std::
 
 void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
-    const auto notification =
-        data && sender && isDottedAddress(sender) ? decodeNotification(data, size) : std::nullopt;
-    if (!notification) {
+    const bool wellFormed = data && sender && isDottedAddress(sender);
+    const bool version3 = wellFormed && snmp::v3::decode(data, size).message.has_value();
+    const auto notification = wellFormed && !version3 ? decodeNotification(data, size) : std::nullopt;
+    if (!notification && !version3) {
         count(&KvHubReport::badTraps);
         return;
     }
     // An inform is answered from the trap socket, to where it came from, so that its sender
     // stops sending it again; then it goes to the clients as a trap does. One with no binding
-    // is shown to no one, so it is not said to have arrived.
-    if (notification->pdu.type == SNMP_PDU_INFORM && !notification->pdu.bindings.empty() && port != 0) {
+    // is shown to no one, so it is not said to have arrived. (An SNMPv3 inform stays unanswered:
+    // its answer would need the user's keys.)
+    if (notification && notification->pdu.type == SNMP_PDU_INFORM && !notification->pdu.bindings.empty() && port != 0) {
         auto acknowledgement = informAcknowledgement(*notification);
         if (!acknowledgement.empty() && acknowledgement.size() <= kMaxHelperDatagram)
             postToHelper(sender, port, std::move(acknowledgement), true);
@@ -356,8 +403,52 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
     const auto body = hub::datagramBody(sender, port, data, size);
     for (auto &[slot, client] : clients_)
         if (client.trapInterest)
-            client.socket->send(hub::FrameType::Trap, body);
+            queueTrap(client, body);
     enforceTotalBacklog();
+}
+
+void HubServer::queueTrap(Client &client, const std::vector<std::uint8_t> &body)
+{
+    client.traps.push_back(body);
+    client.trapBytes += body.size();
+    while (client.trapBytes > kMaxQueuedTraps)
+        dropOldestTrap(client);
+    pumpTraps(client);
+}
+
+void HubServer::dropOldestTrap(Client &client)
+{
+    client.trapBytes -= client.traps.front().size();
+    client.traps.pop_front();
+    ++client.lostTraps;
+    count(&KvHubReport::lostTraps);
+}
+
+void HubServer::pumpTraps(Client &client)
+{
+    while (client.socket->isOpen() && client.socket->backlog() < kTrapWindow) {
+        if (client.lostTraps > 0) {
+            const smiUINT32 lost = client.lostTraps;
+            client.lostTraps = 0;
+            client.socket->send(hub::FrameType::TrapsLost, reinterpret_cast<const std::uint8_t *>(&lost), sizeof lost);
+            continue;
+        }
+        if (client.traps.empty())
+            return;
+        const std::vector<std::uint8_t> body = std::move(client.traps.front());
+        client.traps.pop_front();
+        client.trapBytes -= body.size();
+        client.socket->send(hub::FrameType::Trap, body);
+    }
+}
+
+void HubServer::cutOffStalled()
+{
+    // A client that has taken nothing for so long no longer reads at all: what waits for it
+    // is let go with it. Its close handler comes from the event loop and records the cut.
+    for (auto &[slot, client] : clients_)
+        if (client.socket->stalledFor() >= std::chrono::milliseconds(kStalledMs))
+            client.socket->cutOff();
 }
 
 void HubServer::enforceTotalBacklog()
@@ -365,14 +456,18 @@ void HubServer::enforceTotalBacklog()
     while (true) {
         std::size_t total = 0;
         Client *furthest = nullptr;
+        const auto behind = [](const Client &client) { return client.socket->backlog() + client.trapBytes; };
         for (auto &[slot, client] : clients_) {
-            const std::size_t backlog = client.socket->backlog();
-            total += backlog;
-            if (backlog > 0 && (!furthest || backlog > furthest->socket->backlog()))
+            total += behind(client);
+            if (behind(client) > 0 && (!furthest || behind(client) > behind(*furthest)))
                 furthest = &client;
         }
         if (total <= kMaxTotalBacklog || !furthest)
             return;
+        if (!furthest->traps.empty()) {
+            dropOldestTrap(*furthest);
+            continue;
+        }
         // Its close handler comes from the event loop and records the cut.
         furthest->socket->cutOff();
     }
@@ -493,6 +588,10 @@ void HubServer::stopServing()
         graceTimer_->stop();
     if (idleTimer_)
         idleTimer_->stop();
+    if (stallTimer_)
+        stallTimer_->stop();
+    if (listenPause_)
+        listenPause_->stop();
     helper_ = HelperMessages{};
 }
 

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -32,7 +33,15 @@ public:
     static constexpr std::uint32_t kMaxSlots = 2047; // clients served at once
     static constexpr std::size_t kMaxHelperDatagram = 32767;
     static constexpr std::size_t kMaxTotalBacklog = 48 * 1024 * 1024;
+    // Traps wait in the hub for a client that reads slowly: at most kTrapWindow bytes go into
+    // its connection at a time, at most kMaxQueuedTraps more wait here (the oldest beyond are
+    // dropped, counted and told to it), and a client that has taken nothing for kStalledMs is
+    // cut off.
+    static constexpr std::size_t kTrapWindow = 256 * 1024;
+    static constexpr std::size_t kMaxQueuedTraps = 16 * 1024 * 1024;
+    static constexpr int kStalledMs = 10000;
     static constexpr int kFirstFrameMs = 5000;
+    static constexpr int kNoDescriptorPauseMs = 200; // listening rests this long when nothing can be freed
 
     static HubServer &instance();
 
@@ -81,6 +90,9 @@ private:
         bool sentFrame = false;
         std::chrono::steady_clock::time_point accepted;
         KvWSnmpStatus usage{};
+        std::deque<std::vector<std::uint8_t>> traps; // Trap frame bodies not yet in the connection
+        std::size_t trapBytes = 0;
+        smiUINT32 lostTraps = 0; // dropped and not yet told
     };
     struct Outgoing {
         KvSendRequest request{};
@@ -93,9 +105,18 @@ private:
     void onFrame(std::uint32_t slot, const hub::Frame &frame);
     void onClientClosed(std::uint32_t slot);
     void forgetClient(std::uint32_t slot);
-    // Cuts off the clients furthest behind until all backlogs together are within the bound.
+    // Drops the oldest traps waiting for the clients furthest behind (or, with none waiting,
+    // cuts such a client off) until all backlogs together are within the bound.
     void enforceTotalBacklog();
+    void queueTrap(Client &client, const std::vector<std::uint8_t> &body);
+    void dropOldestTrap(Client &client);
+    // Moves waiting traps (and the count of those lost) into the connection while it has room.
+    void pumpTraps(Client &client);
+    void cutOffStalled();
     void closeIdleConnections();
+    // Out of descriptors: closes the oldest connection that has not spoken yet, so that a new
+    // program can be accepted; false when there is none (listening then rests a while).
+    bool closeOldestSilent();
     // Counts into the report (a field of it) and tells the helper there is one.
     void count(smiUINT32 KvHubReport::*field, smiUINT32 amount = 1);
     void takeDrops(const hub::Frame &frame);
@@ -119,6 +140,8 @@ private:
     std::unique_ptr<QSocketNotifier> listenNotifier_;
     std::unique_ptr<QTimer> graceTimer_;
     std::unique_ptr<QTimer> idleTimer_;
+    std::unique_ptr<QTimer> stallTimer_;
+    std::unique_ptr<QTimer> listenPause_;
     std::map<std::uint32_t, Client> clients_; // by slot
     std::uint32_t lastSlot_ = 0;
     RequestRoutes routes_;

@@ -1,6 +1,7 @@
 #include "platform/winsnmp/library.h"
 
 #include "platform/winsnmp/pending_requests.h"
+#include "platform/winsnmp/v3_exchange.h"
 
 #include <algorithm>
 
@@ -48,6 +49,7 @@ void Library::releaseAll()
     pdus.clear();
     vbls.clear();
     registrationUsage.clear();
+    forgetV3State();
 }
 
 std::size_t Library::registrationCount()

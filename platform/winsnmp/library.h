@@ -26,6 +26,9 @@ struct Context {
     HSNMP_SESSION session = 0;
     std::string name; // the name it was made from in translated mode; empty otherwise
     std::vector<std::uint8_t> community;
+    // For an SNMPv3 agent: the "Contexts" value as it stands (empty for an empty or absent
+    // entry); the user is the "Users" entry of the same name.
+    std::vector<std::uint8_t> v3ContextName;
 };
 
 struct Vbl {
@@ -44,6 +47,9 @@ struct Arrival {
     Entity source;
     Context context;
     snmp::Pdu pdu;
+    // Nonzero: the request failed (an SNMPv3 Report named this cause) and SnmpRecvMsg fails
+    // with it instead of giving a PDU.
+    smiUINT32 error = 0;
 };
 
 // What SnmpRegister asked for: traps matching every filter that is set.
@@ -91,6 +97,7 @@ public:
     smiUINT32 translateMode = SNMPAPI_TRANSLATED;
     smiUINT32 retransmitMode = SNMPAPI_ON;
     smiUINT32 taskError = 0;
+    smiUINT32 lostTraps = 0; // dropped by the hub as the task fell behind, not yet taken
 
     HandleTable<Session> sessions;
     HandleTable<Entity> entities;

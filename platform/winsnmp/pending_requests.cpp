@@ -16,9 +16,39 @@ PendingRequests &PendingRequests::instance()
 
 void PendingRequests::schedule(Entry &entry)
 {
-    entry.expiring = entry.request.retriesLeft == 0 || Library::instance().retransmitMode != SNMPAPI_ON;
-    const int delay = entry.expiring ? kKeepMs : std::max(entry.request.intervalMs, 10);
-    entry.due = Clock::now() + std::chrono::milliseconds(delay);
+    const auto now = Clock::now();
+    const auto next = now + std::chrono::milliseconds(std::max(entry.request.intervalMs, 10));
+    entry.expiring = entry.request.retriesLeft == 0 || Library::instance().retransmitMode != SNMPAPI_ON ||
+                     next > entry.retransmitUntil;
+    entry.due = entry.expiring ? now + std::chrono::milliseconds(kKeepMs) : next;
+}
+
+void PendingRequests::erase(std::unordered_map<std::int32_t, Entry>::iterator entry)
+{
+    HubClient::instance().releaseWireId(entry->first);
+    entries_.erase(entry);
+}
+
+void PendingRequests::makeRoom(const Request &request)
+{
+    const auto sameAgent = [&request](const Entry &entry) {
+        return entry.request.session == request.session && entry.request.port == request.port &&
+               entry.request.address == request.address;
+    };
+    while (true) {
+        std::size_t count = 0;
+        auto oldest = entries_.end();
+        for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+            if (!sameAgent(entry->second))
+                continue;
+            ++count;
+            if (oldest == entries_.end() || entry->second.sequence < oldest->second.sequence)
+                oldest = entry;
+        }
+        if (count < kMaxPerAgent)
+            return;
+        erase(oldest);
+    }
 }
 
 void PendingRequests::armTimer()
@@ -42,8 +72,12 @@ void PendingRequests::armTimer()
 
 void PendingRequests::add(std::int32_t wireId, Request request)
 {
+    makeRoom(request);
     Entry &entry = entries_[wireId];
     entry.request = std::move(request);
+    entry.sequence = ++sequence_;
+    entry.retransmitUntil = Clock::now() + std::chrono::milliseconds(static_cast<long long>(entry.request.intervalMs) *
+                                                                      (entry.request.retriesLeft + 1LL));
     schedule(entry);
     usage_.set(entries_.size());
     // A timer that fires no later than the new entry is due stays as it is: onTimer acts only on
@@ -66,8 +100,13 @@ void PendingRequests::onTimer()
         if (found == entries_.end())
             continue; // given up while an earlier one was retransmitted (helper lost)
         if (found->second.expiring) {
-            entries_.erase(found);
-            HubClient::instance().releaseWireId(id);
+            erase(found);
+            continue;
+        }
+        if (now > found->second.retransmitUntil) {
+            // Held up past the last moment a retransmission may go: it stays for its reply only.
+            found->second.request.retriesLeft = 0;
+            schedule(found->second);
             continue;
         }
         // A retransmission that cannot reach a helper counts all the same, as a datagram
@@ -84,6 +123,31 @@ void PendingRequests::onTimer()
     armTimer();
 }
 
+PendingRequests::Request *PendingRequests::find(std::int32_t wireId, const std::string &sender, std::uint16_t port,
+                                                snmp::Version version)
+{
+    auto found = entries_.find(wireId);
+    if (found == entries_.end() || found->second.request.address != sender || found->second.request.port != port ||
+        found->second.request.version != version)
+        return nullptr;
+    return &found->second.request;
+}
+
+void PendingRequests::resend(std::int32_t wireId, std::vector<std::uint8_t> datagram)
+{
+    auto found = entries_.find(wireId);
+    if (found == entries_.end())
+        return;
+    found->second.request.datagram = std::move(datagram);
+    const Request copy = found->second.request;
+    HubClient::instance().sendDatagram(copy.address, copy.port, copy.datagram);
+    found = entries_.find(wireId);
+    if (found == entries_.end())
+        return; // the helper was lost on the way and every request with it
+    schedule(found->second);
+    armTimer();
+}
+
 std::optional<PendingRequests::Request> PendingRequests::take(std::int32_t wireId, const std::string &sender,
                                                              std::uint16_t port, snmp::Version version)
 {
@@ -94,9 +158,8 @@ std::optional<PendingRequests::Request> PendingRequests::take(std::int32_t wireI
     if (pending.address != sender || pending.port != port || pending.version != version)
         return std::nullopt;
     Request request = std::move(found->second.request);
-    entries_.erase(found);
+    erase(found);
     usage_.set(entries_.size());
-    HubClient::instance().releaseWireId(wireId);
     return request;
 }
 

@@ -1,12 +1,19 @@
 // Sending a PDU: encoded in the destination entity's SNMP version with the context's
-// community and handed to the hub. A request (get, get-next, set, get-bulk, inform) carries a
-// request id the hub drew for this copy on the wire and waits in the pending table for its reply;
+// community (for an SNMPv3 agent: the context name and the user of v3_exchange.h) and handed to
+// the hub. A request (get, get-next, set, get-bulk, inform) carries a
+// request id the hub drew for this copy on the wire (for SNMPv3 also its msgID) and waits in the
+// pending table for its reply;
 // traps and responses go as they are. A request goes to the entity's port or 161, a trap to
 // its port or 162. An SNMPv1 trap always goes as an SNMPv1 message.
+#include "platform/windows.h"
+#include "platform/winsnmp/entities.h"
 #include "platform/winsnmp/hub_client.h"
 #include "platform/winsnmp/hub_server.h"
 #include "platform/winsnmp/library.h"
 #include "platform/winsnmp/pending_requests.h"
+#include "platform/winsnmp/v3_exchange.h"
+
+#include <algorithm>
 
 using namespace kv::winsnmp;
 namespace snmp = kv::snmp;
@@ -20,6 +27,23 @@ bool isRequestType(std::uint8_t type)
 }
 
 bool isTrapType(std::uint8_t type) { return type == SNMP_PDU_V1TRAP || type == SNMP_PDU_TRAP; }
+
+// A context whose user cannot be had is refused before anything is sent, as a missing one is,
+// with a box that names the entry and what is wrong (never a passphrase). While one such box is
+// open, a further refusal (a poll tick in its loop) shows none.
+SNMPAPI_STATUS refuseUser(Library &lib, HSNMP_SESSION session, const Context &context, const std::string &reason)
+{
+    static bool boxOpen = false;
+    if (!boxOpen) {
+        boxOpen = true;
+        const Session *record = lib.sessions.find(session);
+        const std::string text = "Users entry \"" + context.name + "\" of " + kDatabaseFile + ": " + reason +
+                                 ".\nNothing was sent to the SNMPv3 agent.";
+        MessageBox(record ? record->window : 0, text.c_str(), "SNMPv3 User Refused", MB_OK | MB_ICONSTOP);
+        boxOpen = false;
+    }
+    return lib.fail(session, SNMPAPI_CONTEXT_UNKNOWN);
+}
 
 } // namespace
 
@@ -44,6 +68,20 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
     if (!record)
         return lib.fail(session, SNMPAPI_PDU_INVALID);
 
+    std::optional<V3Request> v3;
+    if (target->spec.version == snmp::Version::V3 && record->pdu.type != SNMP_PDU_V1TRAP) {
+        if (!isRequestType(record->pdu.type) || record->pdu.type == SNMP_PDU_INFORM)
+            return lib.fail(session, SNMPAPI_OPERATION_INVALID);
+        std::string reason;
+        auto user = requestUser(*community, reason);
+        if (!user)
+            return refuseUser(lib, session, *community, reason);
+        v3.emplace();
+        v3->user = std::move(user);
+        v3->pdu = record->pdu;
+        v3->contextName = community->v3ContextName;
+    }
+
     snmp::Message message;
     message.version = record->pdu.type == SNMP_PDU_V1TRAP ? snmp::Version::V1 : target->spec.version;
     message.community = community->community;
@@ -52,7 +90,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
     const std::uint16_t port = target->spec.port.value_or(isTrapType(message.pdu.type) ? kTrapPort : kRequestPort);
     const std::string address = target->spec.address;
     const Entity targetCopy = *target;
-    const smiUINT32 retries = target->spec.retries;
+    const smiUINT32 retries = std::min(target->spec.retries, kMaxRetries); // a retry count set by a call
     const int intervalMs = static_cast<int>(std::min<smiTIMETICKS>(target->spec.timeout, 0x7FFFFFFF / 10) * 10);
 
     const std::int32_t applicationId = record->pdu.requestId;
@@ -69,7 +107,9 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
                 return lib.fail(session, SNMPAPI_TL_RESOURCE_ERROR);
             message.pdu.requestId = wireId;
         }
-        std::vector<std::uint8_t> datagram = snmp::encode(message);
+        if (v3)
+            v3->agent = address + ":" + std::to_string(port);
+        std::vector<std::uint8_t> datagram = v3 ? v3Datagram(*v3, wireId) : snmp::encode(message);
         if (datagram.empty() || datagram.size() > HubServer::kMaxHelperDatagram) {
             if (request)
                 HubClient::instance().releaseWireId(wireId);
@@ -88,6 +128,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
             pending.datagram = std::move(datagram);
             pending.retriesLeft = retries;
             pending.intervalMs = intervalMs;
+            pending.v3 = v3;
             PendingRequests::instance().add(wireId, std::move(pending));
         }
         return SNMPAPI_SUCCESS;

@@ -62,6 +62,8 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY source, LPHSNMP
     Arrival arrival = std::move(record->inbox.front());
     record->inbox.pop_front();
     HubClient::instance().arrivalsTaken();
+    if (arrival.error != 0)
+        return lib.fail(session, arrival.error);
 
     HSNMP_ENTITY sourceHandle = 0;
     HSNMP_ENTITY destinationHandle = 0;

@@ -205,6 +205,29 @@ TEST_F(AlertTool, DialogShowsTheDefaultsAFreshTimeStampAndTheSortedAlarms)
     }
 }
 
+TEST_F(AlertTool, AnAlarmSectionLargerThanAListFillsTheListAndSaysHowManyWereLeftOut)
+{
+    for (const int alarms : {65536, 200000}) {
+        SCOPED_TRACE(alarms);
+        std::string ini = "[pbx_alarms]\n";
+        for (int i = 0; i < alarms; ++i)
+            ini += "alarm" + std::to_string(i) + "=text\n";
+        start(ini);
+        tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuBuild}});
+        const auto box = tool->waitMessageBox(20s);
+        ASSERT_TRUE(box);
+        EXPECT_EQ((*box)["title"], "KV_ALERT");
+        EXPECT_EQ((*box)["text"], "The section \"pbx_alarms\" has " + std::to_string(alarms) +
+                                      " entries; a list holds at most 65535.\n" + std::to_string(alarms - 65535) +
+                                      " entries were left out.");
+        answer(*box);
+        auto dialog = tool->waitWindow([](const json &w) { return w["kind"] == "dialog" && w["title"] == "Trap PDU Setup"; });
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ((*tool->control((*dialog)["hwnd"], kAlarm))["items"].size(), 65535u);
+        tool.reset();
+    }
+}
+
 TEST_F(AlertTool, MenuHoldsItsCommandsAndSendNeedsBuildFirst)
 {
     TrapSink sink(dirs);

@@ -23,6 +23,7 @@ constexpr int kMenuContexts = 40002;
 constexpr int kMenuEntities = 40003;
 constexpr int kMenuEnterprises = 40008;
 constexpr int kMenuVariables = 40009;
+constexpr int kMenuUsers = 40013;
 constexpr int kMenuExit = 40011;
 constexpr int kMenuHelp = 40012;
 
@@ -46,7 +47,9 @@ const std::string kDatabase = "; the editor keeps every other line\n"
                               "999=Kovrane\n"
                               "[MIB Variables]\n"
                               "sysName=1.3.6.1.2.1.1.5.0,ds,rw\n"
-                              "sysDescr=1.3.6.1.2.1.1.1.0,ds,ro\n";
+                              "sysDescr=1.3.6.1.2.1.1.1.0,ds,ro\n"
+                              "[Users]\n"
+                              "public=opsha,SHA,sha-auth-pass\n";
 
 std::string readFile(const std::filesystem::path &path)
 {
@@ -167,6 +170,8 @@ TEST_F(Editor, EachCommandOpensItsSectionSortedAndTitled)
         {kMenuEntities, "Entities", {"Router-A", "router-b", "switch"}, "127.0.0.1,16161", "kv_wsnmp-entities.png"},
         {kMenuEnterprises, "Enterprises", {"999"}, "Kovrane", "kv_wsnmp-enterprises.png"},
         {kMenuVariables, "MIB Variables", {"sysDescr", "sysName"}, "1.3.6.1.2.1.1.1.0,ds,ro", "kv_wsnmp-variables.png"},
+        // An SNMPv3 user is shown as the file holds it, as a community string is.
+        {kMenuUsers, "Users", {"public"}, "opsha,SHA,sha-auth-pass", "kv_wsnmp-users.png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -426,7 +431,7 @@ TEST_F(Editor, AReaderNeverSeesAMissingSectionOrACutLine)
             std::string names;
             for (int i = 0; i < length; ++i)
                 names += sections[i] ? sections[i] : '|';
-            if (names != "Entities|Contexts|Enterprises|MIB Variables|")
+            if (names != "Entities|Contexts|Enterprises|MIB Variables|Users|")
                 fault = "sections read as " + names;
             GetPrivateProfileString("Entities", "Router-A", "<absent>", value, sizeof value, "KV_WSNMP.INI");
             const std::string text = value;

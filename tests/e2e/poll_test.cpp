@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -658,6 +660,39 @@ TEST_F(PollTool, WinSnmpThatCannotStartIsReportedAndTheToolRunsOn)
     for (const json &w : broken.windows())
         mainShown |= w["class"] == "KV_POLL" && w["kind"] == "window" && w["visible"] == true;
     EXPECT_TRUE(mainShown);
+}
+
+TEST_F(PollTool, AHelperThatCannotBeStartedAgainNeverFreezesThePollingTool)
+{
+    ScriptedAgent agent;
+    agent.otherwise([](const ReceivedRequest &, std::size_t n) { return numbered("reply-" + std::to_string(n)); });
+    start(database(0, agent.port()));
+    int dialog = openDialog();
+    startPolling(dialog, "scripted", {"sysDescr"});
+    ASSERT_TRUE(waitText(dialog, kRowValue[0], "reply-0"));
+
+    // The helper goes, and no new one can serve: where the hub lives is no folder any more.
+    const auto hub = dirs.runtime() / "kv_wsnmp";
+    std::ifstream lock(hub / "hub.lock");
+    int helper = 0;
+    lock >> helper;
+    ASSERT_GT(helper, 0);
+    std::filesystem::remove_all(hub);
+    std::ofstream(hub) << "";
+    ::kill(helper, SIGKILL);
+
+    // Every tick tries the helper again; the program answers its channel at once all along.
+    auto slowest = std::chrono::milliseconds(0);
+    const auto until = std::chrono::steady_clock::now() + 6s;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto asked = std::chrono::steady_clock::now();
+        tool->windows();
+        slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - asked));
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_LT(slowest, 1000ms);
+    EXPECT_TRUE(tool->running());
 }
 
 TEST_F(PollTool, AboutAndHelpOpenTheKitsBoxAndHelp)

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -920,6 +921,52 @@ TEST_F(TrapReceiver, NotificationsOfUnusualShapesAreShownAndOneWithNoBindingIsCo
     ::close(fd);
     EXPECT_EQ(receiver->text(dialog, kTrapCount), std::to_string(count));
     EXPECT_TRUE(receiver->messageBoxes().empty());
+}
+
+TEST_F(TrapReceiver, AReceiverStoppedDuringAStormKeepsItsConnectionAndLogsWhatItLost)
+{
+    start(database());
+    logTo(*receiver, mainWindow, dirs.work() / "storm");
+    int dialog = openDialog();
+
+    // Stopped, the receiver reads nothing while more traps come than the hub keeps for it.
+    constexpr int kTraps = 3000;
+    kv::snmp::VarBind padding = binding({1, 3, 6, 1, 4, 1, 999, 2}, kv::snmp::syntax::OctetString, 0);
+    padding.value.bytes.assign(7800, 'x');
+    const auto trap = v2Notification(kv::snmp::pdu_type::V2Trap,
+                                     {binding({1, 3, 6, 1, 2, 1, 1, 3, 0}, kv::snmp::syntax::TimeTicks, 1),
+                                      binding({1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0}, kv::snmp::syntax::ObjectIdentifier, 0,
+                                              {1, 3, 6, 1, 4, 1, 999, 0, 1}),
+                                      padding});
+    ASSERT_EQ(::kill(receiver->pid(), SIGSTOP), 0);
+    for (int i = 0; i < kTraps; ++i) {
+        sendDatagram(trapPort, trap);
+        if (i % 100 == 99)
+            std::this_thread::sleep_for(10ms); // the helper's socket buffer is not what is tested
+    }
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(::kill(receiver->pid(), SIGCONT), 0);
+
+    static const std::regex lostLine(R"(Traps lost: (\d+) \(not read in time\), \d\d/\d\d/\d\d \d\d:\d\d:\d\d\r)");
+    long lost = 0;
+    int count = 0;
+    const auto accounted = [&] {
+        const std::string shown = receiver->text(dialog, kTrapCount);
+        count = shown.empty() ? 0 : std::stoi(shown);
+        lost = 0;
+        std::istringstream log(readFile(dirs.work() / "storm.log"));
+        for (std::string line; std::getline(log, line);) {
+            std::smatch match;
+            if (std::regex_match(line, match, lostLine))
+                lost += std::stol(match[1]);
+        }
+        return count + lost >= kTraps;
+    };
+    ASSERT_TRUE(waitUntil(accounted, 60s)) << count << " shown, " << lost << " lost";
+    EXPECT_EQ(count + lost, kTraps);
+    EXPECT_GT(lost, 0) << "the storm was more than the hub keeps";
+    EXPECT_EQ(reportCount(readFile(dirs.work() / "storm.log")), static_cast<std::size_t>(count));
+    EXPECT_TRUE(receiver->running());
 }
 
 TEST_F(TrapReceiver, KeepOnTopFromTheMenuAndTheDialog)

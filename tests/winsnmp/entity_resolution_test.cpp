@@ -25,6 +25,7 @@ TEST(EntityEntry, FieldsAndDefaults)
         {" 10.1.2.3 , 1161 , , 2 , V2C ", "10.1.2.3", 1161, 500, 2, Version::V2c},
         {"10.1.2.3,,,,v2c", "10.1.2.3", std::nullopt, 500, 0, Version::V2c},
         {"localhost,161", "127.0.0.1", 161, 500, 0, Version::V1},
+        {"127.0.0.1,16161,300,1,V3", "127.0.0.1", 16161, 300, 1, Version::V3},
     };
     for (const auto &c : cases) {
         const auto spec = parseEntityEntry(c.value);
@@ -40,7 +41,7 @@ TEST(EntityEntry, FieldsAndDefaults)
 TEST(EntityEntry, MalformedFieldsAreRefused)
 {
     for (const char *value : {"", ",161", "127.0.0.1,0", "127.0.0.1,65536", "127.0.0.1,x", "127.0.0.1,161,-5",
-                              "127.0.0.1,161,500,0,v3", "127.0.0.1,161,500,0,v1,extra", "no-such-host.invalid"})
+                              "127.0.0.1,161,500,0,v4", "127.0.0.1,161,500,0,v1,extra", "no-such-host.invalid"})
         EXPECT_FALSE(parseEntityEntry(value)) << value;
 }
 

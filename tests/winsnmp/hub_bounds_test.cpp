@@ -9,12 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <random>
 #include <regex>
 #include <set>
@@ -110,6 +115,12 @@ public:
     {
         const std::uint8_t frame[] = {2, 0, 0, 0, 2, 1}; // length 2, TrapInterest, on
         EXPECT_EQ(::send(fd_, frame, sizeof frame, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof frame));
+    }
+    // Whether the hub has closed its end, without reading what waits.
+    bool closedByHub() const
+    {
+        pollfd entry{fd_, POLLRDHUP, 0};
+        return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP)) != 0;
     }
     // Whether the hub has ended the connection: reads what is there up to its end.
     bool endedByHub(std::chrono::milliseconds timeout) const
@@ -216,25 +227,24 @@ TEST_F(HubBounds, AConnectionThatNeverSpeaksIsClosed)
     EXPECT_TRUE(library_->waitNotifications(baseline_ + 1));
 }
 
-TEST_F(HubBounds, ProgramsThatDoNotReadAreCutOffAndTheOthersGetEveryTrap)
+TEST_F(HubBounds, ProgramsThatFallBehindLoseTheirOldestTrapsAndAreCutOffOnlyOnceTheyReadNothing)
 {
     struct Case {
         const char *what;
-        int stalled;  // programs that ask for traps and never read them
-        int traps;    // of about 7.8 KB each
-        std::size_t cuts;
+        int stalled; // programs that ask for traps and never read them
+        int traps;   // of about 7.8 KB each
     };
     const Case cases[] = {
         // one program past its own bound of 16 MB
-        {"one far behind", 1, 2300, 1},
-        // four programs each below their own bound, together past the hub's 48 MB: the one
-        // furthest behind goes, and that is enough
-        {"four together", 4, 1800, 1},
+        {"one far behind", 1, 2300},
+        // four programs each below their own bound, together past the hub's 48 MB
+        {"four together", 4, 1800},
     };
+    std::vector<std::unique_ptr<RawHubConnection>> stalled;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dirs_.windir() / "KV_WSOCK.LOG");
-        std::vector<std::unique_ptr<RawHubConnection>> stalled;
+        stalled.clear();
         for (int i = 0; i < c.stalled; ++i) {
             stalled.push_back(std::make_unique<RawHubConnection>());
             stalled.back()->askForTraps();
@@ -258,48 +268,33 @@ TEST_F(HubBounds, ProgramsThatDoNotReadAreCutOffAndTheOthersGetEveryTrap)
             20s);
         EXPECT_EQ(received, c.traps) << "the program that reads gets every trap";
 
-        ASSERT_TRUE(kvtest::waitUntil([&] { return !entriesStartingWith(dirs_, "Hub Cut Off").empty(); }, 3s));
-        const auto cuts = entriesStartingWith(dirs_, "Hub Cut Off");
-        EXPECT_EQ(cuts.size(), c.cuts);
-        static const std::regex cut(R"(Hub Cut Off A Program For Its Backlog: process (\d+)\((\d+)\))");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(cuts[0], match, cut)) << cuts[0];
-        EXPECT_EQ(std::stoi(match[1]), getpid());
-        EXPECT_GT(std::stoul(match[2]), 8u << 20) << "one of those far behind";
-        int ended = 0;
+        // The helper sums drops at most once a minute: the first case's summary is the one seen.
+        static const std::regex summary(R"(Hub Dropped: (\d+) traps for programs that fell behind in the last \d+ s\((\d+)\))");
+        long lost = 0;
+        if (&c == &cases[0])
+            ASSERT_TRUE(kvtest::waitUntil(
+            [&] {
+                lost = 0;
+                for (const std::string &entry : entriesStartingWith(dirs_, "Hub Dropped")) {
+                    std::smatch match;
+                    if (std::regex_match(entry, match, summary))
+                        lost += std::stol(match[1]);
+                }
+                return lost > 0;
+            },
+            5s))
+            << "the traps dropped for those behind are counted";
+        EXPECT_TRUE(entriesStartingWith(dirs_, "Hub Cut Off").empty()) << "no one is cut off for falling behind";
         for (const auto &connection : stalled)
-            ended += connection->endedByHub(100ms);
-        EXPECT_EQ(ended, static_cast<int>(c.cuts));
+            EXPECT_FALSE(connection->closedByHub());
     }
-}
 
-// A program that is slow to receive holds a bounded queue of what came for it (the rest waits
-// with the hub), and once it receives, it gets every trap, in the order sent.
-TEST_F(HubBounds, AProgramBehindQueuesABoundedNumberAndGetsEveryTrapOnceItReceives)
-{
-    constexpr int kTraps = 3000;
-    for (int i = 0; i < kTraps; ++i) {
-        sender_.send(v2Trap(1000 + i));
-        if (i % 100 == 99)
-            pumpFor(2ms); // the helper keeps up with the sender
-    }
-    pumpFor(1s);
-    const int queued = library_->notifications() - baseline_;
-    EXPECT_GT(queued, 0);
-    EXPECT_LE(queued, static_cast<int>(kv::winsnmp::HubClient::kMaxQueuedArrivals));
-
-    std::vector<smiINT32> received;
-    pumpUntil(
-        [&] {
-            while (auto trap = receive(library_->session()))
-                received.push_back(trap->requestId);
-            return received.size() >= kTraps;
-        },
-        20s);
-    ASSERT_EQ(received.size(), static_cast<std::size_t>(kTraps));
-    for (int i = 0; i < kTraps; ++i)
-        ASSERT_EQ(received[static_cast<std::size_t>(i)], 1000 + i) << "trap " << i;
-    EXPECT_TRUE(entriesStartingWith(dirs_, "Hub Cut Off").empty());
+    // Those that read nothing at all for ten seconds are let go.
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !entriesStartingWith(dirs_, "Hub Cut Off").empty(); }, 15s));
+    int ended = 0;
+    for (const auto &connection : stalled)
+        ended += connection->closedByHub();
+    EXPECT_EQ(ended, 4);
 }
 
 TEST_F(HubBounds, AFloodOfOversizeDatagramsLeavesAFewLinesAndSummariesAndEveryTrapArrives)
@@ -392,4 +387,70 @@ TEST_F(HubBounds, WhatAProgramDropsIsCountedInTheHelpersSummary)
               (std::vector<std::string>{"Hub Dropped: 1 replies that programs dropped, 1 notifications that programs "
                                         "dropped in the last 1 s(2)"}));
     EXPECT_EQ(library_->notifications(), baseline_);
+}
+
+TEST(HubDescriptors, AtItsDescriptorLimitTheHelperRestsAndANewProgramIsWelcomedWithinASecond)
+{
+    // A helper started with both descriptor limits at 1,024; this test holds more than that.
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max < 2048)
+        GTEST_SKIP() << "this test needs 2,048 descriptors of its own; the hard limit is " << own.rlim_max;
+    own.rlim_cur = own.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
+    kvtest::TestDirs dirs;
+    dirs.writeWinFile("KV_WSNMP.INI", databaseText(kvtest::freeUdpPort(), ""));
+    kvtest::startProcess({"/usr/bin/prlimit", "--nofile=1024:1024", kvtest::programPath("kv_wsock")},
+                         kvtest::baseEnvironment(dirs), dirs.windir());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return servingHelperPid(dirs) > 0; }, 10s));
+    LibrarySession library(dirs); // a program that keeps the helper
+    const int helper = servingHelperPid(dirs);
+    ASSERT_GT(helper, 0);
+
+    const std::string path = kv::winsnmp::hubSocketPath(kv::winsnmp::hubDirectory().value_or(""));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const auto connectSilently = [&] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    std::vector<int> silent;
+    for (int i = 0; i < 1300; ++i) {
+        if (const int fd = connectSilently(); fd >= 0)
+            silent.push_back(fd);
+        else
+            std::this_thread::sleep_for(1ms); // the helper's queue of connections is full
+    }
+    pumpFor(300ms);
+
+    const auto cpuTicks = [helper] {
+        std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::vector<std::string> values((std::istream_iterator<std::string>(fields)), {});
+        return values.size() > 12 ? std::stol(values[11]) + std::stol(values[12]) : 0L;
+    };
+    const long before = cpuTicks();
+    pumpFor(2s);
+    const double share = static_cast<double>(cpuTicks() - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / 2.0;
+    EXPECT_LT(share, 0.3) << "the helper must not spin at its limit";
+
+    const int fresh = connectSilently();
+    ASSERT_GE(fresh, 0);
+    pollfd entry{fresh, POLLIN, 0};
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(poll(&entry, 1, 1000), 1) << "no welcome within a second";
+    std::uint8_t head[5] = {};
+    ASSERT_EQ(recv(fresh, head, sizeof head, 0), static_cast<ssize_t>(sizeof head));
+    EXPECT_EQ(head[4], 0x81) << "the welcome";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    close(fresh);
+    for (const int fd : silent)
+        close(fd);
+    EXPECT_TRUE(processAlive(helper));
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -132,4 +134,56 @@ TEST(HubDirectory, StartupFailsWhenNoHubCanBeHad)
     EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_NOT_INITIALIZED);
     unsetenv("KV_WINDIR");
     unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(HelperStart, TheHelperWritesToTheStandardErrorOfTheProgramThatStartedItAndOutlivesItsClosing)
+{
+    // A helper whose log cannot be written says so on standard error: the program's, so that
+    // the operator who started it sees it. A closed standard error must not end the helper.
+    struct Case {
+        const char *what;
+        bool closedPipe;
+    };
+    for (const Case c : {Case{.what = "a file", .closedPipe = false}, Case{.what = "a closed pipe", .closedPipe = true}}) {
+        SCOPED_TRACE(c.what);
+        kvtest::TestDirs dirs;
+        // An unusable setting makes the helper log at its start; its log is a directory.
+        dirs.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=notaport\n");
+        std::filesystem::create_directory(dirs.windir() / "KV_WSOCK.LOG");
+        const auto said = dirs.work() / "stderr.txt";
+        int target = -1;
+        int pipeEnds[2] = {-1, -1};
+        if (c.closedPipe) {
+            ASSERT_EQ(pipe(pipeEnds), 0);
+            close(pipeEnds[0]);
+            target = pipeEnds[1];
+        } else {
+            target = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        std::fflush(stderr);
+        const int saved = dup(2);
+        dup2(target, 2);
+        {
+            LibrarySession library(dirs);
+            dup2(saved, 2);
+            close(saved);
+            close(target);
+            const int helper = servingHelperPid(dirs);
+            ASSERT_GT(helper, 0);
+            if (!c.closedPipe) {
+                EXPECT_TRUE(kvtest::waitUntil(
+                    [&] {
+                        std::ifstream file(said);
+                        std::stringstream text;
+                        text << file.rdbuf();
+                        return text.str().find("KV_WSOCK: ") != std::string::npos;
+                    },
+                    5s))
+                    << "the helper's log failure reaches the program's standard error";
+            } else {
+                pumpFor(1500ms);
+            }
+            EXPECT_TRUE(processAlive(helper));
+        }
+    }
 }

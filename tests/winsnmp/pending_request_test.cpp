@@ -2,6 +2,8 @@
 // agent so that it can stay silent, answer late, answer twice or answer from elsewhere.
 #include "platform/winsnmp/ber.h"
 #include "platform/winsnmp/delivery.h"
+#include "platform/winsnmp/entity_address.h"
+#include "platform/winsnmp/pending_requests.h"
 
 #include "tests/winsnmp/library_session.h"
 
@@ -12,7 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
+#include <thread>
 
 using namespace winsnmp_test;
 
@@ -80,7 +84,9 @@ protected:
         dirs_.writeWinFile("KV_WSNMP.INI", databaseText(kvtest::freeUdpPort(),
                                                         "[Entities]\nfake=127.0.0.1," + std::to_string(agent_.port()) +
                                                             ",30,2\nsilent=127.0.0.1," + std::to_string(agent_.port()) +
-                                                            ",30,0\n[Contexts]\nc=public\n"));
+                                                            ",30,0\nabsurd=127.0.0.1," + std::to_string(agent_.port()) +
+                                                            ",5,4294967295,v1\nheldup=127.0.0.1," +
+                                                            std::to_string(agent_.port()) + ",10,3\n[Contexts]\nc=public\n"));
         library_.emplace(dirs_);
     }
 
@@ -133,6 +139,60 @@ TEST_F(PendingRequest, RetransmittedAtTheTimeoutAsOftenAsTheRetryCount)
     pumpFor(500ms);
     EXPECT_EQ(library_->notifications(), 1);
     EXPECT_FALSE(receive(library_->session()));
+}
+
+TEST_F(PendingRequest, AnAbsurdRetryCountIsClampedToTenAndSaidOnce)
+{
+    testing::internal::CaptureStderr();
+    for (int request = 0; request < 2; ++request)
+        ASSERT_TRUE(sendRequest(library_->session(), "absurd", "c", SNMP_PDU_GET, 1, {"1.3.6.1.2.1.1.5.0"}));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, std::string(program_invocation_short_name) +
+                        ": Entities entry absurd asks for 4294967295 retries; 10 are used\n")
+        << "one line for the entry, however often it is used";
+    // At 50 ms each request is sent again ten times at most, all within 550 ms of its first send
+    // (a loop held up under load may leave out the last ones).
+    const auto seen = collect(2000ms).size();
+    EXPECT_LE(seen, 2u * (1 + kv::winsnmp::kMaxRetries));
+    EXPECT_GE(seen, 6u) << "retransmitted all the same";
+}
+
+TEST_F(PendingRequest, NoRetransmissionComesLaterThanItsTimeAfterTheFirstSend)
+{
+    // Three retransmissions at 100 ms are due within 400 ms of the first send; a loop held up
+    // beyond that sends none of them late.
+    ASSERT_TRUE(sendRequest(library_->session(), "heldup", "c", SNMP_PDU_GET, 1, {"1.3.6.1.2.1.1.5.0"}));
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(collect(1000ms).size(), 1u);
+}
+
+TEST_F(PendingRequest, PastTheBoundTowardOneAgentTheOldestRequestIsGivenUp)
+{
+    constexpr int kRequests = static_cast<int>(kv::winsnmp::PendingRequests::kMaxPerAgent) + 1;
+    for (int id = 1; id <= kRequests; ++id)
+        ASSERT_TRUE(sendRequest(library_->session(), "silent", "c", SNMP_PDU_GET, id, {"1.3.6.1.2.1.1.5.0"}));
+    std::vector<std::vector<std::uint8_t>> seen;
+    pumpUntil(
+        [&] {
+            while (auto datagram = agent_.read())
+                seen.push_back(std::move(*datagram));
+            return seen.size() == kRequests;
+        },
+        3s);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kRequests)) << "every request is sent";
+    const sockaddr_in helper = agent_.lastPeer();
+    const auto dropped = kv::winsnmp::dropCounts().replies;
+    agent_.sendTo(helper, answerTo(seen.front()));
+    agent_.sendTo(helper, answerTo(seen[1]));
+    agent_.sendTo(helper, answerTo(seen.back()));
+    ASSERT_TRUE(library_->waitNotifications(2));
+    pumpFor(300ms);
+    EXPECT_EQ(library_->notifications(), 2);
+    EXPECT_EQ(kv::winsnmp::dropCounts().replies, dropped + 1) << "the oldest was given up";
+    std::set<smiINT32> ids;
+    while (const auto reply = receive(library_->session()))
+        ids.insert(reply->requestId);
+    EXPECT_EQ(ids, (std::set<smiINT32>{2, kRequests}));
 }
 
 TEST_F(PendingRequest, RetransmitModeOffSendsOnce)
