@@ -391,6 +391,11 @@ TEST_F(HubBounds, WhatAProgramDropsIsCountedInTheHelpersSummary)
 
 TEST(HubDescriptors, AtItsDescriptorLimitTheHelperRestsAndANewProgramIsWelcomedWithinASecond)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' type checks need descriptors of their own: in a helper out of them they
+    // report objects anywhere as of no valid type, whatever the code does.
+    GTEST_SKIP() << "a sanitized helper cannot run out of descriptors";
+#endif
     // A helper started with both descriptor limits at 1,024; this test holds more than that.
     rlimit own{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
