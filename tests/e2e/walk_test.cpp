@@ -424,11 +424,14 @@ TEST_F(WalkTool, StatusLineCountsTheRepliesWithOneRequestOutstanding)
     walk("scripted", "public", "", "lab.3");
 
     std::vector<std::string> seen;
+    // The status line is read after looking for the box, so the last reading is taken with the
+    // box up and holds the count the walk ended with.
     ASSERT_TRUE(waitUntil([&] {
+        const bool ended = !tool->messageBoxes().empty();
         json status = child(kStatusLine);
         if (status["visible"] == true && (seen.empty() || seen.back() != status["text"]))
             seen.push_back(status["text"]);
-        return !tool->messageBoxes().empty();
+        return ended;
     }));
     expectBox("End of MIB Walk", "Next OID > End OID!");
     std::erase(seen, "");
