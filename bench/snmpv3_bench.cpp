@@ -3,6 +3,7 @@
 // once per user and engine, discovery done before the count) against the same get over SNMPv2c
 // (target: at most 1.3 times), and a walk of the system group over SNMPv3 through the library
 // against snmpwalk -v3 of the same user (the ratio is reported). Medians of several runs.
+#include "bench/median.h"
 #include "common/winsnmp.h"
 
 #include "tests/client/kv_driver.h"
@@ -21,6 +22,8 @@ using namespace kvtest;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using kv::bench::median;
 
 constexpr int kGets = 300;
 constexpr int kWalkRuns = 7;
@@ -52,12 +55,6 @@ bool waitNotification()
             DispatchMessage(&msg);
     }
     return notifications != before;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // One request through the library and its reply: the PDU received, or 0.

@@ -6,6 +6,7 @@
 //   benchmark, qt_dialog_baseline): time from starting each to its window being mapped on the
 //   X server (seen by xwininfo, the same way for both), and the peak memory of each with its
 //   dialog shown. Target: kv_poll within 1.2 times the baseline in both.
+#include "bench/median.h"
 #include "tests/client/kv_driver.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ using namespace kvtest;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using kv::bench::median;
 
 constexpr int kRuns = 15;
 constexpr double kGetTargetMs = 300;
@@ -46,12 +49,6 @@ long peakKilobytes(int pid)
 double elapsedMs(Clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::string databaseFor()

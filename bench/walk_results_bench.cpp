@@ -3,6 +3,7 @@
 // write them and show them again, each the median of kRuns (target: each under 2 s). The
 // times are taken through the automation channel, from the command to the program's answer
 // once its effect is there, so they include the channel's own reading of the window.
+#include "bench/median.h"
 #include "tests/client/kv_driver.h"
 #include "tests/client/scripted_agent.h"
 
@@ -19,6 +20,8 @@ namespace snmp = kv::snmp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using kv::bench::median;
 
 constexpr int kRuns = 5;
 constexpr std::uint32_t kLines = 100000;
@@ -62,12 +65,6 @@ bool resultsShown(Program &tool, int mainWindow, std::size_t size)
         mainWindow, kResultsWindow,
         [&](const json &c) { return c["visible"] == true && c["text"].get_ref<const std::string &>().size() == size; },
         60s);
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 } // namespace
