@@ -149,14 +149,17 @@ V3ReplyOutcome resendOrFail(V3Request &request, std::int32_t wireId)
 
 } // namespace
 
-std::shared_ptr<const usm::UserKeys> requestUser(const Context &context, std::string &reason)
+std::shared_ptr<const usm::UserKeys> requestUser(Context &context, std::string &reason)
 {
+    if (context.v3User)
+        return context.v3User;
     const auto value = context.name.empty() ? std::nullopt : usersValue(context.name);
     if (!value) {
         reason = "no Users entry names this context, and an SNMPv3 agent needs one";
         return nullptr;
     }
-    return keysOfValue(*value, reason);
+    context.v3User = keysOfValue(*value, reason);
+    return context.v3User;
 }
 
 std::vector<std::uint8_t> v3Datagram(V3Request &request, std::int32_t wireId)
