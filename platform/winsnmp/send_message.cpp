@@ -128,7 +128,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
             pending.datagram = std::move(datagram);
             pending.retriesLeft = retries;
             pending.intervalMs = intervalMs;
-            pending.v3 = v3;
+            pending.v3 = std::move(v3);
             PendingRequests::instance().add(wireId, std::move(pending));
         }
         return SNMPAPI_SUCCESS;
