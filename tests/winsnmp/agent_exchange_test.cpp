@@ -23,9 +23,13 @@ protected:
                                                         "[Entities]\n"
                                                         "lab-agent=127.0.0.1," + port + ",350,0,v1\n"
                                                         "v2-agent=127.0.0.1," + port + ",,,v2c\n"
+                                                        "v3-agent=127.0.0.1," + port + ",,,v3\n"
                                                         "[Contexts]\n"
                                                         "Public=public\n"
-                                                        "Writer=private\n"));
+                                                        "Writer=private\n"
+                                                        "Secure=\n"
+                                                        "[Users]\n"
+                                                        "Secure=opsha256,SHA-256,sha256-auth-pass,AES,sha256-priv-pass\n"));
         library_.emplace(dirs_);
         SnmpSetTranslateMode(SNMPAPI_TRANSLATED);
     }
@@ -48,7 +52,8 @@ protected:
     }
 
     kvtest::TestDirs dirs_;
-    kvtest::Agent agent_{dirs_};
+    kvtest::Agent agent_{dirs_,
+                         {"createUser opsha256 SHA-256 \"sha256-auth-pass\" AES \"sha256-priv-pass\"", "rouser opsha256 priv"}};
     std::optional<LibrarySession> library_;
 };
 
@@ -122,6 +127,27 @@ TEST_F(AgentExchange, GetBulkGivesTheGetNextChainInOneReply)
     // SNMPv1 has no get-bulk: nothing is sent.
     EXPECT_FALSE(sendRequest(library_->session(), "lab-agent", "Public", SNMP_PDU_GETBULK, 42, {kSysDescr}, 0, 5));
     EXPECT_EQ(SnmpGetLastError(library_->session()), SNMPAPI_PDU_INVALID);
+}
+
+// A reply longer than the helper takes in whole is tooBig in every version: the hub answers so
+// for an SNMPv2c reply cut short, and an SNMPv3 agent is told the size it may answer with (a
+// cut SNMPv3 reply cannot be authenticated, so the request would only time out).
+TEST_F(AgentExchange, ReplyLongerThanTheHelperTakesIsTooBig)
+{
+    const auto one = exchange("v2-agent", "Public", SNMP_PDU_GET, {kSysDescr});
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->bindings.size(), 1u);
+    // Each binding of the reply takes the value and at least the identifier's 12 bytes.
+    const std::size_t count = 9000 / (one->bindings[0].text.size() + 12) + 1;
+    const std::vector<std::string> descriptions(count, kSysDescr);
+    for (const char *entity : {"v2-agent", "v3-agent"}) {
+        SCOPED_TRACE(entity);
+        const auto reply = exchange(entity, std::string(entity) == "v3-agent" ? "Secure" : "Public", SNMP_PDU_GET,
+                                    descriptions);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->type, SNMP_PDU_RESPONSE);
+        EXPECT_EQ(reply->errorStatus, SNMP_ERROR_TOOBIG);
+    }
 }
 
 TEST_F(AgentExchange, SetOnWritableCommunityAndRefusedOnReadOnly)
