@@ -295,7 +295,9 @@ struct KvSendRequest {
 };
 // Registers the helper window and its four message numbers (send request, open trap port,
 // close trap port, shut down). From then on this process's library copy is the hub. Returns 0
-// when another helper already serves the hub. A nonzero hubReport is posted to the helper when
+// when another helper already serves the hub (SnmpGetLastError(0) gives SNMPAPI_TL_IN_USE) or
+// the hub cannot be made: no private runtime folder, or its lock or socket fails
+// (SNMPAPI_TL_RESOURCE_ERROR). A nonzero hubReport is posted to the helper when
 // the hub has something for the helper's log (KVWSNMPTAKEHUBREPORT), at most one at a time.
 SNMPAPI_STATUS KVWSNMPREGISTERHELPER(HWND helper, UINT sendRequest, UINT openTrapPort,
                                      UINT closeTrapPort, UINT shutDown, UINT hubReport = 0); // 1002

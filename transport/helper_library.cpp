@@ -6,11 +6,14 @@ namespace {
 
 class WinSnmpLibrary final : public HelperLibrary {
 public:
-    bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown,
-                        UINT hubReport) override
+    HelperRegistration registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort,
+                                      UINT shutDown, UINT hubReport) override
     {
-        return KVWSNMPREGISTERHELPER(helper, sendRequest, openTrapPort, closeTrapPort, shutDown, hubReport) !=
-               SNMPAPI_FAILURE;
+        if (KVWSNMPREGISTERHELPER(helper, sendRequest, openTrapPort, closeTrapPort, shutDown, hubReport) !=
+            SNMPAPI_FAILURE)
+            return HelperRegistration::registered;
+        return SnmpGetLastError(0) == SNMPAPI_TL_IN_USE ? HelperRegistration::anotherHelperServes
+                                                         : HelperRegistration::hubUnavailable;
     }
     void sendComplete(KvSendRequest *request) override { KVWSNMPSENDCOMPLETE(request); }
     void responseReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) override

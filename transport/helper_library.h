@@ -8,11 +8,15 @@
 
 namespace kv::wsock {
 
+// What came of the helper's registration.
+enum class HelperRegistration { registered, anotherHelperServes, hubUnavailable };
+
 class HelperLibrary {
 public:
     virtual ~HelperLibrary() = default;
-    // KVWSNMPREGISTERHELPER; false when another helper already serves the library's hub.
-    virtual bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown,
+    // KVWSNMPREGISTERHELPER: the library's hub is this helper's, or another helper already
+    // serves it, or it cannot be made (no private runtime folder, a lock or socket that fails).
+    virtual HelperRegistration registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown,
                                 UINT hubReport) = 0;
     virtual void sendComplete(KvSendRequest *request) = 0;                                 // KVWSNMPSENDCOMPLETE
     virtual void responseReceived(const void *data, smiUINT32 count, LPCSTR sender, UINT port) = 0; // KVWSNMPRESPONSERECEIVED

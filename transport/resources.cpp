@@ -27,7 +27,7 @@ const KvStringEntry kStrings[] = {
     {18, "Existing Queue Entry of Zero Size"},
     {20, "Send Request Resulted in INADDR_NONE"},
     {21, "SendTo Failed"},
-    {22, "Hub Already Served"},
+    {22, "Another Helper Serves The Hub, This One Ends"},
     // Lines of the helper's own beyond the failures above
     {23, "Trap Socket Receive Buffer"},
     {24, "%s: %lu more in the last %lu s"},
@@ -37,6 +37,9 @@ const KvStringEntry kStrings[] = {
     {28, "Local Database Not Usable, Defaults Taken"},
     {29, "Setting Not Usable, Default Taken"},
     {30, "Hub Out Of Descriptors, Closed A Connection That Sent Nothing"},
+    {31, "Host Address Not Resolved"},
+    {32, "Socket Not Bound"},
+    {33, "Hub Not Started, No Private Runtime Folder Or Socket"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},
     {10004, "[10004 - WSAEINTR] Interrupted system call"},

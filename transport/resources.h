@@ -26,7 +26,7 @@ constexpr UINT IDS_EMPTY_QUEUE = 17;
 constexpr UINT IDS_ZERO_SIZE_ENTRY = 18;
 constexpr UINT IDS_INADDR_NONE = 20;
 constexpr UINT IDS_SENDTO_FAILED = 21;
-constexpr UINT IDS_HUB_ALREADY_SERVED = 22; // another helper already serves the library's hub
+constexpr UINT IDS_ANOTHER_HELPER_SERVES = 22; // another helper already serves the library's hub
 // Notes: one line each, with a value in place of the code and no WinSock text.
 constexpr UINT IDS_TRAP_RECEIVE_BUFFER = 23; // the trap socket's receive buffer, in bytes
 constexpr UINT IDS_SUMMARY_FORMAT = 24;      // text, how many were left out, over how many seconds
@@ -36,6 +36,9 @@ constexpr UINT IDS_HUB_IDLE_CLOSED = 27;     // connections that sent no first f
 constexpr UINT IDS_DATABASE_UNUSABLE = 28;   // KV_WSNMP.INI cannot be read as a database
 constexpr UINT IDS_SETTING_UNUSABLE = 29;    // a value of [Transport] that cannot be used
 constexpr UINT IDS_HUB_NO_DESCRIPTORS = 30;  // the hub could not accept a program for lack of descriptors
+constexpr UINT IDS_HOST_ADDRESS_UNRESOLVED = 31; // [Transport] HostAddress, with the file and value
+constexpr UINT IDS_SOCKET_NOT_BOUND = 32;        // which socket, address and port; the WinSock error
+constexpr UINT IDS_HUB_NOT_STARTED = 33;         // the hub cannot be made; the runtime folder
 
 const KvModuleResources &helperResources();
 

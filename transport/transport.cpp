@@ -153,11 +153,14 @@ bool Transport::start(HWND helper)
     if (!settings_.hostAddress.empty())
         std::strncpy(hostName, settings_.hostAddress.c_str(), kHostNameSize - 1);
     const hostent *host = gethostbyname(hostName);
-    if (host == nullptr)
-        return failStart(IDS_GETHOSTBYNAME_FAILED);
-    if (host->h_addrtype != AF_INET || host->h_length != 4 || host->h_addr_list[0] == nullptr) {
-        WSASetLastError(WSANO_DATA);
-        return failStart(IDS_GETHOSTBYNAME_FAILED);
+    if (host == nullptr || host->h_addrtype != AF_INET || host->h_length != 4 || host->h_addr_list[0] == nullptr) {
+        if (host != nullptr)
+            WSASetLastError(WSANO_DATA);
+        log_.write(IDS_GETHOSTBYNAME_FAILED, static_cast<short>(WSAGetLastError()));
+        log_.note(IDS_HOST_ADDRESS_UNRESOLVED, 0,
+                  ": " + kv::kernel::profilePath(kDatabase) + " [Transport] HostAddress=" + settings_.hostAddress);
+        abandonStart();
+        return false;
     }
 
     requestAddress_ = sockaddr_in{};
@@ -170,18 +173,37 @@ bool Transport::start(HWND helper)
     requestAddress_.sin_addr = trapAddress_.sin_addr;
 
     if (bind(requestSocket_, reinterpret_cast<const sockaddr *>(&requestAddress_), sizeof requestAddress_) ==
-        SOCKET_ERROR)
-        return failStart(IDS_BIND_FAILED);
-    if (WSAAsyncSelect(requestSocket_, helper, WM_REQUEST_SOCKET_EVENT, FD_READ | FD_WRITE) == SOCKET_ERROR)
-        return failStart(IDS_ASYNCSELECT_FAILED);
-
-    if (!library_.registerHelper(helper, WM_SEND_REQUEST, WM_OPEN_TRAP_PORT, WM_CLOSE_TRAP_PORT, WM_SHUT_DOWN,
-                                 WM_HUB_REPORT)) {
-        log_.write(IDS_HUB_ALREADY_SERVED, 0);
+        SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        log_.write(IDS_BIND_FAILED, static_cast<short>(error));
+        logUnboundSocket("request", requestAddress_, error);
         abandonStart();
         return false;
     }
-    return true;
+    if (WSAAsyncSelect(requestSocket_, helper, WM_REQUEST_SOCKET_EVENT, FD_READ | FD_WRITE) == SOCKET_ERROR)
+        return failStart(IDS_ASYNCSELECT_FAILED);
+
+    switch (library_.registerHelper(helper, WM_SEND_REQUEST, WM_OPEN_TRAP_PORT, WM_CLOSE_TRAP_PORT, WM_SHUT_DOWN,
+                                    WM_HUB_REPORT)) {
+    case HelperRegistration::registered:
+        return true;
+    case HelperRegistration::anotherHelperServes:
+        // Two programs that found no helper start one each; the one that comes second ends.
+        log_.write(IDS_ANOTHER_HELPER_SERVES, 0);
+        break;
+    case HelperRegistration::hubUnavailable:
+        log_.note(IDS_HUB_NOT_STARTED, 0);
+        break;
+    }
+    abandonStart();
+    return false;
+}
+
+void Transport::logUnboundSocket(const char *socketName, const sockaddr_in &address, int error)
+{
+    log_.note(IDS_SOCKET_NOT_BOUND, error,
+              std::string(": ") + socketName + " socket, address " + inet_ntoa(address.sin_addr) + ", port " +
+                  std::to_string(ntohs(address.sin_port)));
 }
 
 bool Transport::failStart(UINT messageId)
@@ -241,17 +263,21 @@ void Transport::tryTrapPort(bool retry)
     const bool bound =
         bind(trapSocket_, reinterpret_cast<const sockaddr *>(&trapAddress_), sizeof trapAddress_) != SOCKET_ERROR;
     const UINT error = bound ? 0 : static_cast<UINT>(WSAGetLastError());
-    if (!bound)
+    if (!bound) {
         logFailure(IDS_BIND_FAILED, static_cast<int>(error));
+        if (!retry)
+            logUnboundSocket("trap", trapAddress_, static_cast<int>(error));
+    }
     if (WSAAsyncSelect(trapSocket_, helper_, WM_TRAP_SOCKET_EVENT, FD_READ) == SOCKET_ERROR)
         logFailure(IDS_ASYNCSELECT_FAILED, WSAGetLastError());
-    if (trapSocket_ != INVALID_SOCKET) {
+    // The buffer of a socket that receives: said once the port is open, at the first try or
+    // at the retry that opened it.
+    if (bound) {
         const int asked = kTrapReceiveBuffer;
         int given = 0;
         int length = sizeof given;
         setsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&asked), sizeof asked);
-        if (getsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&given), &length) != SOCKET_ERROR &&
-            !retry)
+        if (getsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&given), &length) != SOCKET_ERROR)
             log_.note(IDS_TRAP_RECEIVE_BUFFER, given);
     }
     // Only a bound socket receives traps: until then the port is not open, and it is tried

@@ -89,6 +89,9 @@ public:
 private:
     // Logs the message with WinSock's last error and undoes the start so far.
     bool failStart(UINT messageId);
+    // The line beside a bind failure that names the socket ("trap", "request"), its address
+    // and port, with the WinSock error.
+    void logUnboundSocket(const char *socketName, const sockaddr_in &address, int error);
     void abandonStart();
     void releaseBuffer();
     void tryTrapPort(bool retry);

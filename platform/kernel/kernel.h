@@ -44,9 +44,10 @@ std::string windowsDirectoryLocation();
 std::string programDirectory();
 // The user's private runtime folder of the kit, where what the programs of one user share
 // while they run lives (the hub, the cascade of new windows): $XDG_RUNTIME_DIR/kv_wsnmp, else
-// /tmp/kv_wsnmp-<uid>; created with mode 0700 when missing. nullopt when it cannot be made, or
-// when what is there is not a directory owned by this user and closed to others (a directory
-// another user could reach is never used).
+// /tmp/kv_wsnmp-<uid>, else (when that one is not this user's own and private) the cache
+// folder's kv_wsnmp; created with mode 0700 when missing (chooseRuntimeDirectory tells how).
+// nullopt when there is none that only this user can reach; why, and a change of folder, is
+// said once on standard error.
 std::optional<std::string> runtimeDirectory();
 // The kit's shared files (help pages, icons, the sample local database): $KV_SHARE_DIR, else
 // share/kv-winsnmp beside the program's bin/ folder, in an installed prefix as in the build tree.

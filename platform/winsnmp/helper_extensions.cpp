@@ -1,6 +1,7 @@
 // The transport helper's extensions: its registration, which makes this process's library
 // copy the hub, the end of a send request, and the datagrams it hands back.
 #include "platform/winsnmp/hub_server.h"
+#include "platform/winsnmp/library.h"
 
 using namespace kv::winsnmp;
 
@@ -11,14 +12,17 @@ SNMPAPI_STATUS KVWSNMPREGISTERHELPER(HWND helper, UINT sendRequest, UINT openTra
 {
     if (!IsWindow(helper))
         return SNMPAPI_FAILURE;
-    if (!HubServer::instance().start({.window = helper,
-                                      .sendRequest = sendRequest,
-                                      .openTrapPort = openTrapPort,
-                                      .closeTrapPort = closeTrapPort,
-                                      .shutDown = shutDown,
-                                      .hubReport = hubReport})) {
+    const HubServer::Start started = HubServer::instance().start({.window = helper,
+                                                                 .sendRequest = sendRequest,
+                                                                 .openTrapPort = openTrapPort,
+                                                                 .closeTrapPort = closeTrapPort,
+                                                                 .shutDown = shutDown,
+                                                                 .hubReport = hubReport});
+    if (started != HubServer::Start::serving) {
         PostMessage(helper, shutDown, 0, 0);
-        return SNMPAPI_FAILURE;
+        return Library::instance().failTask(started == HubServer::Start::anotherHelperServes
+                                                ? SNMPAPI_TL_IN_USE
+                                                : SNMPAPI_TL_RESOURCE_ERROR);
     }
     return SNMPAPI_SUCCESS;
 }

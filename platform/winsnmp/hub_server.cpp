@@ -85,25 +85,25 @@ HubServer &HubServer::instance()
     return server;
 }
 
-bool HubServer::start(const HelperMessages &helper)
+HubServer::Start HubServer::start(const HelperMessages &helper)
 {
     if (active())
-        return false;
+        return Start::anotherHelperServes;
     const auto directory = hubDirectory();
     if (!directory)
-        return false;
+        return Start::unavailable;
     const int lockFd = ::open(hubLockPath(*directory).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0)
-        return false;
+        return Start::unavailable;
     if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(lockFd);
-        return false;
+        return Start::anotherHelperServes;
     }
     // The lock file names the serving helper's process, for the operator (and tests).
     const std::string pid = std::to_string(getpid()) + "\n";
     if (ftruncate(lockFd, 0) != 0 || ::write(lockFd, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size())) {
         ::close(lockFd);
-        return false;
+        return Start::unavailable;
     }
     // Holding the lock, whatever socket is left belongs to a helper that is gone.
     const std::string path = hubSocketPath(*directory);
@@ -111,7 +111,7 @@ bool HubServer::start(const HelperMessages &helper)
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
         ::close(lockFd);
-        return false;
+        return Start::unavailable;
     }
     std::strcpy(address.sun_path, path.c_str());
     ::unlink(path.c_str());
@@ -123,7 +123,7 @@ bool HubServer::start(const HelperMessages &helper)
         if (fd >= 0)
             ::close(fd);
         ::close(lockFd);
-        return false;
+        return Start::unavailable;
     }
     helper_ = helper;
     listenFd_ = fd;
@@ -150,7 +150,7 @@ bool HubServer::start(const HelperMessages &helper)
     reportPosted_ = false;
     // A helper that no program comes to goes again, as after the last program has gone.
     graceTimer_->start(kGracePeriodMs);
-    return true;
+    return Start::serving;
 }
 
 std::uint32_t HubServer::freeSlot()

@@ -54,9 +54,11 @@ public:
         UINT hubReport = 0; // 0: no report is posted
     };
 
-    // Claims the hub (lock file, socket) and starts listening; false when another helper
-    // serves it or the socket cannot be made.
-    bool start(const HelperMessages &helper);
+    // What came of claiming the hub: another helper holds its lock, or there is no private
+    // runtime folder, or its lock file or socket cannot be made.
+    enum class Start { serving, anotherHelperServes, unavailable };
+    // Claims the hub (lock file, socket) and starts listening.
+    Start start(const HelperMessages &helper);
     bool active() const { return listenFd_ >= 0; }
     // The helper goes away on its own: every client is let go and the hub is given up.
     void helperClosing();

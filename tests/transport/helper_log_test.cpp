@@ -42,7 +42,7 @@ TEST_F(HelperLogTest, WritesTheMessageLineAndTheWinSockTextOfANonzeroCode)
           "[11003 - WSANO_RECOVERY] Non-Recoverable errors: FORMERR, REFUSED, NOTIMP(11003)"}},
         // A code without a WinSock text (the size of a buffer) gives a second line without text.
         {IDS_BUFFER_ALLOC_FAILED, 8192, {"GlobalAllocPtr Failed(8192)", "(8192)"}},
-        {IDS_HUB_ALREADY_SERVED, 0, {"Hub Already Served(0)"}},
+        {IDS_ANOTHER_HELPER_SERVES, 0, {"Another Helper Serves The Hub, This One Ends(0)"}},
     };
     for (const LogCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "message " << c.messageId << " code " << c.code);

@@ -59,8 +59,25 @@ TEST_F(HelperProgramTest, AFailedStartEndsTheHelperWithTheReasonInItsLog)
     EXPECT_EQ(kvtest::waitProcess(pid, 10s), 0);
     EXPECT_EQ(logEntries(dirs.work()),
               (std::vector<std::string>{"Binding of Socket Failed(10049)",
-                                        "[10049 - WSAEADDRNOTAVAIL] Can't assign requested address(10049)"}));
+                                        "[10049 - WSAEADDRNOTAVAIL] Can't assign requested address(10049)",
+                                        "Socket Not Bound: request socket, address 192.0.2.1, port 0(10049)"}));
     EXPECT_FALSE(std::filesystem::exists(hubSocket()));
+}
+
+// A runtime folder whose path is too long for the hub's socket is refused: the helper says so
+// in its log and ends, and nothing is made there.
+TEST_F(HelperProgramTest, AHubThatCannotBeMadeIsLoggedAsSuch)
+{
+    writeSettings("127.0.0.1");
+    const std::filesystem::path longRuntime = dirs.root() / std::string(110, 'r');
+    std::filesystem::create_directory(longRuntime);
+    auto environment = kvtest::baseEnvironment(dirs);
+    environment["XDG_RUNTIME_DIR"] = longRuntime.string();
+    const int pid = kvtest::startProcess({kvtest::programPath("kv_wsock")}, environment, dirs.work());
+    EXPECT_EQ(kvtest::waitProcess(pid, 10s), 0);
+    EXPECT_EQ(logEntries(dirs.work()),
+              (std::vector<std::string>{"Hub Not Started, No Private Runtime Folder Or Socket(0)"}));
+    EXPECT_TRUE(std::filesystem::is_empty(longRuntime));
 }
 
 TEST_F(HelperProgramTest, OneHelperServesTheHubAndASecondOneEnds)
@@ -73,7 +90,7 @@ TEST_F(HelperProgramTest, OneHelperServesTheHubAndASecondOneEnds)
     const std::filesystem::path secondDirectory = dirs.root() / "second";
     std::filesystem::create_directory(secondDirectory);
     EXPECT_EQ(kvtest::waitProcess(startHelper(secondDirectory), 10s), 0);
-    EXPECT_EQ(logEntries(secondDirectory), (std::vector<std::string>{"Hub Already Served(0)"}));
+    EXPECT_EQ(logEntries(secondDirectory), (std::vector<std::string>{"Another Helper Serves The Hub, This One Ends(0)"}));
 
     // With no program using it, the hub lets the first helper go after its grace period.
     const std::optional<int> firstExit = kvtest::waitProcess(first, 15s);

@@ -31,11 +31,11 @@ struct Delivery {
 
 class RecordingLibrary final : public HelperLibrary {
 public:
-    bool registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort, UINT shutDown,
-                        UINT hubReport) override
+    HelperRegistration registerHelper(HWND helper, UINT sendRequest, UINT openTrapPort, UINT closeTrapPort,
+                                      UINT shutDown, UINT hubReport) override
     {
         registrations.push_back({helper, sendRequest, openTrapPort, closeTrapPort, shutDown, hubReport});
-        return acceptRegistration;
+        return registration;
     }
     void sendComplete(KvSendRequest *request) override
     {
@@ -65,7 +65,7 @@ public:
         return std::exchange(report, KvHubReport{});
     }
 
-    bool acceptRegistration = true;
+    HelperRegistration registration = HelperRegistration::registered;
     std::vector<std::vector<unsigned>> registrations;
     std::vector<KvSendRequest *> completed;
     std::vector<Delivery> responses;
@@ -393,11 +393,13 @@ TEST_F(HelperWindowTest, ABusyTrapPortIsLoggedNotOpenAndBoundAtTheNextRequest)
     pumpFor(50ms);
     EXPECT_FALSE(transport->trapPortOpen());
     EXPECT_EQ(transport->trapSocket(), INVALID_SOCKET);
-    auto entries = directories.logEntries();
-    ASSERT_GE(entries.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + 2),
+    // The failure with the socket and port it concerns, and no receive buffer of a socket
+    // that receives nothing.
+    EXPECT_EQ(directories.logEntries(),
               (std::vector<std::string>{"Binding of Socket Failed(10048)",
-                                        "[10048 - WSAEADDRINUSE] Address already in use(10048)"}));
+                                        "[10048 - WSAEADDRINUSE] Address already in use(10048)",
+                                        "Socket Not Bound: trap socket, address 127.0.0.1, port " +
+                                            std::to_string(trapPort) + "(10048)"}));
 
     sendTo(requestPort(), "reply");
     ASSERT_TRUE(pumpUntil([&] { return library.responses.size() == 1; })) << "the helper goes on";
@@ -405,6 +407,8 @@ TEST_F(HelperWindowTest, ABusyTrapPortIsLoggedNotOpenAndBoundAtTheNextRequest)
     holder.reset();
     PostMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
     ASSERT_TRUE(pumpUntil([&] { return transport->trapPortOpen(); })) << "the bind is tried again";
+    EXPECT_TRUE(directories.logEntries().back().starts_with("Trap Socket Receive Buffer("))
+        << "the buffer is said once the port is open";
     sendTo(trapPort, "trap");
     ASSERT_TRUE(pumpUntil([&] { return library.traps.size() == 1; }));
 }
@@ -432,26 +436,42 @@ TEST_F(HelperWindowTest, AShutDownFromTheLibraryDoesNotTellTheLibrary)
 
 TEST_F(HelperWindowTest, AStartThatFailsIsLoggedAndNeverRegisters)
 {
+    const std::string database = kv::kernel::profilePath("KV_WSNMP.INI");
     struct Case {
         std::string hostAddress;
-        bool acceptRegistration;
+        HelperRegistration registration;
         std::vector<std::string> entries;
     };
     const Case cases[] = {
-        // An address that is not this machine's.
-        {"192.0.2.1", true,
-         {"Binding of Socket Failed(10049)", "[10049 - WSAEADDRNOTAVAIL] Can't assign requested address(10049)"}},
-        // Another helper already serves the library's hub.
-        {"127.0.0.1", false, {"Hub Already Served(0)"}},
+        // An address that is not this machine's: the socket, address and port are named.
+        {.hostAddress = "192.0.2.1",
+         .registration = HelperRegistration::registered,
+         .entries = {"Binding of Socket Failed(10049)",
+                     "[10049 - WSAEADDRNOTAVAIL] Can't assign requested address(10049)",
+                     "Socket Not Bound: request socket, address 192.0.2.1, port 0(10049)"}},
+        // A name that does not resolve (refused before any name server is asked): the file and
+        // the value are named.
+        {.hostAddress = "bad..host",
+         .registration = HelperRegistration::registered,
+         .entries = {"Gethostbyname Failed(11001)", "[11001 - WSAHOST_NOT_FOUND] Host not found(11001)",
+                     "Host Address Not Resolved: " + database + " [Transport] HostAddress=bad..host(0)"}},
+        // Another helper already serves the library's hub: no fault, this one ends.
+        {.hostAddress = "127.0.0.1",
+         .registration = HelperRegistration::anotherHelperServes,
+         .entries = {"Another Helper Serves The Hub, This One Ends(0)"}},
+        {.hostAddress = "127.0.0.1",
+         .registration = HelperRegistration::hubUnavailable,
+         .entries = {"Hub Not Started, No Private Runtime Folder Or Socket(0)"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hostAddress);
         std::filesystem::remove(directories.logPath());
         writeSettings(c.hostAddress);
-        library.acceptRegistration = c.acceptRegistration;
+        library.registration = c.registration;
         library.registrations.clear();
+        const bool bindsAndResolves = c.hostAddress == "127.0.0.1";
         EXPECT_FALSE(startHelper());
-        EXPECT_EQ(library.registrations.size(), c.acceptRegistration ? 0u : 1u);
+        EXPECT_EQ(library.registrations.size(), bindsAndResolves ? 1u : 0u);
         EXPECT_EQ(directories.logEntries(), c.entries);
         EXPECT_EQ(transport->requestSocket(), INVALID_SOCKET);
         EXPECT_EQ(socket(AF_INET, SOCK_DGRAM, 0), INVALID_SOCKET) << "WinSock is released again";
