@@ -11,7 +11,11 @@ std::vector<std::string> localDatabaseNotices()
     const std::string path = profilePath(kLocalDatabaseFile);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return {"no local database at " + path + ": copy the sample " + sampleDatabasePath() +
+        const std::string sample = sampleDatabasePath();
+        if (::stat(sample.c_str(), &info) != 0)
+            return {"no local database at " + path + ": make one with the database editor kv_wsnmp (the sample " +
+                    sample + " is missing)"};
+        return {"no local database at " + path + ": copy the sample " + sample +
                 " there (chmod 600) or make one with the database editor kv_wsnmp"};
     }
     if (info.st_mode & (S_IRGRP | S_IROTH)) {

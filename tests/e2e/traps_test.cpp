@@ -899,8 +899,9 @@ TEST_F(TrapReceiver, NotificationsOfUnusualShapesAreShownAndOneWithNoBindingIsCo
         EXPECT_EQ(receiver->text(dialog, kUpTimeTicks), c.upTime);
         EXPECT_EQ(receiver->text(dialog, kTrapOid), c.trapOid);
         EXPECT_EQ(receiver->text(dialog, kTrapName), c.trapName);
-        if (kv::snmp::decode(c.bytes.data(), c.bytes.size()).message->pdu.type == kInform)
+        if (kv::snmp::decode(c.bytes.data(), c.bytes.size()).message->pdu.type == kInform) {
             EXPECT_TRUE(answered()) << "an unusual inform is answered as a well-formed one is";
+        }
     }
     EXPECT_EQ(reportCount(readFile(dirs.work() / "unusual.log")), std::size(cases));
 

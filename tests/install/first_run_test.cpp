@@ -175,7 +175,7 @@ TEST_F(FirstRunBox, AMissingSampleIsSaidInTheBox)
 {
     const fs::path emptyShare = dirs_.root() / "share";
     fs::create_directories(emptyShare);
-    auto get = start("kv_get", {{"KV_SHARE_DIR", emptyShare.string()}});
+    auto get = startGet({{"KV_WINDIR", fresh_.string()}, {"KV_SHARE_DIR", emptyShare.string()}});
     const json box = startBox(*get, "KV_GET");
     ASSERT_FALSE(box.empty());
     EXPECT_EQ(box["buttons"], json::array({"OK"}));
@@ -184,6 +184,10 @@ TEST_F(FirstRunBox, AMissingSampleIsSaidInTheBox)
     get->answer(box);
     ASSERT_TRUE(get->waitWindowGone(box["hwnd"]));
     EXPECT_FALSE(fs::exists(database()));
+    // Standard error gives no advice to copy what is not there.
+    EXPECT_EQ(errorLines(), (std::vector<std::string>{"kv_get: no local database at " + database().string() +
+                                                      ": make one with the database editor kv_wsnmp (the sample " +
+                                                      (emptyShare / "demo/KV_WSNMP.INI").string() + " is missing)"}));
 }
 
 TEST_F(FirstRun, ADatabaseOthersMayReadBringsOneWarningHereAndInTheHelpersLog)

@@ -271,19 +271,20 @@ TEST_F(HubBounds, ProgramsThatFallBehindLoseTheirOldestTrapsAndAreCutOffOnlyOnce
         // The helper sums drops at most once a minute: the first case's summary is the one seen.
         static const std::regex summary(R"(Hub Dropped: (\d+) traps for programs that fell behind in the last \d+ s\((\d+)\))");
         long lost = 0;
-        if (&c == &cases[0])
+        if (&c == &cases[0]) {
             ASSERT_TRUE(kvtest::waitUntil(
-            [&] {
-                lost = 0;
-                for (const std::string &entry : entriesStartingWith(dirs_, "Hub Dropped")) {
-                    std::smatch match;
-                    if (std::regex_match(entry, match, summary))
-                        lost += std::stol(match[1]);
-                }
-                return lost > 0;
-            },
-            5s))
-            << "the traps dropped for those behind are counted";
+                [&] {
+                    lost = 0;
+                    for (const std::string &entry : entriesStartingWith(dirs_, "Hub Dropped")) {
+                        std::smatch match;
+                        if (std::regex_match(entry, match, summary))
+                            lost += std::stol(match[1]);
+                    }
+                    return lost > 0;
+                },
+                5s))
+                << "the traps dropped for those behind are counted";
+        }
         EXPECT_TRUE(entriesStartingWith(dirs_, "Hub Cut Off").empty()) << "no one is cut off for falling behind";
         for (const auto &connection : stalled)
             EXPECT_FALSE(connection->closedByHub());
