@@ -1,8 +1,10 @@
-// SNMPv3 through the kit, beside SNMPv2c through the kit and snmpwalk -v3 in the same run:
+// SNMPv3 through the kit, beside SNMPv2c through the kit and the peer's tools in the same run:
 // the median round trip of a get of sysName over SNMPv3 authPriv (SHA-256, AES; keys localized
-// once per user and engine, discovery done before the count) against the same get over SNMPv2c
-// (target: at most 1.3 times), and a walk of the system group over SNMPv3 through the library
-// against snmpwalk -v3 of the same user (the ratio is reported). Medians of several runs.
+// once per user and engine, discovery done before the count) against the same get over SNMPv2c,
+// the two taken in turn (target: at most 1.3 times); snmpget -v3 against snmpget -v2c of the
+// same agent, for what a v3 get costs the peer's own tool; and a walk of the system group over
+// SNMPv3 through the library against snmpwalk -v3 of the same user (the ratios are reported).
+// Medians of several runs.
 #include "bench/median.h"
 #include "common/winsnmp.h"
 
@@ -27,6 +29,7 @@ using kv::bench::median;
 
 constexpr int kGets = 300;
 constexpr int kWalkRuns = 7;
+constexpr int kSnmpgetRuns = 15;
 constexpr double kTargetRatio = 1.3;
 constexpr UINT kNotification = WM_USER + 100;
 int notifications = 0;
@@ -82,24 +85,35 @@ Addressing address(HSNMP_SESSION session, const char *agentName, const char *con
     return a;
 }
 
-// Round trips of a get of sysName, in microseconds each, after one get that is not counted.
-std::optional<std::vector<double>> gets(HSNMP_SESSION session, const Addressing &a, int count)
+// Round trips of a get of sysName over SNMPv3 and over SNMPv2c in turn, one of each a round,
+// so that both meet the machine as it is at that moment: in microseconds, after a round that
+// is not counted.
+struct GetTimes {
+    std::vector<double> v3;
+    std::vector<double> v2c;
+};
+
+std::optional<GetTimes> alternatingGets(HSNMP_SESSION session, const Addressing &v3, const Addressing &v2c, int count)
 {
     smiOID name{};
     SnmpStrToOid("1.3.6.1.2.1.1.5.0", &name);
     const HSNMP_VBL list = SnmpCreateVbl(session, &name, nullptr);
     const HSNMP_PDU pdu = SnmpCreatePdu(session, SNMP_PDU_GET, 1, 0, 0, list);
-    std::vector<double> times;
+    GetTimes times;
     bool ok = true;
-    for (int i = 0; i <= count && ok; ++i) {
+    const auto timedGet = [&](const Addressing &a, std::vector<double> &into, bool counted) {
         const auto started = Clock::now();
         const HSNMP_PDU reply = exchange(session, a.agent, a.context, pdu);
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - started).count();
-        ok = reply != 0;
+        ok = ok && reply != 0;
         if (reply)
             SnmpFreePdu(reply);
-        if (i > 0)
-            times.push_back(us);
+        if (counted)
+            into.push_back(us);
+    };
+    for (int i = 0; i <= count && ok; ++i) {
+        timedGet(v3, times.v3, i > 0);
+        timedGet(v2c, times.v2c, i > 0);
     }
     SnmpFreePdu(pdu);
     SnmpFreeVbl(list);
@@ -155,13 +169,32 @@ std::optional<std::pair<double, int>> libraryWalk(HSNMP_SESSION session, const A
     return std::make_pair(seconds, variables);
 }
 
+// The bench user, as the peer's tools are told it.
+const std::vector<std::string> kV3Options = {
+    "-v3", "-l", "authPriv", "-u", "benchuser", "-a", "SHA-256", "-A", "bench-auth-pass", "-x", "AES", "-X", "bench-priv-pass",
+};
+
+// One snmpget of sysName, the whole process: seconds, or nullopt when it failed.
+std::optional<double> snmpget(const std::vector<std::string> &options, const std::string &endpoint)
+{
+    std::vector<std::string> argv = {"snmpget"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-On", endpoint, "1.3.6.1.2.1.1.5.0"});
+    const auto started = Clock::now();
+    const CommandResult result = runCommand(argv, 30s);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (result.status != 0)
+        return std::nullopt;
+    return seconds;
+}
+
 std::optional<std::pair<double, int>> snmpwalkV3(const std::string &endpoint)
 {
     const auto started = Clock::now();
-    const CommandResult result =
-        runCommand({"snmpwalk", "-v3", "-l", "authPriv", "-u", "benchuser", "-a", "SHA-256", "-A", "bench-auth-pass",
-                    "-x", "AES", "-X", "bench-priv-pass", "-On", endpoint, "1.3.6.1.2.1.1"},
-                   60s);
+    std::vector<std::string> argv = {"snmpwalk"};
+    argv.insert(argv.end(), kV3Options.begin(), kV3Options.end());
+    argv.insert(argv.end(), {"-On", endpoint, "1.3.6.1.2.1.1"});
+    const CommandResult result = runCommand(argv, 60s);
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (result.status != 0)
         return std::nullopt;
@@ -207,17 +240,25 @@ int main(int argc, char **argv)
     const Addressing v3 = address(session, "v3-agent", "bench");
     const Addressing v2 = address(session, "v2-agent", "public");
 
-    // Interleaved, so that both sides meet the same machine.
-    std::vector<double> v3Times, v2Times;
-    for (int round = 0; round < 5; ++round) {
-        const auto mine = gets(session, v3, kGets / 5);
-        const auto plain = gets(session, v2, kGets / 5);
-        if (!mine || !plain) {
-            std::cerr << (mine ? "the SNMPv2c get" : "the SNMPv3 get") << " failed\n";
+    const auto gets = alternatingGets(session, v3, v2, kGets);
+    if (!gets) {
+        std::cerr << "a get through the library failed\n";
+        return 1;
+    }
+    const std::vector<double> &v3Times = gets->v3;
+    const std::vector<double> &v2Times = gets->v2c;
+    // The peer's own tools, whole processes: a v3 snmpget also turns both passphrases into keys
+    // and discovers the engine before its get, which is why it costs more than the library's.
+    std::vector<double> snmpgetV3Seconds, snmpgetV2cSeconds;
+    for (int run = 0; run < kSnmpgetRuns; ++run) {
+        const auto v3Run = snmpget(kV3Options, agent.endpoint());
+        const auto v2cRun = snmpget({"-v2c", "-c", "public"}, agent.endpoint());
+        if (!v3Run || !v2cRun) {
+            std::cerr << (v3Run ? "snmpget -v2c" : "snmpget -v3") << " failed\n";
             return 1;
         }
-        v3Times.insert(v3Times.end(), mine->begin(), mine->end());
-        v2Times.insert(v2Times.end(), plain->begin(), plain->end());
+        snmpgetV3Seconds.push_back(*v3Run);
+        snmpgetV2cSeconds.push_back(*v2cRun);
     }
     std::vector<double> walkSeconds, snmpwalkSeconds;
     int walkVariables = 0, snmpwalkVariables = 0;
@@ -244,6 +285,8 @@ int main(int argc, char **argv)
     const double v3Us = median(v3Times);
     const double v2Us = median(v2Times);
     const double getRatio = v3Us / v2Us;
+    const double snmpgetV3Ms = median(snmpgetV3Seconds) * 1000;
+    const double snmpgetV2cMs = median(snmpgetV2cSeconds) * 1000;
     const double walkMs = median(walkSeconds) * 1000;
     const double snmpwalkMs = median(snmpwalkSeconds) * 1000;
     std::cout << "get sysName, SNMPv3 authPriv (SHA-256, AES): median " << v3Us << " us over " << v3Times.size()
@@ -251,6 +294,8 @@ int main(int argc, char **argv)
               << "get sysName, SNMPv2c:                       median " << v2Us << " us over " << v2Times.size()
               << " gets\n"
               << "get ratio v3/v2c: " << getRatio << " (target at most " << kTargetRatio << ")\n"
+              << "snmpget of sysName, whole process: -v3 authPriv " << snmpgetV3Ms << " ms, -v2c " << snmpgetV2cMs
+              << " ms (median of " << kSnmpgetRuns << " each), ratio " << snmpgetV3Ms / snmpgetV2cMs << "\n"
               << "walk of the system group over SNMPv3: library " << walkMs << " ms (" << walkVariables
               << " variables), snmpwalk -v3 " << snmpwalkMs << " ms (" << snmpwalkVariables << " variables)\n"
               << "walk ratio library/snmpwalk: " << walkMs / snmpwalkMs << "\n";

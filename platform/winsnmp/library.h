@@ -9,9 +9,14 @@
 #include "platform/winsnmp/handle_table.h"
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace kv::snmp::usm {
+struct UserKeys;
+}
 
 namespace kv::winsnmp {
 
@@ -27,8 +32,10 @@ struct Context {
     std::string name; // the name it was made from in translated mode; empty otherwise
     std::vector<std::uint8_t> community;
     // For an SNMPv3 agent: the "Contexts" value as it stands (empty for an empty or absent
-    // entry); the user is the "Users" entry of the same name.
+    // entry); the user is the "Users" entry of the same name, read at the first request to such
+    // an agent and kept with its keys while the handle lives, as the community is.
     std::vector<std::uint8_t> v3ContextName;
+    std::shared_ptr<const snmp::usm::UserKeys> v3User;
 };
 
 struct Vbl {

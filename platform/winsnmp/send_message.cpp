@@ -61,7 +61,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
     const Entity *target = lib.entities.find(destination);
     if (!target)
         return lib.fail(session, SNMPAPI_ENTITY_INVALID);
-    const Context *community = lib.contexts.find(context);
+    Context *community = lib.contexts.find(context);
     if (!community)
         return lib.fail(session, SNMPAPI_CONTEXT_INVALID);
     const PduRecord *record = lib.pdus.find(pdu);
@@ -128,7 +128,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
             pending.datagram = std::move(datagram);
             pending.retriesLeft = retries;
             pending.intervalMs = intervalMs;
-            pending.v3 = v3;
+            pending.v3 = std::move(v3);
             PendingRequests::instance().add(wireId, std::move(pending));
         }
         return SNMPAPI_SUCCESS;

@@ -85,10 +85,11 @@ std::optional<LocalizedUser> localize(const UserKeys &user, Bytes engineId, std:
     localized.priv = user.priv;
     if (user.auth == AuthProtocol::None)
         return localized;
-    localized.authKey = localizeKey(user.auth, user.authMaster, engineId);
+    localized.authenticator = Authenticator(user.auth, localizeKey(user.auth, user.authMaster, engineId));
     if (user.priv != PrivProtocol::None)
-        localized.privKey = cipherKey(user.auth, user.priv, localizeKey(user.auth, user.privMaster, engineId));
-    if (localized.authKey.empty() || (user.priv != PrivProtocol::None && localized.privKey.empty())) {
+        localized.cipher =
+            PrivacyCipher(user.priv, cipherKey(user.auth, user.priv, localizeKey(user.auth, user.privMaster, engineId)));
+    if (!localized.authenticator || (user.priv != PrivProtocol::None && !localized.cipher)) {
         reason = "libcrypto failed to localize the keys";
         return std::nullopt;
     }
@@ -106,8 +107,8 @@ Octets protect(v3::Message message, const v3::ScopedPdu &scoped, const Localized
         const Octets plaintext = v3::encodeScopedPdu(scoped);
         if (plaintext.empty())
             return {};
-        auto encrypted = encrypt(user->priv, user->privKey, message.security.boots, message.security.time, salt,
-                                 plaintext, message.security.privParameters);
+        auto encrypted = user->cipher.encrypt(message.security.boots, message.security.time, salt, plaintext,
+                                              message.security.privParameters);
         if (!encrypted)
             return {};
         message.encrypted = std::move(*encrypted);
@@ -121,15 +122,12 @@ Octets protect(v3::Message message, const v3::ScopedPdu &scoped, const Localized
 
     // The digest covers the whole message with its authentication parameters zeroed, then
     // takes their place.
-    message.security.authParameters.assign(macLength(user->auth), 0);
-    Octets bytes = v3::encode(message);
-    if (bytes.empty())
+    const std::size_t macSize = user->authenticator.macLength();
+    message.security.authParameters.assign(macSize, 0);
+    std::size_t authOffset = 0;
+    Octets bytes = v3::encode(message, &authOffset);
+    if (bytes.empty() || !user->authenticator.digest({bytes}, std::span(bytes).subspan(authOffset, macSize)))
         return {};
-    const v3::Decoded placed = v3::decode(bytes.data(), bytes.size());
-    const Octets mac = authenticate(user->auth, user->authKey, bytes);
-    if (!placed.message || mac.size() != message.security.authParameters.size())
-        return {};
-    std::copy(mac.begin(), mac.end(), bytes.begin() + static_cast<std::ptrdiff_t>(placed.authOffset));
     return bytes;
 }
 
@@ -148,21 +146,26 @@ Check unprotect(const v3::Decoded &decoded, const std::uint8_t *data, std::size_
     if (user->auth == AuthProtocol::None || ((message.flags & v3::kFlagPriv) && user->priv == PrivProtocol::None))
         return Check::NoKeys;
 
+    // The digest is of the message with its authentication parameters zeroed.
     const Octets &received = message.security.authParameters;
-    if (received.size() != macLength(user->auth) || decoded.authOffset + received.size() > size)
+    const std::size_t macSize = user->authenticator.macLength();
+    if (received.size() != macSize || decoded.authOffset + macSize > size)
         return Check::WrongDigest;
-    Octets zeroed(data, data + size);
-    std::fill_n(zeroed.begin() + static_cast<std::ptrdiff_t>(decoded.authOffset), received.size(), 0);
-    const Octets mac = authenticate(user->auth, user->authKey, zeroed);
-    if (mac.size() != received.size() || CRYPTO_memcmp(mac.data(), received.data(), mac.size()) != 0)
+    const Bytes whole(data, size);
+    const std::array<std::uint8_t, kMaxMacLength> zeros{};
+    std::array<std::uint8_t, kMaxMacLength> mac{};
+    if (!user->authenticator.digest({whole.first(decoded.authOffset), Bytes(zeros).first(macSize),
+                                     whole.subspan(decoded.authOffset + macSize)},
+                                    std::span(mac).first(macSize)) ||
+        CRYPTO_memcmp(mac.data(), received.data(), macSize) != 0)
         return Check::WrongDigest;
 
     if ((message.flags & v3::kFlagPriv) == 0) {
         scoped = *message.scoped;
         return Check::Ok;
     }
-    const auto plaintext = decrypt(user->priv, user->privKey, message.security.boots, message.security.time,
-                                   message.security.privParameters, message.encrypted);
+    const auto plaintext = user->cipher.decrypt(message.security.boots, message.security.time,
+                                                message.security.privParameters, message.encrypted);
     if (!plaintext || v3::decodeScopedPdu(plaintext->data(), plaintext->size(), user->priv == PrivProtocol::Des,
                                           scoped) != DecodeError::None)
         return Check::DecryptionError;

@@ -13,13 +13,13 @@
 
 namespace kv::snmp::usm {
 
-// A user with its keys localized to one engine (ready for the cipher).
+// A user with its keys localized to one engine, set in the digest and the cipher once.
 struct LocalizedUser {
     Octets userName;
     AuthProtocol auth = AuthProtocol::None;
     PrivProtocol priv = PrivProtocol::None;
-    Octets authKey;
-    Octets privKey;
+    Authenticator authenticator;
+    PrivacyCipher cipher;
 
     // The flags of its security level (without reportable).
     std::uint8_t levelFlags() const;

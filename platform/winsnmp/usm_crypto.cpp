@@ -66,14 +66,16 @@ const CipherNames *cipherNames(PrivProtocol protocol)
 
 // The kit's own library context: whatever the process's default OpenSSL configuration says,
 // the default provider (digests, AES) and the legacy one (DES) are loaded here. The algorithms
-// are fetched once; one that cannot be had stays null.
+// are fetched once; one that cannot be had stays null. A keyed context holds it until the
+// context is freed, so that no context outlives the providers whatever the order of exit.
 class Crypto {
 public:
-    static Crypto &instance()
+    static const std::shared_ptr<Crypto> &shared()
     {
-        static Crypto crypto;
+        static const std::shared_ptr<Crypto> crypto(new Crypto, [](Crypto *made) { delete made; });
         return crypto;
     }
+    static Crypto &instance() { return *shared(); }
 
     const EVP_MD *digest(AuthProtocol protocol) const
     {
@@ -124,8 +126,6 @@ private:
 };
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-using MacContext = std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)>;
 
 // The digest of the parts one after the other; empty on failure.
 Octets digestOf(AuthProtocol protocol, std::initializer_list<Bytes> parts)
@@ -151,29 +151,41 @@ void putBigEndian(std::uint8_t *out, std::uint64_t value, std::size_t octets)
         out[i] = static_cast<std::uint8_t>(value >> (8 * (octets - 1 - i)));
 }
 
-std::optional<Octets> runCipher(const EVP_CIPHER *cipher, Bytes key, const std::uint8_t *iv, Bytes input, bool encrypting)
+// A context keyed for one direction, without an IV yet; null on failure.
+std::shared_ptr<EVP_CIPHER_CTX> keyedCipher(const EVP_CIPHER *cipher, Bytes key, bool encrypting)
 {
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!cipher || !context ||
-        EVP_CipherInit_ex2(context.get(), cipher, key.data(), iv, encrypting ? 1 : 0, nullptr) != 1 ||
+    EVP_CIPHER_CTX *made = EVP_CIPHER_CTX_new();
+    if (!made)
+        return nullptr;
+    std::shared_ptr<EVP_CIPHER_CTX> context(made, [crypto = Crypto::shared()](EVP_CIPHER_CTX *c) { EVP_CIPHER_CTX_free(c); });
+    if (!cipher ||
+        EVP_CipherInit_ex2(context.get(), cipher, key.data(), nullptr, encrypting ? 1 : 0, nullptr) != 1 ||
         EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1)
+        return nullptr;
+    return context;
+}
+
+// One message through a keyed context: the IV is set, the key stays as it was.
+std::optional<Octets> runCipher(EVP_CIPHER_CTX *context, const std::uint8_t *iv, Bytes input, bool encrypting)
+{
+    if (EVP_CipherInit_ex2(context, nullptr, nullptr, iv, encrypting ? 1 : 0, nullptr) != 1)
         return std::nullopt;
     Octets out(input.size() + kDesBlock);
     int written = 0;
     int finished = 0;
-    if (EVP_CipherUpdate(context.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) != 1 ||
-        EVP_CipherFinal_ex(context.get(), out.data() + written, &finished) != 1)
+    if (EVP_CipherUpdate(context, out.data(), &written, input.data(), static_cast<int>(input.size())) != 1 ||
+        EVP_CipherFinal_ex(context, out.data() + written, &finished) != 1)
         return std::nullopt;
     out.resize(static_cast<std::size_t>(written + finished));
     return out;
 }
 
 // DES: the key's first 8 bytes; the IV is its pre-IV (bytes 8 to 15) XORed with the salt.
-std::array<std::uint8_t, kDesBlock> desIv(Bytes key, Bytes salt)
+std::array<std::uint8_t, kDesBlock> desIv(const std::array<std::uint8_t, kDesBlock> &preIv, Bytes salt)
 {
     std::array<std::uint8_t, kDesBlock> iv{};
     for (std::size_t i = 0; i < kDesBlock; ++i)
-        iv[i] = key[kDesKey + i] ^ salt[i];
+        iv[i] = preIv[i] ^ salt[i];
     return iv;
 }
 
@@ -193,12 +205,6 @@ std::size_t digestLength(AuthProtocol protocol)
 {
     const ProtocolNames *names = digestNames(protocol);
     return names ? names->digestLength : 0;
-}
-
-std::size_t macLength(AuthProtocol protocol)
-{
-    const ProtocolNames *names = digestNames(protocol);
-    return names ? names->macLength : 0;
 }
 
 bool available(AuthProtocol protocol) { return Crypto::instance().digest(protocol) && Crypto::instance().hmac(); }
@@ -254,25 +260,40 @@ Octets fingerprint(std::string_view text)
                     {Bytes(reinterpret_cast<const std::uint8_t *>(text.data()), text.size())});
 }
 
-Octets authenticate(AuthProtocol protocol, Bytes key, Bytes message)
+Authenticator::Authenticator(AuthProtocol protocol, Bytes key)
 {
     const ProtocolNames *names = digestNames(protocol);
     EVP_MAC *hmac = Crypto::instance().hmac();
     if (!names || !hmac || !Crypto::instance().digest(protocol))
-        return {};
-    MacContext context(EVP_MAC_CTX_new(hmac), &EVP_MAC_CTX_free);
+        return;
+    EVP_MAC_CTX *made = EVP_MAC_CTX_new(hmac);
+    if (!made)
+        return;
+    std::shared_ptr<EVP_MAC_CTX> context(made, [crypto = Crypto::shared()](EVP_MAC_CTX *c) { EVP_MAC_CTX_free(c); });
     const OSSL_PARAM parameters[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char *>(names->digest), 0),
         OSSL_PARAM_construct_end(),
     };
-    Octets mac(EVP_MAX_MD_SIZE);
+    if (EVP_MAC_init(context.get(), key.data(), key.size(), parameters) != 1)
+        return;
+    macLength_ = names->macLength;
+    context_ = std::move(context);
+}
+
+bool Authenticator::digest(std::initializer_list<Bytes> parts, std::span<std::uint8_t> mac) const
+{
+    // An init without a key starts again from the keyed state.
+    if (!context_ || mac.size() != macLength_ || EVP_MAC_init(context_.get(), nullptr, 0, nullptr) != 1)
+        return false;
+    for (Bytes part : parts)
+        if (EVP_MAC_update(context_.get(), part.data(), part.size()) != 1)
+            return false;
+    std::array<std::uint8_t, EVP_MAX_MD_SIZE> full{};
     std::size_t length = 0;
-    if (!context || EVP_MAC_init(context.get(), key.data(), key.size(), parameters) != 1 ||
-        EVP_MAC_update(context.get(), message.data(), message.size()) != 1 ||
-        EVP_MAC_final(context.get(), mac.data(), &length, mac.size()) != 1 || length < names->macLength)
-        return {};
-    mac.resize(names->macLength);
-    return mac;
+    if (EVP_MAC_final(context_.get(), full.data(), &length, full.size()) != 1 || length < macLength_)
+        return false;
+    std::copy_n(full.begin(), macLength_, mac.begin());
+    return true;
 }
 
 std::uint64_t randomSaltStart()
@@ -283,44 +304,58 @@ std::uint64_t randomSaltStart()
     return start;
 }
 
-std::optional<Octets> encrypt(PrivProtocol privacy, Bytes key, std::int32_t boots, std::int32_t time,
-                              std::uint64_t salt, Bytes plaintext, Octets &privParameters)
+PrivacyCipher::PrivacyCipher(PrivProtocol privacy, Bytes key)
 {
     const CipherNames *names = cipherNames(privacy);
     if (!names || key.size() != names->keyLength)
+        return;
+    const EVP_CIPHER *cipher = Crypto::instance().cipher(privacy);
+    const Bytes cipherKey = privacy == PrivProtocol::Des ? key.first(kDesKey) : key;
+    auto encryptor = keyedCipher(cipher, cipherKey, true);
+    auto decryptor = keyedCipher(cipher, cipherKey, false);
+    if (!encryptor || !decryptor)
+        return;
+    if (privacy == PrivProtocol::Des)
+        std::copy_n(key.begin() + kDesKey, kDesBlock, desPreIv_.begin());
+    privacy_ = privacy;
+    encryptor_ = std::move(encryptor);
+    decryptor_ = std::move(decryptor);
+}
+
+std::optional<Octets> PrivacyCipher::encrypt(std::int32_t boots, std::int32_t time, std::uint64_t salt,
+                                             Bytes plaintext, Octets &privParameters) const
+{
+    if (!*this)
         return std::nullopt;
     privParameters.assign(kSaltLength, 0);
-    const EVP_CIPHER *cipher = Crypto::instance().cipher(privacy);
-    if (privacy == PrivProtocol::Des) {
+    if (privacy_ == PrivProtocol::Des) {
         // The salt is the engine's boots and the caller's 32-bit counter; the plaintext is
         // padded to whole blocks (the pad's value does not matter).
         putBigEndian(privParameters.data(), static_cast<std::uint32_t>(boots), 4);
         putBigEndian(privParameters.data() + 4, static_cast<std::uint32_t>(salt), 4);
         Octets padded(plaintext.begin(), plaintext.end());
         padded.resize((padded.size() + kDesBlock - 1) / kDesBlock * kDesBlock, 0);
-        const auto iv = desIv(key, privParameters);
-        return runCipher(cipher, key.first(kDesKey), iv.data(), padded, true);
+        const auto iv = desIv(desPreIv_, privParameters);
+        return runCipher(encryptor_.get(), iv.data(), padded, true);
     }
     putBigEndian(privParameters.data(), salt, kSaltLength);
     const auto iv = aesIv(boots, time, privParameters);
-    return runCipher(cipher, key, iv.data(), plaintext, true);
+    return runCipher(encryptor_.get(), iv.data(), plaintext, true);
 }
 
-std::optional<Octets> decrypt(PrivProtocol privacy, Bytes key, std::int32_t boots, std::int32_t time,
-                              Bytes privParameters, Bytes ciphertext)
+std::optional<Octets> PrivacyCipher::decrypt(std::int32_t boots, std::int32_t time, Bytes privParameters,
+                                             Bytes ciphertext) const
 {
-    const CipherNames *names = cipherNames(privacy);
-    if (!names || key.size() != names->keyLength || privParameters.size() != kSaltLength || ciphertext.empty())
+    if (!*this || privParameters.size() != kSaltLength || ciphertext.empty())
         return std::nullopt;
-    const EVP_CIPHER *cipher = Crypto::instance().cipher(privacy);
-    if (privacy == PrivProtocol::Des) {
+    if (privacy_ == PrivProtocol::Des) {
         if (ciphertext.size() % kDesBlock != 0)
             return std::nullopt;
-        const auto iv = desIv(key, privParameters);
-        return runCipher(cipher, key.first(kDesKey), iv.data(), ciphertext, false);
+        const auto iv = desIv(desPreIv_, privParameters);
+        return runCipher(decryptor_.get(), iv.data(), ciphertext, false);
     }
     const auto iv = aesIv(boots, time, privParameters);
-    return runCipher(cipher, key, iv.data(), ciphertext, false);
+    return runCipher(decryptor_.get(), iv.data(), ciphertext, false);
 }
 
 } // namespace kv::snmp::usm

@@ -7,7 +7,12 @@
 
 #include "database/user_entry.h"
 
+#include <openssl/types.h>
+
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,9 +28,8 @@ using Bytes = std::span<const std::uint8_t>;
 
 // The digest's full length, which is the localized key's length.
 std::size_t digestLength(AuthProtocol protocol);
-// The length of the authentication parameters: the HMAC truncated (12 for MD5 and SHA, 16, 24,
-// 32 and 48 for SHA-224 to SHA-512).
-std::size_t macLength(AuthProtocol protocol);
+// The longest authentication parameters (SHA-512's).
+inline constexpr std::size_t kMaxMacLength = 48;
 // Whether the algorithm can be had from libcrypto here (DES needs the legacy provider).
 bool available(AuthProtocol protocol);
 bool available(PrivProtocol protocol);
@@ -43,21 +47,55 @@ Octets cipherKey(AuthProtocol protocol, PrivProtocol privacy, Bytes localizedKey
 // by it without keeping the text.
 Octets fingerprint(std::string_view text);
 
-// The HMAC of the whole message under the localized authentication key, truncated to
-// macLength(); empty if libcrypto fails.
-Octets authenticate(AuthProtocol protocol, Bytes key, Bytes message);
+// The HMAC of messages under one localized authentication key, truncated to macLength(). The
+// key is set once; each message's digest starts again from that keyed state, so a message costs
+// no fetch, allocation or key schedule. Copies share the state: the library runs on one thread.
+class Authenticator {
+public:
+    Authenticator() = default;
+    // An empty authenticator (false) when the digest cannot be had or libcrypto fails.
+    Authenticator(AuthProtocol protocol, Bytes key);
+    explicit operator bool() const { return context_ != nullptr; }
+
+    // The length of the authentication parameters: the HMAC truncated (12 for MD5 and SHA, 16,
+    // 24, 32 and 48 for SHA-224 to SHA-512).
+    std::size_t macLength() const { return macLength_; }
+    // Writes the digest of the parts, one after the other, to `mac` (macLength() bytes); false
+    // if libcrypto fails or `mac` has another length.
+    bool digest(std::initializer_list<Bytes> parts, std::span<std::uint8_t> mac) const;
+
+private:
+    std::size_t macLength_ = 0;
+    std::shared_ptr<EVP_MAC_CTX> context_;
+};
 
 // A number from libcrypto's random generator: where a sender's salt counter starts, so that no
 // two runs encrypt under the same IV.
 std::uint64_t randomSaltStart();
 
-// Encrypts a scoped PDU. `salt` is the caller's counter for this message (its low 32 bits for
-// DES); `privParameters` receives what the message must carry to decrypt it. nullopt if the
-// cipher cannot be had.
-std::optional<Octets> encrypt(PrivProtocol privacy, Bytes key, std::int32_t boots, std::int32_t time,
-                              std::uint64_t salt, Bytes plaintext, Octets &privParameters);
-// nullopt when the parameters or the length do not fit the cipher, or the cipher fails.
-std::optional<Octets> decrypt(PrivProtocol privacy, Bytes key, std::int32_t boots, std::int32_t time,
-                              Bytes privParameters, Bytes ciphertext);
+// The privacy cipher under one key (as cipherKey() gives it), keyed once for encrypting and once
+// for decrypting; each message sets only its IV. Copies share the state, as the authenticator's.
+class PrivacyCipher {
+public:
+    PrivacyCipher() = default;
+    // An empty cipher (false) when the key does not fit or the cipher cannot be had.
+    PrivacyCipher(PrivProtocol privacy, Bytes key);
+    explicit operator bool() const { return encryptor_ && decryptor_; }
+
+    // Encrypts a scoped PDU. `salt` is the caller's counter for this message (its low 32 bits for
+    // DES); `privParameters` receives what the message must carry to decrypt it. nullopt if the
+    // cipher fails.
+    std::optional<Octets> encrypt(std::int32_t boots, std::int32_t time, std::uint64_t salt, Bytes plaintext,
+                                  Octets &privParameters) const;
+    // nullopt when the parameters or the length do not fit the cipher, or the cipher fails.
+    std::optional<Octets> decrypt(std::int32_t boots, std::int32_t time, Bytes privParameters,
+                                  Bytes ciphertext) const;
+
+private:
+    PrivProtocol privacy_ = PrivProtocol::None;
+    std::array<std::uint8_t, 8> desPreIv_{}; // DES: the key's bytes 8 to 15
+    std::shared_ptr<EVP_CIPHER_CTX> encryptor_;
+    std::shared_ptr<EVP_CIPHER_CTX> decryptor_;
+};
 
 } // namespace kv::snmp::usm

@@ -32,7 +32,8 @@ struct Engine {
 struct State {
     std::map<std::string, Engine> engines;                                   // by address:port
     std::map<Octets, std::shared_ptr<const usm::UserKeys>> users;            // by fingerprint
-    std::map<std::pair<const usm::UserKeys *, Octets>, std::shared_ptr<const usm::LocalizedUser>> localized;
+    // by user, then by engine ID
+    std::map<const usm::UserKeys *, std::map<Octets, std::shared_ptr<const usm::LocalizedUser>>> localized;
     std::uint64_t salt = 0;
     bool saltDrawn = false;
 };
@@ -86,16 +87,15 @@ std::shared_ptr<const usm::UserKeys> keysOfValue(const std::string &value, std::
 std::shared_ptr<const usm::LocalizedUser> localizedTo(const std::shared_ptr<const usm::UserKeys> &user,
                                                       const Octets &engineId)
 {
-    State &s = state();
-    const auto key = std::make_pair(user.get(), engineId);
-    if (const auto found = s.localized.find(key); found != s.localized.end())
+    auto &engines = state().localized[user.get()];
+    if (const auto found = engines.find(engineId); found != engines.end())
         return found->second;
     std::string reason;
     auto localized = usm::localize(*user, engineId, reason);
     if (!localized)
         return nullptr;
     auto shared = std::make_shared<const usm::LocalizedUser>(std::move(*localized));
-    s.localized.emplace(key, shared);
+    engines.emplace(engineId, shared);
     return shared;
 }
 
@@ -149,14 +149,17 @@ V3ReplyOutcome resendOrFail(V3Request &request, std::int32_t wireId)
 
 } // namespace
 
-std::shared_ptr<const usm::UserKeys> requestUser(const Context &context, std::string &reason)
+std::shared_ptr<const usm::UserKeys> requestUser(Context &context, std::string &reason)
 {
+    if (context.v3User)
+        return context.v3User;
     const auto value = context.name.empty() ? std::nullopt : usersValue(context.name);
     if (!value) {
         reason = "no Users entry names this context, and an SNMPv3 agent needs one";
         return nullptr;
     }
-    return keysOfValue(*value, reason);
+    context.v3User = keysOfValue(*value, reason);
+    return context.v3User;
 }
 
 std::vector<std::uint8_t> v3Datagram(V3Request &request, std::int32_t wireId)

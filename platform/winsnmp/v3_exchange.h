@@ -26,9 +26,10 @@ struct V3Request {
     bool resynchronized = false;
 };
 
-// The user of a request in this context; null, with what is wrong in words, when the context
-// has no "Users" entry or its entry is refused.
-std::shared_ptr<const snmp::usm::UserKeys> requestUser(const Context &context, std::string &reason);
+// The user of a request in this context, kept in the context once had; null, with what is wrong
+// in words, when the context has no "Users" entry or its entry is refused (asked again at the
+// next request).
+std::shared_ptr<const snmp::usm::UserKeys> requestUser(Context &context, std::string &reason);
 
 // The datagram of the request as things stand, its msgID the wire id: the discovery request
 // while the agent's engine is unknown, else the request at the user's level. Empty when it

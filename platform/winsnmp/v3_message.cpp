@@ -159,7 +159,7 @@ DecodeError decodeScopedPdu(const std::uint8_t *data, std::size_t size, bool all
     return cursor.atEnd() || allowPadding ? DecodeError::None : DecodeError::TrailingData;
 }
 
-Octets encode(const Message &message)
+Octets encode(const Message &message, std::size_t *authOffset)
 {
     const SecurityParameters &security = message.security;
     if (security.engineId.size() > kMaxEngineId || security.userName.size() > kMaxUserName ||
@@ -184,10 +184,15 @@ Octets encode(const Message &message)
     ber::writeInteger(out, security.time);
     ber::writeOctets(out, security.userName);
     ber::writeOctets(out, security.authParameters);
+    // Framing only puts headers before, so what follows the authentication parameters is what
+    // is written after them.
+    const std::size_t afterAuth = out.size();
     ber::writeOctets(out, security.privParameters);
+    std::size_t following = out.size() - afterAuth;
     ber::frame(out, parameters, kSequence);
     ber::frame(out, parameters, syntax::OctetString);
 
+    const std::size_t scopedStart = out.size();
     if (message.flags & kFlagPriv) {
         if (message.encrypted.empty())
             return {};
@@ -195,7 +200,10 @@ Octets encode(const Message &message)
     } else if (!message.scoped || !writeScopedPdu(out, *message.scoped)) {
         return {};
     }
+    following += out.size() - scopedStart;
     ber::frame(out, 0, kSequence);
+    if (authOffset)
+        *authOffset = out.size() - following - security.authParameters.size();
     return out;
 }
 

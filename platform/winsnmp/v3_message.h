@@ -62,8 +62,9 @@ DecodeError decodeScopedPdu(const std::uint8_t *data, std::size_t size, bool all
 
 // Empty when the message cannot be encoded: a PDU the encoder refuses, an engine ID or user name
 // over 32 bytes, flags with privacy but no authentication, or neither a scoped PDU nor an
-// encryption.
-Octets encode(const Message &message);
+// encryption. `authOffset`, when given, receives where the authentication parameters' contents
+// stand in the bytes (as decode() finds it).
+Octets encode(const Message &message, std::size_t *authOffset = nullptr);
 
 struct Decoded {
     std::optional<Message> message;

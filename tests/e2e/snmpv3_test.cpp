@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -35,6 +36,11 @@ const V3User kUsers[] = {
      .entryAuth = "sha", .entryPriv = "", .level = "authNoPriv"},
     {.context = "v3-md5-des", .name = "opmd5", .auth = "MD5", .authPass = "md5-auth-pass", .priv = "DES",
      .privPass = "md5-priv-pass", .entryAuth = "MD5", .entryPriv = "des", .level = "authPriv"},
+    // Digests shorter than the cipher's key, so that the key is extended as snmpd extends it.
+    {.context = "v3-md5-aes192", .name = "opmd5aes192", .auth = "MD5", .authPass = "md5-aes192-auth",
+     .priv = "AES192", .privPass = "md5-aes192-priv", .entryAuth = "MD5", .entryPriv = "AES-192", .level = "authPriv"},
+    {.context = "v3-sha-aes256", .name = "opshaaes256", .auth = "SHA", .authPass = "sha-aes256-auth",
+     .priv = "AES256", .privPass = "sha-aes256-priv", .entryAuth = "SHA", .entryPriv = "aes-256", .level = "authPriv"},
 };
 
 std::vector<std::string> agentUsers()
@@ -82,6 +88,22 @@ std::string readAs(const TestDirs &dirs, const V3User &user, const std::string &
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);
     return text;
+}
+
+// Why this machine's net-snmp (snmpget, and snmpd on the same library) cannot speak the user's
+// privacy protocol, or nothing when it can: snmpget refuses a protocol it does not know before
+// it sends anything.
+std::optional<std::string> peerLacksPrivacy(const TestDirs &dirs, const V3User &user, const std::string &endpoint)
+{
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"}; // what it says on standard error
+    const std::vector<std::string> command = commandAs(dirs, "snmpget", user);
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.insert(argv.end(), {"-r", "0", "-t", "5", endpoint, "1.3.6.1.2.1.1.5.0"});
+    const CommandResult result = runCommand(argv);
+    if (!*user.priv || result.out.find("Invalid privacy protocol") == std::string::npos)
+        return std::nullopt;
+    return std::string("this machine's net-snmp does not know the privacy protocol ") + user.priv + " (snmpget: " +
+           result.out.substr(0, result.out.find('\n')) + ")";
 }
 
 // snmpwalk -v3 -On over a subtree: the identifiers without their leading dot, in order.
@@ -158,6 +180,8 @@ protected:
     int mainWindow = 0;
 };
 
+// Every user of the table, at every level and with every cipher; a cipher this machine's snmpd
+// cannot speak is left out, and the test then ends as skipped, saying which and why.
 TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
 {
     Agent agent(dirs, agentUsers());
@@ -166,8 +190,13 @@ TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
     const auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
     tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", (dirs.work() / "replies").string()}});
+    std::vector<std::string> leftOut;
     for (const V3User &user : kUsers) {
         SCOPED_TRACE(user.name);
+        if (const auto lacking = peerLacksPrivacy(dirs, user, agent.endpoint())) {
+            leftOut.push_back(*lacking);
+            continue;
+        }
         const int dialog = tool->openDialog(mainWindow, kMenuAddress, "Object Selection");
         tool->choose(dialog, kAgentCombo, "v3-agent");
         tool->choose(dialog, kCommunityCombo, user.context);
@@ -186,6 +215,12 @@ TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
     EXPECT_NE(log.find(Agent::sysName), std::string::npos) << log;
     expectNoPassphraseIn("the response log", log);
     expectNoPassphraseIn("KV_WSOCK.LOG", fileText(dirs.windir() / "KV_WSOCK.LOG"));
+    if (!leftOut.empty()) {
+        std::string why;
+        for (const std::string &reason : leftOut)
+            why += reason + "; ";
+        GTEST_SKIP() << "users left out: " << why;
+    }
 }
 
 TEST_F(SnmpV3, SetChangesWhatSnmpgetThenReads)

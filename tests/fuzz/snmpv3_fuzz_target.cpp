@@ -1,6 +1,7 @@
 // Fuzz entry point of the SNMPv3 message decoder, without keys and with them. Any input must
 // decode or be refused without a fault; what decodes encodes again to the same message and
-// bytes, and the msgID peek agrees. Then it is opened as a receiver would: without keys, and
+// bytes, the encoder places the authentication parameters where the decoder finds them, and the
+// msgID peek agrees. Then it is opened as a receiver would: without keys, and
 // with the keys of the fixed user its user name names (one user of each protocol), localized to
 // the engine ID it carries; whatever the digest and the cipher make of it, a scoped PDU that
 // opens encodes again.
@@ -79,11 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const v3::Message &message = *first.message;
     if (peeked != message.msgId || !v3::isVersion3(data, size))
         std::abort();
-    const std::vector<std::uint8_t> encoded = v3::encode(message);
+    std::size_t authOffset = 0;
+    const std::vector<std::uint8_t> encoded = v3::encode(message, &authOffset);
     if (encoded.empty())
         std::abort();
     const v3::Decoded second = v3::decode(encoded.data(), encoded.size());
-    if (!second.message || *second.message != message || v3::encode(*second.message) != encoded)
+    if (!second.message || *second.message != message || v3::encode(*second.message) != encoded ||
+        second.authOffset != authOffset)
         std::abort();
 
     open(first, data, size, nullptr);
