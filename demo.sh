@@ -147,6 +147,14 @@ echo "Demo agent: snmpd on 127.0.0.1:$port (communities public and private)"
 umask 077
 sed -e "s/^demo-agent=127\.0\.0\.1,16161,/demo-agent=127.0.0.1,$port,/" -e "$loopback_only" \
   share/demo/KV_WSNMP.INI > "$windir/KV_WSNMP.INI"
+# The editor's demo has an SNMPv3 user to show as well: the demo agent as an SNMPv3 entity, a
+# context and its Users entry for the user that share/demo/snmpd.conf creates. Only this
+# demo's copy gets them; the sample database stays as it is.
+if [ "$program" = kv_wsnmp ]; then
+  sed -i -e "/^\[Entities\]/a demo-agent-v3=127.0.0.1,$port,500,0,v3" -e '/^\[Contexts\]/a demo-v3=' \
+    "$windir/KV_WSNMP.INI"
+  printf '\n[Users]\ndemo-v3=demo-user,SHA-256,demo-auth-pass,AES,demo-priv-pass\n' >> "$windir/KV_WSNMP.INI"
+fi
 echo "Demo Windows directory: $windir"
 
 if no_display; then
@@ -162,7 +170,7 @@ else
     kv_poll) echo "Opening kv_poll: choose Agent > Address..., pick rows, a frequency and press Start; the main window draws the values." ;;
     kv_walk) echo "Opening kv_walk: choose Object > OID..., pick sysDescr and sysORUpTime.99 and press OK." ;;
     kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
-    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents." ;;
+    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents, Edit > Users... for SNMPv3 users." ;;
     kv_traps) echo "Opening kv_traps: choose File > Receive Traps...; a demo trap comes every three seconds." ;;
   esac
   if [ "$program" = kv_traps ]; then

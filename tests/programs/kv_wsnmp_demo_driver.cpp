@@ -1,6 +1,6 @@
 // The offscreen demo of kv_wsnmp, the database editor: opens the Entities section of the demo
 // database, adds an agent with Update, reopens the section to show it listed in its place,
-// writes a screenshot of the dialog and exits.
+// writes a screenshot of the dialog, lists the SNMPv3 users of the Users section and exits.
 //
 // Usage: kv_wsnmp_demo_driver <KV_WSNMP.INI> <screenshot.png>
 #include "tests/programs/demo_driver.h"
@@ -12,10 +12,12 @@ using namespace kvdemo;
 namespace {
 
 constexpr int kMenuEntities = 40003;
+constexpr int kMenuUsers = 40013;
 constexpr int kEntryList = 1005;
 constexpr int kEntryName = 1003;
 constexpr int kEntryValue = 1002;
 constexpr int kUpdate = 4;
+constexpr int kCancel = 2;
 
 int run(const std::string &iniPath, const std::string &screenshotPath)
 {
@@ -43,6 +45,21 @@ int run(const std::string &iniPath, const std::string &screenshotPath)
     for (const json &name : list["items"])
         std::cout << "  " << name.get<std::string>() << "\n";
     saveScreenshot(editor, dialog, screenshotPath, "dialog");
+    editor.click(dialog, kCancel);
+    if (!waitOnlyWindows(editor))
+        throw std::runtime_error("the Entities dialog stayed open after Cancel");
+
+    // Names only: a Users value holds passphrases, which have no place on a terminal.
+    dialog = editor.openDialog(mainWindow, kMenuUsers, "Users");
+    if (!editor.waitControl(dialog, kEntryList, [](const json &c) { return !c["items"].empty(); }))
+        throw std::runtime_error("the Users section lists no user");
+    std::cout << "SNMPv3 users (Edit > Users...):\n";
+    const json users = *editor.control(dialog, kEntryList);
+    for (const json &name : users["items"])
+        std::cout << "  " << name.get<std::string>() << "\n";
+    editor.click(dialog, kCancel);
+    if (!waitOnlyWindows(editor))
+        throw std::runtime_error("the Users dialog stayed open after Cancel");
     return exitProgram(editor);
 }
 
