@@ -55,6 +55,11 @@ std::string programPath(const std::string &name)
     return std::string(KV_BIN_DIR) + "/" + name;
 }
 
+std::vector<std::string> withStandardErrorTo(const std::string &name, const std::filesystem::path &file)
+{
+    return {"/bin/sh", "-c", "exec \"$0\" 2>>\"$1\"", programPath(name), file.string()};
+}
+
 std::map<std::string, std::string> baseEnvironment(const TestDirs &dirs)
 {
     std::map<std::string, std::string> env = {

@@ -1,5 +1,6 @@
 // End-to-end tests of kv_get: the real program offscreen, driven through its automation
 // channel, against a real snmpd on loopback.
+#include "platform/winsnmp/entity_address.h"
 #include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
 #include "tests/client/object_selection.h"
@@ -95,10 +96,10 @@ int helpersServing(const TestDirs &dirs)
 
 class GetTool : public ::testing::Test {
 protected:
-    void start(const std::string &ini)
+    void start(const std::string &ini, const std::vector<std::string> &command = {programPath("kv_get")})
     {
         dirs.writeWinFile("KV_WSNMP.INI", ini);
-        tool = std::make_unique<Program>("kv_get", dirs);
+        tool = std::make_unique<Program>("kv_get", command, dirs);
         mainWindow = tool->mainWindow("KV_GET");
     }
 
@@ -351,6 +352,39 @@ TEST_F(GetTool, ReplyAfterTheTimeOutIsStillShown)
     EXPECT_EQ((*box)["text"], "No Response within 3 seconds.");
     ASSERT_TRUE(waitText(dialog, kRowValue[0]));
     EXPECT_EQ(tool->text(dialog, kRowValue[0]), agent.read("1.3.6.1.2.1.1.5.0"));
+}
+
+// An absurd retry count at the shortest interval an entry can give (one hundredth): the request
+// goes out again at most kMaxRetries times, so next to nothing follows the TimeOut box, and the
+// operator reads once that the entry was cut down, however often it is used.
+TEST_F(GetTool, AnAbsurdRetryCountTowardASilentAgentSendsAHandfulAndIsSaidOnce)
+{
+    ScriptedAgent agent; // silent throughout
+    std::string ini = database(freeUdpPort());
+    ini.insert(ini.find("[Contexts]"), "silent=127.0.0.1," + std::to_string(agent.port()) + ",1,4294967295,v1\n");
+    const auto said = dirs.root() / "stderr.txt";
+    start(ini, withStandardErrorTo("kv_get", said));
+    int dialog = openDialog(kMenuAddress);
+    tool->choose(dialog, kAgentCombo, "silent");
+    tool->choose(dialog, kRowCombo[0], "sysName");
+
+    constexpr std::size_t kMostPerRequest = 1 + kv::winsnmp::kMaxRetries;
+    for (std::size_t press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        pressGet(dialog);
+        auto box = tool->waitMessageBoxTitled("TimeOut");
+        ASSERT_TRUE(box);
+        EXPECT_EQ((*box)["text"], "No Response within 0 seconds.") << "the time-out stays as the entry gives it";
+        // Without the clamp the request went on at 100 datagrams a second: 300 in this window.
+        const std::size_t atBox = agent.requests().size();
+        std::this_thread::sleep_for(3s);
+        const std::size_t seen = agent.requests().size();
+        EXPECT_LE(seen - atBox, kMostPerRequest) << "after the box";
+        EXPECT_GE(seen, press) << "each press sends its request";
+        EXPECT_LE(seen, press * kMostPerRequest);
+        tool->answer(*box);
+    }
+    EXPECT_EQ(readFile(said), "kv_get: Entities entry silent asks for 4294967295 retries; 10 are used\n");
 }
 
 TEST_F(GetTool, ReopeningRestoresTheLastPositions)

@@ -1,6 +1,7 @@
 // End-to-end tests of kv_poll: the real program offscreen, driven through its automation
 // channel, against a real snmpd on loopback and, for what no real agent does (replies out of
 // order, duplicates, another PDU type, more bindings than asked for), the scripted agent.
+#include "platform/winsnmp/entity_address.h"
 #include "tests/client/dialog_checks.h"
 #include "tests/client/kv_driver.h"
 #include "tests/client/object_selection.h"
@@ -11,6 +12,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -693,6 +695,49 @@ TEST_F(PollTool, AHelperThatCannotBeStartedAgainNeverFreezesThePollingTool)
     }
     EXPECT_LT(slowest, 1000ms);
     EXPECT_TRUE(tool->running());
+}
+
+// An absurd retry count at the shortest interval an entry can give, polled once a second: each
+// tick's request goes out at most 1 + kMaxRetries times, so the traffic stays level instead of
+// gaining an endless request at every tick (about 900 and then 1,800 datagrams in the windows
+// below before the clamp).
+TEST_F(PollTool, AnAbsurdRetryCountTowardASilentAgentKeepsTheTrafficBoundedAndLevel)
+{
+    ScriptedAgent agent; // silent throughout
+    std::string ini = database(0, agent.port());
+    ini.insert(ini.find("[Contexts]"), "silent=127.0.0.1," + std::to_string(agent.port()) + ",1,4294967295,v1\n");
+    start(ini);
+    int dialog = openDialog();
+    startPolling(dialog, "silent", {"sysName"});
+    ASSERT_TRUE(waitText(dialog, kPolls, "2"));
+
+    constexpr std::size_t kMostPerRequest = 1 + kv::winsnmp::kMaxRetries;
+    struct Window {
+        std::size_t datagrams;
+        std::size_t polls;
+    };
+    std::vector<Window> windows;
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t datagramsBefore = agent.requests().size();
+        const int pollsBefore = number(dialog, kPolls);
+        std::this_thread::sleep_for(3s);
+        const int pollsAfter = number(dialog, kPolls);
+        windows.push_back({agent.requests().size() - datagramsBefore, static_cast<std::size_t>(pollsAfter - pollsBefore)});
+    }
+    for (const Window &window : windows) {
+        EXPECT_GE(window.polls, 1u) << "polled all along";
+        // The window's requests, and one at each edge, each as often as the clamp allows at most.
+        EXPECT_LE(window.datagrams, (window.polls + 2) * kMostPerRequest) << window.polls << " polls";
+    }
+    const std::size_t morePolls = windows[1].polls > windows[0].polls ? windows[1].polls - windows[0].polls : 0;
+    EXPECT_LE(windows[1].datagrams, windows[0].datagrams + (morePolls + 2) * kMostPerRequest) << "no growth";
+
+    std::map<std::int32_t, std::size_t> sends; // by the request id on the wire
+    for (const ReceivedRequest &request : agent.requests())
+        if (request.message)
+            ++sends[request.message->pdu.requestId];
+    for (const auto &[id, count] : sends)
+        EXPECT_LE(count, kMostPerRequest) << "request " << id;
 }
 
 TEST_F(PollTool, AboutAndHelpOpenTheKitsBoxAndHelp)

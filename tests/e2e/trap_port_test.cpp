@@ -62,10 +62,7 @@ protected:
     // kv_traps with its standard error in the file.
     std::unique_ptr<Program> startReceiver(const fs::path &errors)
     {
-        return std::make_unique<Program>(
-            "kv_traps",
-            std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", programPath("kv_traps"), errors.string()},
-            dirs_);
+        return std::make_unique<Program>("kv_traps", withStandardErrorTo("kv_traps", errors), dirs_);
     }
     // The box the receiver shows, checked to be owned by its main window and to name the port.
     json portBox(Program &receiver)

@@ -740,9 +740,7 @@ TEST_F(WalkTool, SettingsThatAreNoNumberInRangeLeaveTheDefaultsAndAreSaid)
     });
     const std::filesystem::path said = dirs.root() / "stderr.txt";
     dirs.writeWinFile("KV_WSNMP.INI", database(freeUdpPort(), scripted.port()));
-    tool = std::make_unique<Program>(
-        "kv_walk", std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>>\"$1\"", programPath("kv_walk"), said.string()},
-        dirs);
+    tool = std::make_unique<Program>("kv_walk", withStandardErrorTo("kv_walk", said), dirs);
     mainWindow = tool->mainWindow("KV_WALK");
     const struct {
         const char *entity;
