@@ -280,6 +280,9 @@ constexpr LPARAM KVWSNMP_TRAPS_LOST = 0x4B4C; // "KL"
 SNMPAPI_STATUS KVWSNMPTAKELOSTTRAPS(smiLPUINT32 count);
 
 // ---- the transport helper's extensions (1000 to 1004) ------------------------------------
+// The helper's receive buffer is WinSock's largest datagram, at most this many bytes: the
+// longest datagram the library receives whole (a longer reply reaches it cut short).
+constexpr smiUINT32 KVWSNMP_MAX_RECEIVED_DATAGRAM = 8192;
 // The record the library posts with the send-request message. `message` points at the
 // library's encoded-message record, whose field `datagram` (at offset 8 on the original)
 // points at the octet descriptor of the datagram.

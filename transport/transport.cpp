@@ -17,7 +17,6 @@ namespace kv::wsock {
 namespace {
 
 constexpr WORD kWinSockVersion11 = 0x0101;
-constexpr WORD kLargestReceiveBuffer = 8192;
 constexpr int kHostNameSize = 64;
 constexpr int kSenderTextSize = 20;
 constexpr smiUINT32 kLargestDatagram = 32767;
@@ -93,8 +92,8 @@ TransportSettings readTransportSettings(HelperLog &log)
 
 WORD receiveBufferSize(unsigned maxUdpDatagram)
 {
-    if (maxUdpDatagram == 0 || maxUdpDatagram > kLargestReceiveBuffer)
-        return kLargestReceiveBuffer;
+    if (maxUdpDatagram == 0 || maxUdpDatagram > KVWSNMP_MAX_RECEIVED_DATAGRAM)
+        return KVWSNMP_MAX_RECEIVED_DATAGRAM;
     return static_cast<WORD>(maxUdpDatagram);
 }
 

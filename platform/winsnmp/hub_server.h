@@ -32,9 +32,6 @@ public:
     static constexpr int kGracePeriodMs = 3000;
     static constexpr std::uint32_t kMaxSlots = 2047; // clients served at once
     static constexpr std::size_t kMaxHelperDatagram = 32767;
-    // The longest reply the helper takes in whole: its receive buffer holds WinSock's largest
-    // datagram, at most 8192 bytes. A longer one reaches the hub cut short.
-    static constexpr std::size_t kMaxReceivedDatagram = 8192;
     static constexpr std::size_t kMaxTotalBacklog = 48 * 1024 * 1024;
     // Traps wait in the hub for a client that reads slowly: at most kTrapWindow bytes go into
     // its connection at a time, at most kMaxQueuedTraps more wait here (the oldest beyond are

@@ -2,7 +2,6 @@
 
 #include "database/local_database.h"
 #include "platform/windows.h"
-#include "platform/winsnmp/hub_server.h"
 
 #include <chrono>
 #include <map>
@@ -169,7 +168,7 @@ std::vector<std::uint8_t> v3Datagram(V3Request &request, std::int32_t wireId)
     message.msgId = wireId;
     // What the helper takes in whole, so that an agent answers tooBig rather than with a reply
     // that would reach the hub cut short, where it cannot be authenticated.
-    message.maxSize = static_cast<std::int32_t>(HubServer::kMaxReceivedDatagram);
+    message.maxSize = static_cast<std::int32_t>(KVWSNMP_MAX_RECEIVED_DATAGRAM);
     message.flags = v3::kFlagReportable;
     v3::ScopedPdu scoped;
     const auto engine = state().engines.find(request.agent);

@@ -338,9 +338,7 @@ TEST_F(SnmpV3, TrapsOfKnownUsersAreShownAndWrongOnesCountedInTheHelpersLog)
     ini << "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" << trapPort << "\n";
     dirs.writeWinFile("KV_WSNMP.INI", ini.str());
     const auto errors = dirs.root() / "stderr.txt";
-    tool = std::make_unique<Program>(
-        "kv_traps", std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", programPath("kv_traps"), errors.string()},
-        dirs);
+    tool = std::make_unique<Program>("kv_traps", withStandardErrorTo("kv_traps", errors), dirs);
     mainWindow = tool->mainWindow("KV_TRAPS");
     ASSERT_TRUE(waitUntil([&] { return udpPortBound(trapPort); }));
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", 40010}});
