@@ -6,6 +6,7 @@
 // SNMPv3 through the library against snmpwalk -v3 of the same user (the ratios are reported).
 // Medians of several runs.
 #include "bench/median.h"
+#include "bench/notification_window.h"
 #include "common/winsnmp.h"
 
 #include "tests/client/kv_driver.h"
@@ -31,40 +32,17 @@ constexpr int kGets = 300;
 constexpr int kWalkRuns = 7;
 constexpr int kSnmpgetRuns = 15;
 constexpr double kTargetRatio = 1.3;
-constexpr UINT kNotification = WM_USER + 100;
-int notifications = 0;
 
 const char *const kUserLines[] = {
     "createUser benchuser SHA-256 \"bench-auth-pass\" AES \"bench-priv-pass\"",
     "rwuser benchuser priv",
 };
 
-LRESULT windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == kNotification) {
-        ++notifications;
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-bool waitNotification()
-{
-    const int before = notifications;
-    const auto deadline = Clock::now() + 5s;
-    MSG msg{};
-    while (notifications == before && Clock::now() < deadline) {
-        if (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
-    }
-    return notifications != before;
-}
-
 // One request through the library and its reply: the PDU received, or 0.
 HSNMP_PDU exchange(HSNMP_SESSION session, HSNMP_ENTITY agent, HSNMP_CONTEXT context, HSNMP_PDU pdu)
 {
     HSNMP_PDU reply = 0;
-    if (!SnmpSendMsg(session, 0, agent, context, pdu) || !waitNotification() ||
+    if (!SnmpSendMsg(session, 0, agent, context, pdu) || !kv::bench::waitNotification() ||
         !SnmpRecvMsg(session, nullptr, nullptr, nullptr, &reply))
         return 0;
     return reply;
@@ -227,16 +205,12 @@ int main(int argc, char **argv)
     setenv("XDG_RUNTIME_DIR", dirs.runtime().c_str(), 1);
 
     QApplication application(argc, argv);
-    WNDCLASS wc{};
-    wc.lpfnWndProc = windowProc;
-    wc.lpszClassName = "KV_V3_BENCH";
-    RegisterClass(&wc);
-    const HWND window = CreateWindow("KV_V3_BENCH", "v3 bench", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    const HWND window = kv::bench::createNotificationWindow();
     if (!SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) || !SnmpSetTranslateMode(SNMPAPI_TRANSLATED)) {
         std::cerr << "SnmpStartup failed: " << SnmpGetLastError(0) << "\n";
         return 1;
     }
-    const HSNMP_SESSION session = SnmpOpen(window, kNotification);
+    const HSNMP_SESSION session = SnmpOpen(window, kv::bench::kNotification);
     const Addressing v3 = address(session, "v3-agent", "bench");
     const Addressing v2 = address(session, "v2-agent", "public");
 

@@ -8,6 +8,7 @@
 //   dialog shown. Target: kv_poll within 1.2 times the baseline in both.
 #include "bench/median.h"
 #include "tests/client/kv_driver.h"
+#include "tests/client/virtual_display.h"
 
 #include <algorithm>
 #include <fstream>
@@ -114,18 +115,9 @@ class XServer {
 public:
     explicit XServer(const TestDirs &dirs)
     {
-        const std::filesystem::path number = dirs.root() / "display";
-        pid_ = startProcess({"/bin/sh", "-c", "exec \"$0\" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$1\"",
-                             findExecutable("Xvfb"), number.string()},
-                            {{"PATH", "/usr/bin:/bin"}}, dirs.work());
-        waitUntil([&] {
-            std::ifstream file(number);
-            int display = -1;
-            if (!(file >> display))
-                return false;
-            display_ = ":" + std::to_string(display);
-            return true;
-        });
+        const VirtualDisplay display = startVirtualDisplay(dirs, {{"PATH", "/usr/bin:/bin"}});
+        pid_ = display.pid;
+        display_ = display.name;
     }
     ~XServer() { stopProcess(pid_); }
     const std::string &display() const { return display_; }

@@ -87,14 +87,6 @@ int sendStorm(int port, int count, int rate)
     return 0;
 }
 
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::size_t occurrences(const std::string &text, const std::string &word)
 {
     std::size_t count = 0;

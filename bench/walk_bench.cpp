@@ -4,6 +4,7 @@
 // snmpwalk's). Each side walks kRuns times; the best run counts. Beside the times, the CPU
 // time per request over all runs of the library's process, of the helper and of snmpwalk,
 // which the machine's load sways far less.
+#include "bench/notification_window.h"
 #include "common/winsnmp.h"
 
 #include "tests/client/kv_driver.h"
@@ -26,30 +27,6 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr double kTargetRatio = 1.2;
-constexpr UINT kNotification = WM_USER + 1000;
-int notifications = 0;
-
-LRESULT windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == kNotification) {
-        ++notifications;
-        return 0;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-// Runs the message loop until a notification has come (or 5 s have passed).
-bool waitNotification()
-{
-    const int before = notifications;
-    const auto deadline = Clock::now() + 5s;
-    MSG msg{};
-    while (notifications == before && Clock::now() < deadline) {
-        if (GetMessage(&msg, 0, 0, 0))
-            DispatchMessage(&msg);
-    }
-    return notifications != before;
-}
 
 struct Walk {
     int requests = 0;
@@ -91,7 +68,7 @@ std::optional<Walk> libraryWalk(HSNMP_SESSION session, const std::string &endpoi
     smiINT32 requestId = 1;
     bool ok = true;
     while (true) {
-        if (!SnmpSendMsg(session, 0, agent, context, pdu) || !waitNotification()) {
+        if (!SnmpSendMsg(session, 0, agent, context, pdu) || !kv::bench::waitNotification()) {
             ok = false;
             break;
         }
@@ -165,16 +142,12 @@ int main(int argc, char **argv)
     setenv("XDG_RUNTIME_DIR", dirs.runtime().c_str(), 1);
 
     QApplication application(argc, argv);
-    WNDCLASS wc{};
-    wc.lpfnWndProc = windowProc;
-    wc.lpszClassName = "KV_WALK_BENCH";
-    RegisterClass(&wc);
-    const HWND window = CreateWindow("KV_WALK_BENCH", "walk bench", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    const HWND window = kv::bench::createNotificationWindow();
     if (!SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr) || !SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1)) {
         std::cerr << "SnmpStartup failed: " << SnmpGetLastError(0) << "\n";
         return 1;
     }
-    const HSNMP_SESSION session = SnmpOpen(window, kNotification);
+    const HSNMP_SESSION session = SnmpOpen(window, kv::bench::kNotification);
 
     std::optional<Walk> bestLibrary, bestSnmpwalk;
     Walk allLibrary, allSnmpwalk;

@@ -41,6 +41,9 @@ private:
 
 // Full path of a program of the kit in the build tree ("kv_get", "kv_wsock", or a test program).
 std::string programPath(const std::string &name);
+
+// The whole file as bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path &path);
 // The command that runs the program with its standard error added to the end of the file, for a
 // test that reads what the program says there.
 std::vector<std::string> withStandardErrorTo(const std::string &name, const std::filesystem::path &file);

@@ -11,19 +11,11 @@ namespace kvtest {
 
 namespace {
 
-std::string readWhole(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 } // namespace
 
 double cpuSeconds(int pid)
 {
-    const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const auto end = stat.rfind(')');
     if (end == std::string::npos)
         return 0;
@@ -47,8 +39,8 @@ int servingHelper(const TestDirs &dirs)
         const std::string pid = entry.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        if (readWhole(entry.path() / "comm").rfind("kv_wsock", 0) == 0 &&
-            readWhole(entry.path() / "environ").find(runtime) != std::string::npos)
+        if (readFile(entry.path() / "comm").rfind("kv_wsock", 0) == 0 &&
+            readFile(entry.path() / "environ").find(runtime) != std::string::npos)
             return std::stoi(pid);
     }
     return -1;

@@ -50,6 +50,14 @@ std::string TestDirs::readWorkFile(const std::string &name) const
     return contents.str();
 }
 
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
 std::string programPath(const std::string &name)
 {
     return std::string(KV_BIN_DIR) + "/" + name;

@@ -72,14 +72,6 @@ std::string managerAddress(const TrapSink &sink)
     return "127.0.0.1:" + std::to_string(sink.port());
 }
 
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // Process ids of the kv_wsock helpers that serve this test's runtime directory.
 std::vector<int> helpersServing(const TestDirs &dirs)
 {

@@ -51,14 +51,6 @@ const std::string kDatabase = "; the editor keeps every other line\n"
                               "[Users]\n"
                               "public=opsha,SHA,sha-auth-pass\n";
 
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::string replaced(std::string text, const std::string &from, const std::string &to)
 {
     text.replace(text.find(from), from.size(), to);

@@ -66,14 +66,6 @@ long ticksOf(const std::string &text)
            std::stol(m[4]) * 100 + std::stol(m[5]);
 }
 
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // kv_wsock processes that serve this test's runtime directory.
 int helpersServing(const TestDirs &dirs)
 {

@@ -20,14 +20,6 @@ constexpr int kMenuHelp = 40006;
 constexpr int kMenuExit = 40007;
 constexpr char kTitle[] = "Kovrane WinSNMP DLL Status Checker";
 
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 struct Usage {
     unsigned used = 0, allocated = 0;
     bool operator==(const Usage &) const = default;

@@ -44,14 +44,6 @@ private:
     bool bound_ = false;
 };
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 class TrapPortInUse : public testing::Test {
 protected:
     void SetUp() override

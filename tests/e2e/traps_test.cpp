@@ -54,14 +54,6 @@ constexpr int kKeepOnTopBox = 1041;
 
 const std::string kEnterprise = "1.3.6.1.4.1.999";
 
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // ---- the report layout, written out from its description ----------------------------------
 
 std::string left(std::string text, std::size_t width)

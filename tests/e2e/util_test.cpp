@@ -11,6 +11,8 @@
 
 namespace {
 
+using kvtest::readFile;
+
 using kvtest::json;
 using kvtest::Program;
 using kvtest::TestDirs;
@@ -26,14 +28,6 @@ enum Command {
     kSnmpErrorNoWindow = 207,
     kAboutUntitled = 208,
 };
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // One caller playing the tool `className`, with the local database given.
 class UtilCaller {

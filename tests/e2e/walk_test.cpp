@@ -33,14 +33,6 @@ constexpr int kStatusLine = 2;
 
 constexpr char kSysDescr[] = "1.3.6.1.2.1.1.1.0";
 
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // The local database: snmpd as a v1 and a v2c entity, the scripted agent, and variables.
 std::string database(int agentPort, int scriptedPort)
 {

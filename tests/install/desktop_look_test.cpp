@@ -4,6 +4,7 @@
 #include "tests/install/install_test_support.h"
 
 #include "tests/client/kv_driver.h"
+#include "tests/client/virtual_display.h"
 
 #include <gtest/gtest.h>
 
@@ -83,19 +84,10 @@ protected:
         if (findExecutable("Xvfb").empty() || findExecutable("icewm").empty() || findExecutable("xprop").empty() ||
             findExecutable("xwininfo").empty())
             GTEST_SKIP() << "Xvfb, icewm, xprop or xwininfo is not installed";
-        // Xvfb picks a free display itself and writes its number to descriptor 3.
-        const fs::path number = dirs_.root() / "display";
-        xvfb_ = startProcess({"/bin/sh", "-c", "exec \"$0\" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$1\"",
-                              findExecutable("Xvfb"), number.string()},
-                             kToolsEnvironment, dirs_.work());
-        ASSERT_TRUE(waitUntil([&] {
-            std::ifstream file(number);
-            int display = -1;
-            if (!(file >> display))
-                return false;
-            display_ = ":" + std::to_string(display);
-            return true;
-        }));
+        const VirtualDisplay display = startVirtualDisplay(dirs_, kToolsEnvironment);
+        xvfb_ = display.pid;
+        display_ = display.name;
+        ASSERT_FALSE(display_.empty()) << "Xvfb named no display";
         ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "-display", display_}).status == 0; }));
         // The window manager's title font and buttons: system menu on the left; minimise,
         // maximise and close on the right.

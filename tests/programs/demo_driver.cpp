@@ -22,14 +22,6 @@ int runDemo(int argc, char **argv, const std::string &driverName, const Demo &de
     }
 }
 
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
-
 std::string readDemoDatabase(const std::string &iniPath)
 {
     std::ifstream ini(iniPath, std::ios::binary);

@@ -12,6 +12,7 @@ namespace kvdemo {
 
 using kvtest::json;
 using kvtest::Program;
+using kvtest::readFile;
 using kvtest::TestDirs;
 
 // What a demo does between its command line and its exit code: it gets the paths of the demo
@@ -22,8 +23,6 @@ using Demo = std::function<int(const std::string &iniPath, const std::string &sc
 // another command line, 1 (the reason on standard error) when a step of the demo failed.
 int runDemo(int argc, char **argv, const std::string &driverName, const Demo &demo);
 
-// The whole file; empty when it cannot be read.
-std::string readFile(const std::filesystem::path &path);
 // The demo database; throws when it cannot be read.
 std::string readDemoDatabase(const std::string &iniPath);
 // Writes the demo database as the local database of the directories.

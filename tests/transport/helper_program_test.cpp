@@ -14,13 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
+using kvtest::readFile;
 
 // The log's lines without date and time.
 std::vector<std::string> logEntries(const std::filesystem::path &directory)

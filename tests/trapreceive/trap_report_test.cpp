@@ -15,6 +15,8 @@
 
 namespace {
 
+using kvtest::readFile;
+
 template <std::size_t N>
 void set(char (&field)[N], const std::string &text)
 {
@@ -184,14 +186,6 @@ TEST(TrapReport, TheLongestReportFitsTheBound)
     r.additionalCount = kMaxAdditionalBindings;
     r.bindingCount = kMaxTrapBindings;
     EXPECT_EQ(compose(r).size(), kLongestTrapReport);
-}
-
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // Far more reports than the 64 KB buffer holds all reach the file whole.
