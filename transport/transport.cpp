@@ -155,11 +155,10 @@ bool Transport::start(HWND helper)
     if (host == nullptr || host->h_addrtype != AF_INET || host->h_length != 4 || host->h_addr_list[0] == nullptr) {
         if (host != nullptr)
             WSASetLastError(WSANO_DATA);
-        log_.write(IDS_GETHOSTBYNAME_FAILED, static_cast<short>(WSAGetLastError()));
-        log_.note(IDS_HOST_ADDRESS_UNRESOLVED, 0,
-                  ": " + kv::kernel::profilePath(kDatabase) + " [Transport] HostAddress=" + settings_.hostAddress);
-        abandonStart();
-        return false;
+        return failStart(IDS_GETHOSTBYNAME_FAILED, [&](int) {
+            log_.note(IDS_HOST_ADDRESS_UNRESOLVED, 0,
+                      ": " + kv::kernel::profilePath(kDatabase) + " [Transport] HostAddress=" + settings_.hostAddress);
+        });
     }
 
     requestAddress_ = sockaddr_in{};
@@ -172,13 +171,8 @@ bool Transport::start(HWND helper)
     requestAddress_.sin_addr = trapAddress_.sin_addr;
 
     if (bind(requestSocket_, reinterpret_cast<const sockaddr *>(&requestAddress_), sizeof requestAddress_) ==
-        SOCKET_ERROR) {
-        const int error = WSAGetLastError();
-        log_.write(IDS_BIND_FAILED, static_cast<short>(error));
-        logUnboundSocket("request", requestAddress_, error);
-        abandonStart();
-        return false;
-    }
+        SOCKET_ERROR)
+        return failStart(IDS_BIND_FAILED, [&](int error) { logUnboundSocket("request", requestAddress_, error); });
     if (WSAAsyncSelect(requestSocket_, helper, WM_REQUEST_SOCKET_EVENT, FD_READ | FD_WRITE) == SOCKET_ERROR)
         return failStart(IDS_ASYNCSELECT_FAILED);
 
@@ -205,9 +199,12 @@ void Transport::logUnboundSocket(const char *socketName, const sockaddr_in &addr
                   std::to_string(ntohs(address.sin_port)));
 }
 
-bool Transport::failStart(UINT messageId)
+bool Transport::failStart(UINT messageId, const std::function<void(int error)> &explain)
 {
-    log_.write(messageId, static_cast<short>(WSAGetLastError()));
+    const int error = WSAGetLastError();
+    log_.write(messageId, static_cast<short>(error));
+    if (explain)
+        explain(error);
     abandonStart();
     return false;
 }

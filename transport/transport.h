@@ -10,6 +10,7 @@
 #include "transport/send_queue.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kv::wsock {
@@ -87,8 +88,9 @@ public:
     WORD bufferSize() const { return bufferSize_; }
 
 private:
-    // Logs the message with WinSock's last error and undoes the start so far.
-    bool failStart(UINT messageId);
+    // Logs the message with WinSock's last error, then what `explain` adds (the setting or
+    // socket it concerns), and undoes the start so far.
+    bool failStart(UINT messageId, const std::function<void(int error)> &explain = {});
     // The line beside a bind failure that names the socket ("trap", "request"), its address
     // and port, with the WinSock error.
     void logUnboundSocket(const char *socketName, const sockaddr_in &address, int error);
