@@ -2,7 +2,7 @@
 # the installed binaries through dpkg-shlibdeps; the kit's own libraries travel inside it.
 set(CPACK_PACKAGE_NAME kv-winsnmp)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "windowed SNMPv1 and SNMPv2c management programs")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "windowed SNMPv1, SNMPv2c and SNMPv3 management programs")
 # One paragraph in lines short enough for a terminal; CPack puts the summary line above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "The KV WinSNMP kit: small windowed programs to get, set and poll the

@@ -39,16 +39,6 @@ bool matches(const std::vector<std::uint32_t> &name, const CounterCause &counter
 
 } // namespace
 
-std::uint8_t LocalizedUser::levelFlags() const
-{
-    std::uint8_t flags = 0;
-    if (auth != AuthProtocol::None)
-        flags |= v3::kFlagAuth;
-    if (priv != PrivProtocol::None)
-        flags |= v3::kFlagPriv;
-    return flags;
-}
-
 std::optional<UserKeys> userKeys(const database::UserEntry &user, std::string &reason)
 {
     UserKeys keys;

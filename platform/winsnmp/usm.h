@@ -22,7 +22,11 @@ struct LocalizedUser {
     PrivacyCipher cipher;
 
     // The flags of its security level (without reportable).
-    std::uint8_t levelFlags() const;
+    std::uint8_t levelFlags() const
+    {
+        return static_cast<std::uint8_t>((auth != AuthProtocol::None ? v3::kFlagAuth : 0) |
+                                         (priv != PrivProtocol::None ? v3::kFlagPriv : 0));
+    }
 };
 
 // A user with its master keys (Ku, the costly part: one megabyte digested per passphrase), made

@@ -2,6 +2,7 @@
 
 #include "database/local_database.h"
 #include "platform/windows.h"
+#include "platform/winsnmp/usm_module.h"
 
 #include <chrono>
 #include <map>
@@ -44,11 +45,17 @@ State &state()
     return instance;
 }
 
+// The security module's entry points, once a user's keys exist: making them loaded it.
+const usm::Module &security()
+{
+    return *usm::loadedModule();
+}
+
 std::uint64_t nextSalt()
 {
     State &s = state();
     if (!s.saltDrawn) {
-        s.salt = usm::randomSaltStart();
+        s.salt = security().randomSaltStart();
         s.saltDrawn = true;
     }
     return ++s.salt;
@@ -67,7 +74,10 @@ std::optional<std::string> usersValue(const std::string &name)
 // The keys of a "Users" value, made once per value.
 std::shared_ptr<const usm::UserKeys> keysOfValue(const std::string &value, std::string &reason)
 {
-    const Octets print = usm::fingerprint(value);
+    const usm::Module *module = usm::loadModule(reason);
+    if (!module)
+        return nullptr;
+    const Octets print = module->fingerprint(value);
     State &s = state();
     if (const auto found = s.users.find(print); found != s.users.end())
         return found->second;
@@ -76,7 +86,7 @@ std::shared_ptr<const usm::UserKeys> keysOfValue(const std::string &value, std::
         reason = *wrong;
         return nullptr;
     }
-    auto keys = usm::userKeys(std::get<database::UserEntry>(parsed), reason);
+    auto keys = module->userKeys(std::get<database::UserEntry>(parsed), reason);
     if (!keys)
         return nullptr;
     auto shared = std::make_shared<const usm::UserKeys>(std::move(*keys));
@@ -91,7 +101,7 @@ std::shared_ptr<const usm::LocalizedUser> localizedTo(const std::shared_ptr<cons
     if (const auto found = engines.find(engineId); found != engines.end())
         return found->second;
     std::string reason;
-    auto localized = usm::localize(*user, engineId, reason);
+    auto localized = security().localize(*user, engineId, reason);
     if (!localized)
         return nullptr;
     auto shared = std::make_shared<const usm::LocalizedUser>(std::move(*localized));
@@ -177,7 +187,7 @@ std::vector<std::uint8_t> v3Datagram(V3Request &request, std::int32_t wireId)
         request.discovering = true;
         scoped.pdu.type = snmp::pdu_type::Get;
         scoped.pdu.requestId = wireId;
-        return usm::protect(message, scoped, nullptr, 0);
+        return security().protect(message, scoped, nullptr, 0);
     }
     request.discovering = false;
     request.localized = localizedTo(request.user, engine->second.id);
@@ -190,7 +200,7 @@ std::vector<std::uint8_t> v3Datagram(V3Request &request, std::int32_t wireId)
     scoped.contextName = request.contextName;
     scoped.pdu = request.pdu;
     scoped.pdu.requestId = wireId;
-    return usm::protect(message, scoped, request.localized.get(), nextSalt());
+    return security().protect(message, scoped, request.localized.get(), nextSalt());
 }
 
 V3ReplyOutcome openV3Reply(V3Request &request, std::int32_t wireId, const std::uint8_t *data, std::size_t size)
@@ -211,11 +221,11 @@ V3ReplyOutcome openV3Reply(V3Request &request, std::int32_t wireId, const std::u
 
     const usm::LocalizedUser &user = *request.localized;
     v3::ScopedPdu scoped;
-    if (usm::unprotect(decoded, data, size, authenticated ? &user : nullptr, scoped) != usm::Check::Ok)
+    if (security().unprotect(decoded, data, size, authenticated ? &user : nullptr, scoped) != usm::Check::Ok)
         return dropped;
 
     if (scoped.pdu.type == snmp::pdu_type::Report) {
-        const usm::ReportCause cause = usm::reportCause(scoped.pdu);
+        const usm::ReportCause cause = security().reportCause(scoped.pdu);
         const auto engine = state().engines.find(request.agent);
         // A Report of the engine this request already went to is the late answer to its own
         // discovery, not news.
@@ -282,7 +292,7 @@ std::optional<V3Notification> openV3Notification(const std::uint8_t *data, std::
     if ((message.flags & level) != level)
         return std::nullopt;
     v3::ScopedPdu scoped;
-    if (usm::unprotect(decoded, data, size, localized.get(), scoped) != usm::Check::Ok)
+    if (security().unprotect(decoded, data, size, localized.get(), scoped) != usm::Check::Ok)
         return std::nullopt;
     const std::uint8_t type = scoped.pdu.type;
     if ((type != snmp::pdu_type::V2Trap && type != snmp::pdu_type::Inform) || scoped.pdu.bindings.empty())

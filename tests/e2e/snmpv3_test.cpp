@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -121,21 +120,21 @@ std::vector<std::string> walkAs(const TestDirs &dirs, const V3User &user, const 
     return ids;
 }
 
-std::string fileText(const std::filesystem::path &path)
+// Whether a library of that name is mapped into the process.
+bool loads(int pid, const std::string &library)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return readFile("/proc/" + std::to_string(pid) + "/maps").find("/" + library) != std::string::npos;
 }
 
 // What a test's files and the programs' standard error must never hold.
 void expectNoPassphraseIn(const std::string &what, const std::string &text)
 {
     for (const V3User &user : kUsers)
-        for (const char *secret : {user.authPass, user.privPass})
-            if (*secret)
+        for (const char *secret : {user.authPass, user.privPass}) {
+            if (*secret) {
                 EXPECT_EQ(text.find(secret), std::string::npos) << what << " holds a passphrase";
+            }
+        }
     EXPECT_EQ(text.find("not-the-passphrase"), std::string::npos) << what;
 }
 
@@ -190,6 +189,9 @@ TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
     const auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
     tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", (dirs.work() / "replies").string()}});
+    // The security module, and libcrypto with it, come with the first SNMPv3 request only.
+    EXPECT_FALSE(loads(tool->pid(), "libcrypto.so"));
+    EXPECT_FALSE(loads(tool->pid(), "libkv_usm.so"));
     std::vector<std::string> leftOut;
     for (const V3User &user : kUsers) {
         SCOPED_TRACE(user.name);
@@ -211,10 +213,11 @@ TEST_F(SnmpV3, GetReadsWhatSnmpgetReadsForEveryUser)
         tool->click(dialog, 2);
         ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
     }
-    const std::string log = fileText(dirs.work() / "replies.log");
+    EXPECT_TRUE(loads(tool->pid(), "libkv_usm.so"));
+    const std::string log = readFile(dirs.work() / "replies.log");
     EXPECT_NE(log.find(Agent::sysName), std::string::npos) << log;
     expectNoPassphraseIn("the response log", log);
-    expectNoPassphraseIn("KV_WSOCK.LOG", fileText(dirs.windir() / "KV_WSOCK.LOG"));
+    expectNoPassphraseIn("KV_WSOCK.LOG", readFile(dirs.windir() / "KV_WSOCK.LOG"));
     if (!leftOut.empty()) {
         std::string why;
         for (const std::string &reason : leftOut)
@@ -354,14 +357,14 @@ TEST_F(SnmpV3, TrapsOfKnownUsersAreShownAndWrongOnesCountedInTheHelpersLog)
     EXPECT_EQ(tool->text(dialog, 1032), "1.3.6.1.6.3.1.1.5.1");
     EXPECT_EQ(tool->text(dialog, 1034), "coldStart");
     EXPECT_EQ(tool->text(dialog, 1013), "4242");
-    const std::string report = fileText(dirs.work() / "v3traps.log");
+    const std::string report = readFile(dirs.work() / "v3traps.log");
     EXPECT_NE(report.find(std::string("Community:") + std::string(10, ' ')), std::string::npos);
     EXPECT_NE(report.find(user.name), std::string::npos) << report;
 
     ASSERT_EQ(sendV3Trap(dirs, user, "a-wrong-auth-pass", trapPort).status, 0);
     const auto helperLog = dirs.windir() / "KV_WSOCK.LOG";
-    ASSERT_TRUE(waitUntil([&] { return fileText(helperLog).find("1 notifications that programs dropped") != std::string::npos; }))
-        << fileText(helperLog);
+    ASSERT_TRUE(waitUntil([&] { return readFile(helperLog).find("1 notifications that programs dropped") != std::string::npos; }))
+        << readFile(helperLog);
     EXPECT_EQ(tool->text(dialog, 1033), "1");
 
     // The other users' traps, at their own levels, are shown as well.
@@ -372,9 +375,9 @@ TEST_F(SnmpV3, TrapsOfKnownUsersAreShownAndWrongOnesCountedInTheHelpersLog)
 
     tool->click(dialog, 2);
     tool->exitThroughMenu();
-    expectNoPassphraseIn("the trap report", fileText(dirs.work() / "v3traps.log"));
-    expectNoPassphraseIn("KV_WSOCK.LOG", fileText(helperLog));
-    expectNoPassphraseIn("standard error", fileText(errors));
+    expectNoPassphraseIn("the trap report", readFile(dirs.work() / "v3traps.log"));
+    expectNoPassphraseIn("KV_WSOCK.LOG", readFile(helperLog));
+    expectNoPassphraseIn("standard error", readFile(errors));
 }
 
 // A user the agent does not know and a wrong passphrase each fail at once, in words, through the

@@ -52,7 +52,7 @@ TEST_F(Installed, PutsEveryFileInItsPlace)
     }
     for (const char *file : {"share/kv-winsnmp/help/contents.html", "share/kv-winsnmp/icons/kv_get.png",
                              "share/kv-winsnmp/demo/KV_WSNMP.INI", "share/doc/kv-winsnmp/copyright",
-                             "share/doc/kv-winsnmp/changelog.gz"})
+                             "share/doc/kv-winsnmp/changelog.gz", "lib/kv-winsnmp/libkv_usm.so"})
         EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
     EXPECT_FALSE(fs::exists(prefix_ / "bin/test_e2e")) << "tests are not installed";
 }
@@ -217,6 +217,7 @@ TEST_F(Package, HoldsTheKitsLibrariesInAFolderOfItsOwnWithItsCopyrightAndChangel
     const CapturedRun contents = runCaptured({"dpkg-deb", "-c", deb_->string()}, kPlainEnvironment);
     ASSERT_EQ(contents.status, 0) << contents.err;
     for (const char *file : {"./usr/bin/kv_get", "./usr/lib/kv-winsnmp/libkv_platform.so.1",
+                             "./usr/lib/kv-winsnmp/libkv_usm.so",
                              "./usr/share/man/man1/kv_get.1.gz", "./usr/share/applications/kv_get.desktop",
                              "./usr/share/doc/kv-winsnmp/copyright", "./usr/share/doc/kv-winsnmp/changelog.gz"})
         EXPECT_NE(contents.out.find(file), std::string::npos) << file;
