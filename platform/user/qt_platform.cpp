@@ -76,6 +76,10 @@ std::unique_ptr<QApplication> openApplication(int &argc, char **argv, const char
     state.arguments.assign(argv, argv + argc);
     opening = &state;
     state.previous = qInstallMessageHandler(holdWhileOpening);
+    // A window's menu bar stays in its frame, where its messages and the automation channel
+    // work on it, never handed to a desktop's global menu; asking the desktop for one would also
+    // open a D-Bus connection at every start.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(state.previous);
     opening = nullptr;
