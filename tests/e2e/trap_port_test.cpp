@@ -68,7 +68,7 @@ protected:
         EXPECT_EQ((*box)["owner"], main);
         EXPECT_EQ((*box)["title"], "Trap Port Not Open");
         const std::string text = (*box)["text"];
-        for (const std::string part : {"UDP port " + std::to_string(port_) + ",", std::string("in use by another program"),
+        for (const std::string &part : {"UDP port " + std::to_string(port_) + ",", std::string("in use by another program"),
                                        std::string("TrapPort"), std::string("[Transport] of "),
                                        std::string("KV_WSNMP.INI"), std::string("close every program of the kit")})
             EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
