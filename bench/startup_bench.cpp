@@ -4,16 +4,20 @@
 //   memory (VmHWM) with its Object Selection dialog open. Targets: 300 ms, 60 MB.
 // - kv_poll under Xvfb beside a bare Qt Widgets program showing one dialog (built beside this
 //   benchmark, qt_dialog_baseline): time from starting each to its window being mapped on the
-//   X server (seen by xwininfo, the same way for both), and the peak memory of each with its
-//   dialog shown. Target: kv_poll within 1.2 times the baseline in both.
+//   X server (seen by the benchmark's own X connection, the same way for both), and the peak
+//   memory of each with its dialog shown. Target: kv_poll within 1.2 times the baseline in both.
 #include "bench/median.h"
 #include "tests/client/kv_driver.h"
 #include "tests/client/virtual_display.h"
 
+#include <poll.h>
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -110,7 +114,10 @@ bool measureGet()
     return warmMedian <= kGetTargetMs && peakMb > 0 && peakMb <= kGetTargetMb;
 }
 
-// An X server of its own for the second comparison, ended when it goes out of scope.
+// An X server of its own for the second comparison, ended when it goes out of scope, watched
+// through a connection of the benchmark's own: a window counts as shown when the server maps
+// it, seen the moment the server reports it, the same way for both programs. (Asking the server
+// with a tool from outside takes tens of milliseconds a question, as long as what is measured.)
 class XServer {
 public:
     explicit XServer(const TestDirs &dirs)
@@ -118,25 +125,73 @@ public:
         const VirtualDisplay display = startVirtualDisplay(dirs, {{"PATH", "/usr/bin:/bin"}});
         pid_ = display.pid;
         display_ = display.name;
+        connection_ = xcb_connect(display_.c_str(), nullptr);
+        if (xcb_connection_has_error(connection_))
+            return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(connection_);
     }
-    ~XServer() { stopProcess(pid_); }
-    const std::string &display() const { return display_; }
-
-    // Whether a program's window with the title is mapped and viewable. Qt also makes unmapped
-    // helper windows named after the program: the one that counts has a class.
-    bool shows(const std::string &title) const
+    ~XServer()
     {
-        const std::string tree = runCommand({"xwininfo", "-display", display_, "-root", "-tree"}, 5s).out;
-        std::smatch id;
-        if (!std::regex_search(tree, id, std::regex("(0x[0-9a-f]+) \"" + title + "\": \\(\"")))
-            return false;
-        return runCommand({"xwininfo", "-display", display_, "-id", id[1].str()}, 5s).out.find("IsViewable") !=
-               std::string::npos;
+        if (connection_)
+            xcb_disconnect(connection_);
+        stopProcess(pid_);
+    }
+    const std::string &display() const { return display_; }
+    bool connected() const { return connection_ && !xcb_connection_has_error(connection_) && root_ != 0; }
+
+    // Forgets the windows mapped so far, before a program starts.
+    void forgetMapped()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection_))
+            std::free(event);
+    }
+
+    // Waits until a top-level window with the title is mapped; its time from `since`, or a
+    // negative value when none was within 10 s. Qt also makes windows named after the program
+    // that it never maps: only a mapped one counts.
+    double timeToMap(const std::string &title, Clock::time_point since)
+    {
+        const int fd = xcb_get_file_descriptor(connection_);
+        while (Clock::now() - since < 10s) {
+            xcb_generic_event_t *event = xcb_poll_for_event(connection_);
+            if (!event) {
+                pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+                ::poll(&ready, 1, 100);
+                if (xcb_connection_has_error(connection_))
+                    return -1;
+                continue;
+            }
+            const Clock::time_point seen = Clock::now();
+            const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+            const xcb_window_t window = mapped ? reinterpret_cast<xcb_map_notify_event_t *>(event)->window : 0;
+            std::free(event);
+            if (mapped && titleOf(window) == title)
+                return std::chrono::duration<double, std::milli>(seen - since).count();
+        }
+        return -1;
     }
 
 private:
+    std::string titleOf(xcb_window_t window)
+    {
+        const xcb_get_property_cookie_t cookie =
+            xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256);
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(connection_, cookie, nullptr);
+        if (!reply)
+            return {};
+        const std::string title(static_cast<const char *>(xcb_get_property_value(reply)),
+                                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return title;
+    }
+
     int pid_ = -1;
     std::string display_;
+    xcb_connection_t *connection_ = nullptr;
+    xcb_window_t root_ = 0;
 };
 
 struct Figures {
@@ -144,22 +199,17 @@ struct Figures {
     std::vector<double> peakMb;
 };
 
-// Waits until the window shows; its start-up time, or a negative value when it never did.
-double timeToShow(const XServer &x, const std::string &title, Clock::time_point started)
-{
-    while (!x.shows(title))
-        if (Clock::now() - started > 10s)
-            return -1;
-    return elapsedMs(started);
-}
-
 // kv_poll's start-up to its main window, and its memory once its Object Selection dialog shows.
-bool runPoll(const TestDirs &dirs, const XServer &x, Figures &figures)
+bool runPoll(const TestDirs &dirs, XServer &x, Figures &figures)
 {
+    x.forgetMapped();
     const Clock::time_point started = Clock::now();
+    // Watched from a thread of its own: the driver waits for the program's automation channel
+    // to answer, which it does only from its message loop, after the window is mapped.
+    std::future<double> mapped = std::async(std::launch::async, [&] { return x.timeToMap("KV_POLL", started); });
     Program tool("kv_poll", dirs, {{"QT_QPA_PLATFORM", "xcb"}, {"QT_XCB_GL_INTEGRATION", "none"}, {"DISPLAY", x.display()}});
-    const double ms = timeToShow(x, "KV_POLL", started);
-    if (ms < 0 || !openObjectSelection(tool, "KV_POLL") || timeToShow(x, "Object Selection", Clock::now()) < 0) {
+    const double ms = mapped.get();
+    if (ms < 0 || !openObjectSelection(tool, "KV_POLL") || x.timeToMap("Object Selection", Clock::now()) < 0) {
         std::cerr << "kv_poll did not show its window and dialog\n";
         return false;
     }
@@ -168,16 +218,17 @@ bool runPoll(const TestDirs &dirs, const XServer &x, Figures &figures)
     return true;
 }
 
-bool runBaseline(const TestDirs &dirs, const XServer &x, Figures &figures)
+bool runBaseline(const TestDirs &dirs, XServer &x, Figures &figures)
 {
     std::map<std::string, std::string> env = baseEnvironment(dirs);
     env.erase("KV_AUTOMATION");
     env["QT_QPA_PLATFORM"] = "xcb";
     env["QT_XCB_GL_INTEGRATION"] = "none";
     env["DISPLAY"] = x.display();
+    x.forgetMapped();
     const Clock::time_point started = Clock::now();
     const int pid = startProcess({programPath("qt_dialog_baseline")}, env, dirs.work());
-    const double ms = timeToShow(x, "Baseline Dialog", started);
+    const double ms = x.timeToMap("Baseline Dialog", started);
     if (ms >= 0) {
         figures.startMs.push_back(ms);
         figures.peakMb.push_back(peakKilobytes(pid) / 1024.0);
@@ -190,13 +241,17 @@ bool runBaseline(const TestDirs &dirs, const XServer &x, Figures &figures)
 
 bool measurePollBesideBaseline()
 {
-    if (findExecutable("Xvfb").empty() || findExecutable("xwininfo").empty()) {
-        std::cerr << "Xvfb or xwininfo is not installed: kv_poll is not measured\n";
+    if (findExecutable("Xvfb").empty()) {
+        std::cerr << "Xvfb is not installed: kv_poll is not measured\n";
         return false;
     }
     TestDirs dirs;
     dirs.writeWinFile("KV_WSNMP.INI", databaseFor());
     XServer x(dirs);
+    if (!x.connected()) {
+        std::cerr << "the benchmark could not watch its X server\n";
+        return false;
+    }
     Figures poll, baseline;
     // The first kv_poll starts the helper; it is measured apart. Then the two take turns.
     Figures first;

@@ -11,7 +11,7 @@ packages=(
   libssl-dev
   x11-utils
   desktop-file-utils man-db dpkg-dev binutils util-linux
-  xvfb icewm x11-apps
+  xvfb icewm x11-apps libxcb1-dev
   iproute2 lintian
 )
 
