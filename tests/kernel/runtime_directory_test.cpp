@@ -1,6 +1,7 @@
 // Choosing the user's private runtime folder: the usual places, and a folder in /tmp that
 // another user made first (or that others may reach) left alone for the user's cache folder.
 #include "platform/kernel/runtime_directory.h"
+#include "tests/client/kv_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ constexpr uid_t kOtherUser = 65534;
 
 class RuntimeDirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kv_runtime_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        fs::create_directory(root_ / "tmp");
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { fs::create_directory(root_ / "tmp"); }
 
     RuntimePlaces places() const
     {
@@ -43,7 +37,8 @@ protected:
         return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
 
-    fs::path root_;
+    kvtest::TestDirs dirs_;
+    const fs::path root_ = dirs_.work();
 };
 
 TEST_F(RuntimeDirectoryTest, UsualPlacesAreUsedAndMadePrivate)
