@@ -334,7 +334,8 @@ struct KvHubReport {
                                     // version, with no binding
     smiUINT32 lostTraps;            // traps dropped for programs that fell behind reading them
     smiUINT32 idleClosed;         // connections closed for sending no first frame in time
-    smiUINT32 descriptorShortages; // times the hub could not accept for lack of descriptors
+    smiUINT32 descriptorCloses;   // silent connections closed to accept a program, out of descriptors
+    smiUINT32 listenPauses;       // times listening rested, out of descriptors with none to close
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)
     KvHubCutOff cutOff[8];
 };

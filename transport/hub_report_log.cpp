@@ -29,8 +29,10 @@ void HubReportLog::take(const KvHubReport &report)
         log_.note(IDS_HUB_BACKLOG_CUT, 0, ": " + std::to_string(report.cutOffs - recorded) + " more programs");
     if (report.idleClosed > 0)
         log_.note(IDS_HUB_IDLE_CLOSED, static_cast<long>(report.idleClosed));
-    if (report.descriptorShortages > 0)
-        log_.note(IDS_HUB_NO_DESCRIPTORS, static_cast<long>(report.descriptorShortages));
+    if (report.descriptorCloses > 0)
+        log_.note(IDS_HUB_NO_DESCRIPTORS_CLOSED, static_cast<long>(report.descriptorCloses));
+    if (report.listenPauses > 0)
+        log_.note(IDS_HUB_NO_DESCRIPTORS_PAUSED, static_cast<long>(report.listenPauses));
 
     if (droppedTotal(report) == 0)
         return;

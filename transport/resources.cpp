@@ -41,6 +41,7 @@ const KvStringEntry kStrings[] = {
     {32, "Socket Not Bound"},
     {33, "Hub Not Started, No Private Runtime Folder Or Socket"},
     {34, "Host Address Unclear, No Socket Opened"},
+    {35, "Hub Out Of Descriptors, Listening Paused"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},
     {10004, "[10004 - WSAEINTR] Interrupted system call"},

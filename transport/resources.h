@@ -35,11 +35,12 @@ constexpr UINT IDS_HUB_BACKLOG_CUT = 26;     // a program whose backlog passed a
 constexpr UINT IDS_HUB_IDLE_CLOSED = 27;     // connections that sent no first frame in time
 constexpr UINT IDS_DATABASE_UNREADABLE = 28;  // KV_WSNMP.INI cannot be read at all: no socket is opened
 constexpr UINT IDS_SETTING_UNUSABLE = 29;    // a value of [Transport] that cannot be used
-constexpr UINT IDS_HUB_NO_DESCRIPTORS = 30;  // the hub could not accept a program for lack of descriptors
+constexpr UINT IDS_HUB_NO_DESCRIPTORS_CLOSED = 30; // out of descriptors, a silent connection closed for a program
 constexpr UINT IDS_HOST_ADDRESS_UNRESOLVED = 31; // [Transport] HostAddress, with the file and value
 constexpr UINT IDS_SOCKET_NOT_BOUND = 32;        // which socket, address and port; the WinSock error
 constexpr UINT IDS_HUB_NOT_STARTED = 33;         // the hub cannot be made; the runtime folder
 constexpr UINT IDS_HOST_ADDRESS_UNCLEAR = 34;     // control characters may hide [Transport] HostAddress
+constexpr UINT IDS_HUB_NO_DESCRIPTORS_PAUSED = 35; // out of descriptors, none to close: listening rests
 
 const KvModuleResources &helperResources();
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -77,6 +78,27 @@ std::vector<std::uint8_t> informAcknowledgement(const snmp::Message &inform)
     return snmp::encode(response);
 }
 
+// Why the hub's lock file or socket cannot be made at the path, for the operator: a symbolic
+// link or a folder where the kit's own file belongs stays until someone removes it.
+std::string pathProblem(const std::string &path, int error, const char *kind)
+{
+    struct stat info {};
+    const bool found = ::lstat(path.c_str(), &info) == 0;
+    if (found && S_ISLNK(info.st_mode))
+        return path + " is a symbolic link, which the kit does not follow: remove it";
+    if (found && S_ISDIR(info.st_mode))
+        return path + " is a directory, not the hub's " + kind + ": remove it";
+    return path + ": " + std::strerror(error);
+}
+
+// Said on standard error, which for a helper that a program started is that program's.
+HubServer::Start unavailable(const std::string &problem)
+{
+    std::fprintf(stderr, "%s: the hub cannot be made: %s\n", program_invocation_short_name, problem.c_str());
+    std::fflush(stderr);
+    return HubServer::Start::unavailable;
+}
+
 } // namespace
 
 HubServer &HubServer::instance()
@@ -92,9 +114,10 @@ HubServer::Start HubServer::start(const HelperMessages &helper)
     const auto directory = hubDirectory();
     if (!directory)
         return Start::unavailable;
-    const int lockFd = ::open(hubLockPath(*directory).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string lockPath = hubLockPath(*directory);
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0)
-        return Start::unavailable;
+        return unavailable(pathProblem(lockPath, errno, "lock file"));
     if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(lockFd);
         return Start::anotherHelperServes;
@@ -120,10 +143,11 @@ HubServer::Start HubServer::start(const HelperMessages &helper)
     const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     umask(oldMask);
     if (!bound || ::listen(fd, 64) != 0) {
+        const int error = errno;
         if (fd >= 0)
             ::close(fd);
         ::close(lockFd);
-        return Start::unavailable;
+        return unavailable(pathProblem(path, error, "socket"));
     }
     helper_ = helper;
     listenFd_ = fd;
@@ -171,9 +195,11 @@ void HubServer::acceptClients()
         if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
             // Without a descriptor the waiting connection stays readable: accepting again at
             // once would spin. A silent connection makes room; with none, listening rests.
-            count(&KvHubReport::descriptorShortages);
-            if (closeOldestSilent())
+            if (closeOldestSilent()) {
+                count(&KvHubReport::descriptorCloses);
                 continue;
+            }
+            count(&KvHubReport::listenPauses);
             listenNotifier_->setEnabled(false);
             listenPause_->start(kNoDescriptorPauseMs);
             return;
