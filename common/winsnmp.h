@@ -333,7 +333,10 @@ struct KvHubReport {
     smiUINT32 droppedNotifications; // notifications programs dropped: undecodable, of another
                                     // version, with no binding
     smiUINT32 lostTraps;            // traps dropped for programs that fell behind reading them
+    smiUINT32 unclaimedTraps;     // traps lost for programs cut off that did not come back in time
+    smiUINT32 partialFrames;      // connections closed for leaving a frame unfinished too long
     smiUINT32 idleClosed;         // connections closed for sending no first frame in time
+    smiUINT32 refusedVersions;    // connections closed for another hub protocol version
     smiUINT32 descriptorCloses;   // silent connections closed to accept a program, out of descriptors
     smiUINT32 listenPauses;       // times listening rested, out of descriptors with none to close
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)

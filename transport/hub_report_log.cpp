@@ -12,7 +12,8 @@ namespace {
 smiUINT32 droppedTotal(const KvHubReport &report)
 {
     return report.badTraps + report.unroutedReplies + report.refusedSends + report.badFrames +
-           report.refusedConnections + report.droppedReplies + report.droppedNotifications + report.lostTraps;
+           report.refusedConnections + report.droppedReplies + report.droppedNotifications + report.lostTraps +
+           report.unclaimedTraps + report.partialFrames;
 }
 
 } // namespace
@@ -29,6 +30,8 @@ void HubReportLog::take(const KvHubReport &report)
         log_.note(IDS_HUB_BACKLOG_CUT, 0, ": " + std::to_string(report.cutOffs - recorded) + " more programs");
     if (report.idleClosed > 0)
         log_.note(IDS_HUB_IDLE_CLOSED, static_cast<long>(report.idleClosed));
+    if (report.refusedVersions > 0)
+        log_.note(IDS_HUB_OTHER_VERSION, static_cast<long>(report.refusedVersions));
     if (report.descriptorCloses > 0)
         log_.note(IDS_HUB_NO_DESCRIPTORS_CLOSED, static_cast<long>(report.descriptorCloses));
     if (report.listenPauses > 0)
@@ -52,6 +55,8 @@ void HubReportLog::take(const KvHubReport &report)
     dropped_.droppedReplies += report.droppedReplies;
     dropped_.droppedNotifications += report.droppedNotifications;
     dropped_.lostTraps += report.lostTraps;
+    dropped_.unclaimedTraps += report.unclaimedTraps;
+    dropped_.partialFrames += report.partialFrames;
 }
 
 void HubReportLog::armTimer(HelperLog::Clock::time_point now)
@@ -102,6 +107,8 @@ void HubReportLog::writeSummary(HelperLog::Clock::time_point now)
     part(dropped_.droppedReplies, "replies that programs dropped");
     part(dropped_.droppedNotifications, "notifications that programs dropped");
     part(dropped_.lostTraps, "traps for programs that fell behind");
+    part(dropped_.unclaimedTraps, "traps for programs cut off that did not come back");
+    part(dropped_.partialFrames, "frames left unfinished");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - firstDrop_).count();
     detail += " in the last " + std::to_string(std::max<long long>(seconds, 1)) + " s";
     log_.note(IDS_HUB_DROPPED, static_cast<long>(droppedTotal(dropped_)), detail);

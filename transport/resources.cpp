@@ -42,6 +42,7 @@ const KvStringEntry kStrings[] = {
     {33, "Hub Not Started, No Private Runtime Folder Or Socket"},
     {34, "Host Address Unclear, No Socket Opened"},
     {35, "Hub Out Of Descriptors, Listening Paused"},
+    {36, "Hub Refused Programs Of Another Protocol Version"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},
     {10004, "[10004 - WSAEINTR] Interrupted system call"},

@@ -41,6 +41,7 @@ constexpr UINT IDS_SOCKET_NOT_BOUND = 32;        // which socket, address and po
 constexpr UINT IDS_HUB_NOT_STARTED = 33;         // the hub cannot be made; the runtime folder
 constexpr UINT IDS_HOST_ADDRESS_UNCLEAR = 34;     // control characters may hide [Transport] HostAddress
 constexpr UINT IDS_HUB_NO_DESCRIPTORS_PAUSED = 35; // out of descriptors, none to close: listening rests
+constexpr UINT IDS_HUB_OTHER_VERSION = 36;       // connections of programs of another hub protocol version
 
 const KvModuleResources &helperResources();
 

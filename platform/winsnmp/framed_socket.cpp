@@ -33,7 +33,7 @@ FramedSocket::~FramedSocket()
         ::close(fd_);
 }
 
-bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size_t size)
+bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size_t size, std::uint32_t weight)
 {
     if (fd_ < 0)
         return false;
@@ -53,6 +53,9 @@ bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size
     output_.insert(output_.end(), lengthBytes, lengthBytes + sizeof length);
     output_.push_back(static_cast<std::uint8_t>(type));
     output_.insert(output_.end(), body, body + size);
+    queued_ += sizeof length + length;
+    if (weight > 0)
+        weighed_.push_back({.end = queued_, .type = type, .weight = weight});
     if (!flush()) {
         closeConnection();
         return false;
@@ -76,8 +79,11 @@ bool FramedSocket::flush()
             return false;
         }
         outputStart_ += static_cast<std::size_t>(written);
+        written_ += static_cast<std::uint64_t>(written);
         lastProgress_ = std::chrono::steady_clock::now();
     }
+    while (!weighed_.empty() && weighed_.front().end <= written_)
+        weighed_.pop_front();
     const bool pending = outputStart_ < output_.size();
     if (writeNotifier_)
         writeNotifier_->setEnabled(pending);
@@ -94,6 +100,15 @@ void FramedSocket::onWritable()
     }
     if (onDrain_)
         onDrain_();
+}
+
+std::uint64_t FramedSocket::unsentWeight(hub::FrameType type) const
+{
+    std::uint64_t sum = 0;
+    for (const Weighed &frame : weighed_)
+        if (frame.type == type)
+            sum += frame.weight;
+    return sum;
 }
 
 std::chrono::steady_clock::duration FramedSocket::stalledFor() const
@@ -219,7 +234,7 @@ void FramedSocket::closeConnection(CloseReason reason)
     ::close(fd_);
     fd_ = -1;
     reader_.clear();
-    output_.clear();
+    output_ = {};
     outputStart_ = 0;
     QTimer::singleShot(0, [handler = onClose_, alive = alive_] {
         if (*alive && handler)

@@ -19,32 +19,69 @@ void FrameReader::append(const std::uint8_t *data, std::size_t size)
     input_.insert(input_.end(), data, data + size);
 }
 
-std::optional<Frame> FrameReader::next()
+std::optional<Frame> FrameReader::next(Clock::time_point now)
 {
     if (malformed_)
         return std::nullopt;
     const std::size_t available = input_.size() - start_;
+    const auto waiting = [&] {
+        if (available > 0 && !partialSince_)
+            partialSince_ = now;
+        return std::nullopt;
+    };
     std::uint32_t length = 0;
     if (available < sizeof length)
-        return std::nullopt;
+        return waiting();
     std::memcpy(&length, input_.data() + start_, sizeof length);
     if (length == 0 || length > kMaxFrameBody + 1) {
         malformed_ = true;
         return std::nullopt;
     }
     if (available < sizeof length + length)
-        return std::nullopt;
+        return waiting();
     const std::uint8_t *frame = input_.data() + start_ + sizeof length;
     Frame result{static_cast<FrameType>(frame[0]), std::vector<std::uint8_t>(frame + 1, frame + length)};
     start_ += sizeof length + length;
+    partialSince_.reset();
+    // A buffer that one large frame made large is given back once it has been taken.
+    if (start_ == input_.size() && input_.capacity() > kKeptCapacity) {
+        input_ = {};
+        start_ = 0;
+    }
     return result;
 }
 
 void FrameReader::clear()
 {
-    input_.clear();
+    input_ = {};
     start_ = 0;
     malformed_ = false;
+    partialSince_.reset();
+}
+
+std::vector<std::uint8_t> greetingBody(const Greeting &greeting)
+{
+    std::vector<std::uint8_t> body(sizeof greeting.version + sizeof greeting.token);
+    std::memcpy(body.data(), &greeting.version, sizeof greeting.version);
+    std::memcpy(body.data() + sizeof greeting.version, &greeting.token, sizeof greeting.token);
+    const auto ids = idsBody(greeting.ids);
+    body.insert(body.end(), ids.begin(), ids.end());
+    return body;
+}
+
+std::optional<Greeting> parseGreetingBody(const std::vector<std::uint8_t> &body)
+{
+    Greeting greeting;
+    constexpr std::size_t head = sizeof greeting.version + sizeof greeting.token;
+    if (body.size() < head)
+        return std::nullopt;
+    std::memcpy(&greeting.version, body.data(), sizeof greeting.version);
+    std::memcpy(&greeting.token, body.data() + sizeof greeting.version, sizeof greeting.token);
+    auto ids = parseIdsBody(std::vector<std::uint8_t>(body.begin() + head, body.end()));
+    if (!ids)
+        return std::nullopt;
+    greeting.ids = std::move(*ids);
+    return greeting;
 }
 
 std::vector<std::uint8_t> datagramBody(const std::string &address, std::uint16_t port, const std::uint8_t *data,

@@ -3,9 +3,11 @@
 #include "platform/winsnmp/entity_address.h"
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
+#include "platform/winsnmp/random_source.h"
 #include "platform/winsnmp/v3_message.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -162,8 +164,15 @@ HubServer::Start HubServer::start(const HelperMessages &helper)
     idleTimer_->setSingleShot(true);
     QObject::connect(idleTimer_.get(), &QTimer::timeout, idleTimer_.get(), [this] { closeIdleConnections(); });
     stallTimer_ = std::make_unique<QTimer>();
-    QObject::connect(stallTimer_.get(), &QTimer::timeout, stallTimer_.get(), [this] { cutOffStalled(); });
+    QObject::connect(stallTimer_.get(), &QTimer::timeout, stallTimer_.get(), [this] {
+        cutOffStalled();
+        dropUnfinishedFrames();
+        expireAbsent();
+    });
     stallTimer_->start(1000);
+    trimTimer_ = std::make_unique<QTimer>();
+    trimTimer_->setSingleShot(true);
+    QObject::connect(trimTimer_.get(), &QTimer::timeout, trimTimer_.get(), [this] { returnMemory(); });
     listenPause_ = std::make_unique<QTimer>();
     listenPause_->setSingleShot(true);
     QObject::connect(listenPause_.get(), &QTimer::timeout, listenPause_.get(), [this] {
@@ -216,6 +225,7 @@ void HubServer::acceptClients()
         Client &client = clients_[slot];
         client.slot = slot;
         client.process = *process;
+        client.token = drawToken();
         client.accepted = std::chrono::steady_clock::now();
         client.socket = std::make_unique<FramedSocket>(
             fd, [this, slot](const hub::Frame &frame) { onFrame(slot, frame); }, [this, slot] { onClientClosed(slot); });
@@ -223,7 +233,10 @@ void HubServer::acceptClients()
             if (const auto found = clients_.find(slot); found != clients_.end())
                 pumpTraps(found->second);
         });
-        client.socket->send(hub::FrameType::Welcome, hub::idsBody(routes_.issue(slot, hub::kIdBatch)));
+        client.socket->send(hub::FrameType::Welcome,
+                            hub::greetingBody({.version = hub::kProtocolVersion,
+                                               .token = client.token,
+                                               .ids = routes_.issue(slot, hub::kIdBatch)}));
         taskUsage_.set(clients_.size());
         graceTimer_->stop();
         if (!idleTimer_->isActive())
@@ -275,6 +288,10 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
         return;
     Client &client = found->second;
     client.sentFrame = true;
+    if (!client.greeted) {
+        takeHello(client, frame);
+        return;
+    }
     switch (frame.type) {
     case hub::FrameType::Send:
         forwardDatagram(slot, frame);
@@ -298,7 +315,7 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     case hub::FrameType::IdRequest:
         if (std::uint32_t wanted = 0; frame.body.size() == sizeof wanted) {
             std::memcpy(&wanted, frame.body.data(), sizeof wanted);
-            const auto ids = routes_.issue(slot, std::min(wanted, hub::kMaxIdRequest));
+            const auto ids = routes_.issue(slot, wanted);
             client.socket->send(hub::FrameType::Ids, hub::idsBody(ids));
         }
         break;
@@ -315,6 +332,25 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     }
 }
 
+void HubServer::takeHello(Client &client, const hub::Frame &frame)
+{
+    // A client of another version would misread every frame: it is let go (and, reading the
+    // Welcome, refuses this hub in its own words).
+    const auto hello = frame.type == hub::FrameType::Hello ? hub::parseGreetingBody(frame.body) : std::nullopt;
+    if (!hello || hello->version != hub::kProtocolVersion) {
+        client.socket->close(FramedSocket::CloseReason::Refused);
+        return;
+    }
+    client.greeted = true;
+    const auto absent = hello->token != 0 ? absent_.find(hello->token) : absent_.end();
+    if (absent == absent_.end())
+        return;
+    client.lostTraps = static_cast<smiUINT32>(
+        std::min<std::uint64_t>(UINT32_MAX, std::uint64_t{client.lostTraps} + absent->second.lost));
+    absent_.erase(absent);
+    pumpTraps(client);
+}
+
 void HubServer::takeDrops(const hub::Frame &frame)
 {
     hub::ClientDrops drops;
@@ -327,7 +363,7 @@ void HubServer::takeDrops(const hub::Frame &frame)
         count(&KvHubReport::droppedNotifications, drops.notifications);
 }
 
-void HubServer::forwardDatagram(std::uint32_t, const hub::Frame &frame)
+void HubServer::forwardDatagram(std::uint32_t slot, const hub::Frame &frame)
 {
     const auto view = hub::parseDatagramBody(frame.body);
     if (!view || !isDottedAddress(view->address) || view->port == 0 || view->size == 0 ||
@@ -335,6 +371,11 @@ void HubServer::forwardDatagram(std::uint32_t, const hub::Frame &frame)
         count(&KvHubReport::refusedSends);
         return;
     }
+    // The id the request carries is now in use: the client's spare ids are bounded without it.
+    const auto requestId = snmp::v3::isVersion3(view->data, view->size) ? snmp::v3::peekMsgId(view->data, view->size)
+                                                                         : snmp::peekRequestId(view->data, view->size);
+    if (requestId)
+        routes_.markUsed(slot, *requestId);
     postToHelper(view->address, view->port, std::vector<std::uint8_t>(view->data, view->data + view->size), false);
 }
 
@@ -430,6 +471,10 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
     for (auto &[slot, client] : clients_)
         if (client.trapInterest)
             queueTrap(client, body);
+    for (auto &[token, absent] : absent_) {
+        ++absent.lost;
+        ++absent.unreported;
+    }
     enforceTotalBacklog();
 }
 
@@ -456,7 +501,8 @@ void HubServer::pumpTraps(Client &client)
         if (client.lostTraps > 0) {
             const smiUINT32 lost = client.lostTraps;
             client.lostTraps = 0;
-            client.socket->send(hub::FrameType::TrapsLost, reinterpret_cast<const std::uint8_t *>(&lost), sizeof lost);
+            client.socket->send(hub::FrameType::TrapsLost, reinterpret_cast<const std::uint8_t *>(&lost), sizeof lost,
+                                lost);
             continue;
         }
         if (client.traps.empty())
@@ -464,7 +510,7 @@ void HubServer::pumpTraps(Client &client)
         const std::vector<std::uint8_t> body = std::move(client.traps.front());
         client.traps.pop_front();
         client.trapBytes -= body.size();
-        client.socket->send(hub::FrameType::Trap, body);
+        client.socket->send(hub::FrameType::Trap, body, 1);
     }
 }
 
@@ -475,6 +521,58 @@ void HubServer::cutOffStalled()
     for (auto &[slot, client] : clients_)
         if (client.socket->stalledFor() >= std::chrono::milliseconds(kStalledMs))
             client.socket->cutOff();
+}
+
+void HubServer::dropUnfinishedFrames()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::uint32_t> unfinished;
+    for (const auto &[slot, client] : clients_)
+        if (const auto since = client.socket->partialFrameSince();
+            since && now - *since >= std::chrono::milliseconds(kPartialFrameMs))
+            unfinished.push_back(slot);
+    for (const std::uint32_t slot : unfinished)
+        clients_.at(slot).socket->close(FramedSocket::CloseReason::Unfinished);
+}
+
+void HubServer::keepAbsent(const Client &client)
+{
+    // What it lost: the traps dropped and not told yet, those waiting here, and those in frames
+    // it was not given whole (a TrapsLost among them carries a count already reported).
+    const std::uint64_t waiting = client.traps.size() + client.socket->unsentWeight(hub::FrameType::Trap);
+    const std::uint64_t told = client.lostTraps + client.socket->unsentWeight(hub::FrameType::TrapsLost);
+    if (waiting + told == 0 && !client.trapInterest)
+        return;
+    if (absent_.size() >= kMaxAbsent) {
+        const auto oldest = std::min_element(absent_.begin(), absent_.end(), [](const auto &a, const auto &b) {
+            return a.second.since < b.second.since;
+        });
+        count(&KvHubReport::unclaimedTraps, static_cast<smiUINT32>(std::min<std::uint64_t>(UINT32_MAX, oldest->second.unreported)));
+        absent_.erase(oldest);
+    }
+    absent_[client.token] = Absent{.lost = waiting + told, .unreported = waiting, .since = std::chrono::steady_clock::now()};
+}
+
+void HubServer::expireAbsent(bool all)
+{
+    const auto now = std::chrono::steady_clock::now();
+    bool expired = false;
+    for (auto absent = absent_.begin(); absent != absent_.end();) {
+        if (!all && now - absent->second.since < std::chrono::milliseconds(kAbsentKeepMs)) {
+            ++absent;
+            continue;
+        }
+        if (absent->second.unreported > 0)
+            count(&KvHubReport::unclaimedTraps,
+                  static_cast<smiUINT32>(std::min<std::uint64_t>(UINT32_MAX, absent->second.unreported)));
+        absent = absent_.erase(absent);
+        expired = true;
+    }
+    if (!expired)
+        return;
+    updateTrapPort();
+    if (clients_.empty() && absent_.empty() && graceTimer_ && !graceTimer_->isActive())
+        graceTimer_->start(kGracePeriodMs);
 }
 
 void HubServer::enforceTotalBacklog()
@@ -530,7 +628,11 @@ KvHubReport HubServer::takeReport()
 
 void HubServer::updateTrapPort(bool newRegistration)
 {
-    const bool wanted = std::any_of(clients_.begin(), clients_.end(), [](const auto &entry) { return entry.second.trapInterest; });
+    // A receiver cut off keeps the port open until it is back or its time is up, so that the
+    // traps it misses meanwhile are counted for it.
+    const bool wanted = !absent_.empty() || std::any_of(clients_.begin(), clients_.end(), [](const auto &entry) {
+        return entry.second.trapInterest;
+    });
     // The helper takes an open request for a port that is open as nothing, and one for a port
     // it could not bind before as the next try.
     if (wanted && newRegistration) {
@@ -566,10 +668,24 @@ void HubServer::onClientClosed(std::uint32_t slot)
     if (found == clients_.end() || found->second.socket->isOpen())
         return;
     const FramedSocket &socket = *found->second.socket;
-    if (socket.closeReason() == FramedSocket::CloseReason::Backlog)
+    switch (socket.closeReason()) {
+    case FramedSocket::CloseReason::Backlog:
         recordCutOff(found->second.process, socket.backlogAtClose());
-    else if (socket.closeReason() == FramedSocket::CloseReason::Malformed)
+        keepAbsent(found->second);
+        break;
+    case FramedSocket::CloseReason::Malformed:
         count(&KvHubReport::badFrames);
+        break;
+    case FramedSocket::CloseReason::Refused:
+        count(&KvHubReport::refusedVersions);
+        break;
+    case FramedSocket::CloseReason::Unfinished:
+        count(&KvHubReport::partialFrames);
+        break;
+    case FramedSocket::CloseReason::Open:
+    case FramedSocket::CloseReason::Ended:
+        break;
+    }
     forgetClient(slot);
 }
 
@@ -581,12 +697,24 @@ void HubServer::forgetClient(std::uint32_t slot)
     updateTrapPort();
     if (clients_.empty() && graceTimer_)
         graceTimer_->start(kGracePeriodMs);
+    if (trimTimer_ && !trimTimer_->isActive())
+        trimTimer_->start(1000);
+}
+
+void HubServer::returnMemory()
+{
+    routes_.shrink();
+    malloc_trim(0);
 }
 
 void HubServer::onGraceExpired()
 {
     acceptClients(); // one that is just connecting keeps the helper
     if (!clients_.empty())
+        return;
+    // A receiver that was cut off may still come back; the last one's time running out
+    // starts the grace period again.
+    if (!absent_.empty())
         return;
     const HWND window = helper_.window;
     const UINT shutDown = helper_.shutDown;
@@ -607,6 +735,7 @@ void HubServer::stopServing()
     ::close(lockFd_);
     lockFd_ = -1;
     clients_.clear();
+    expireAbsent(true);
     routes_ = RequestRoutes{};
     taskUsage_.clear();
     trapPortOpen_ = false;
@@ -618,6 +747,8 @@ void HubServer::stopServing()
         stallTimer_->stop();
     if (listenPause_)
         listenPause_->stop();
+    if (trimTimer_)
+        trimTimer_->stop();
     helper_ = HelperMessages{};
 }
 
