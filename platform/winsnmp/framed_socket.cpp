@@ -35,7 +35,7 @@ FramedSocket::~FramedSocket()
 
 bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size_t size, std::uint32_t weight)
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || writeFailed_)
         return false;
     const std::uint32_t length = static_cast<std::uint32_t>(size + 1);
     // What the peer took is dropped once it is half the buffer, so a peer that keeps up but
@@ -57,7 +57,7 @@ bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size
     if (weight > 0)
         weighed_.push_back({.end = queued_, .type = type, .weight = weight});
     if (!flush()) {
-        closeConnection();
+        stopWriting();
         return false;
     }
     if (backlog() > kMaxBacklog) {
@@ -95,11 +95,22 @@ void FramedSocket::onWritable()
     if (fd_ < 0)
         return;
     if (!flush()) {
-        closeConnection();
+        stopWriting();
         return;
     }
     if (onDrain_)
         onDrain_();
+}
+
+void FramedSocket::stopWriting()
+{
+    // The peer has gone, but what it sent before is still to be read: the connection ends when
+    // reading reaches its end, not now, or frames already on their way here would be lost.
+    writeFailed_ = true;
+    output_ = {};
+    outputStart_ = 0;
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(false);
 }
 
 std::uint64_t FramedSocket::unsentWeight(hub::FrameType type) const
@@ -197,16 +208,14 @@ std::optional<hub::Frame> FramedSocket::waitFor(hub::FrameType type, std::chrono
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd entry{fd_, static_cast<short>(POLLIN | (outputStart_ < output_.size() ? POLLOUT : 0)), 0};
+        pollfd entry{fd_, static_cast<short>(POLLIN | (!writeFailed_ && outputStart_ < output_.size() ? POLLOUT : 0)), 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
             continue;
-        if ((entry.revents & POLLOUT) && !flush()) {
-            closeConnection();
-            break;
-        }
+        if ((entry.revents & POLLOUT) && !flush())
+            stopWriting();
         if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable()) {
             // Frames that came before the end still count.
             while (auto frame = reader_.next()) {

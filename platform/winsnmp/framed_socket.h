@@ -91,7 +91,8 @@ private:
     void onReadable();
     void onWritable();
     bool readAvailable();  // false when the connection ended
-    bool flush();          // false when the connection ended
+    bool flush();          // false when the peer takes no more
+    void stopWriting();
     void dispatchFrames();
     void closeConnection(CloseReason reason = CloseReason::Ended);
 
@@ -114,6 +115,7 @@ private:
     std::uint64_t queued_ = 0;
     std::uint64_t written_ = 0;
     bool readingPaused_ = false;
+    bool writeFailed_ = false; // the peer takes nothing more; its end is still to be read
     CloseReason closeReason_ = CloseReason::Open;
     std::size_t backlogAtClose_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
