@@ -242,14 +242,17 @@ SNMPAPI_STATUS KVWSNMPSETV1TRAPPDUDATA(HSNMP_PDU pdu, smiLPCOID enterprise, smiL
                                        const smiINT32 *generic, const smiINT32 *specific,
                                        const smiUINT32 *timeStamp);
 
-// A session with a trap registration is told when the helper cannot open the trap port: its
-// notification message comes with lParam KV_TRAPPORT_NOTICE (0 for a PDU waiting), and
-// KVWSNMPGETTRAPPORTSTATUS then gives the port and the WinSock error of the failure (10048:
-// the port is in use, 10013: it needs privilege; 0 once the port is open). SnmpRegister
-// succeeds all the same: the helper keeps trying while a receiver is registered.
+// A session with a trap registration is told when the helper cannot open the trap port, or has
+// it on another port than the TrapPort the local database names now (the helper reads TrapPort
+// when it starts): its notification message comes with lParam KV_TRAPPORT_NOTICE (0 for a PDU
+// waiting), and KVWSNMPGETTRAPPORTSTATUS then gives the port, the WinSock error of the failure
+// (10048: the port is in use, 10013: it needs privilege; 0 once the port is open) and the port
+// asked for. SnmpRegister succeeds all the same: the helper keeps trying while a receiver is
+// registered.
 struct KvTrapPortStatus {
     smiUINT32 port;
     smiUINT32 error;
+    smiUINT32 configuredPort; // the database's TrapPort when the session was told
 };
 constexpr LPARAM KV_TRAPPORT_NOTICE = 1;
 SNMPAPI_STATUS KVWSNMPGETTRAPPORTSTATUS(HSNMP_SESSION session, KvTrapPortStatus *status); // 1011

@@ -1,6 +1,7 @@
 #include "transport/transport.h"
 
 #include "database/profile_number.h"
+#include "database/transport_section.h"
 #include "platform/kernel/profile_file.h"
 #include "transport/helper_messages.h"
 #include "transport/resources.h"
@@ -110,12 +111,11 @@ std::optional<TransportSettings> readTransportSettings(HelperLog &log)
     }
     settings.hostAddress = transportValue("HostAddress");
     // A value that is no port number from 1 to 65535 leaves the standard trap port.
-    if (const std::string trapPort = transportValue("TrapPort"); !trapPort.empty()) {
-        if (const auto port = kv::database::profileNumber(trapPort, 1, 65535))
-            settings.trapPort = static_cast<WORD>(*port);
-        else
-            log.note(IDS_SETTING_UNUSABLE, 0, ": " + path + " [Transport] TrapPort=" + trapPort);
-    }
+    const std::string trapPort = transportValue("TrapPort");
+    if (const auto port = kv::database::trapPortSetting(trapPort))
+        settings.trapPort = *port;
+    else
+        log.note(IDS_SETTING_UNUSABLE, 0, ": " + path + " [Transport] TrapPort=" + trapPort);
     // A bound below a few lines would start a new file for every entry.
     constexpr unsigned long long kSmallestLog = 1024;
     if (const std::string maxLogSize = transportValue("MaxLogSize"); !maxLogSize.empty()) {

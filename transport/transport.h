@@ -3,6 +3,7 @@
 // incoming datagram reaches the library, and the send queue. Every failure is logged.
 #pragma once
 
+#include "database/transport_section.h"
 #include "platform/winsock/winsock.h"
 #include "transport/helper_library.h"
 #include "transport/helper_log.h"
@@ -20,7 +21,7 @@ namespace kv::wsock {
 // machine (0.0.0.0). MaxLogSize bounds KV_WSOCK.LOG, in bytes.
 struct TransportSettings {
     std::string hostAddress;
-    WORD trapPort = 162;
+    WORD trapPort = kv::database::kStandardTrapPort;
     std::uint64_t maxLogSize = HelperLog::kDefaultSizeLimit;
 };
 // The section as every program reads it: each value that cannot be used is logged with the

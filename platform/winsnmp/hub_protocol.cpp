@@ -128,7 +128,8 @@ std::optional<KvTrapPortStatus> parseTrapPortBody(const std::vector<std::uint8_t
     if (body.size() != 4)
         return std::nullopt;
     return KvTrapPortStatus{.port = static_cast<smiUINT32>(body[0] | (body[1] << 8)),
-                            .error = static_cast<smiUINT32>(body[2] | (body[3] << 8))};
+                            .error = static_cast<smiUINT32>(body[2] | (body[3] << 8)),
+                            .configuredPort = 0};
 }
 
 std::vector<std::uint8_t> idsBody(const std::vector<std::int32_t> &ids)

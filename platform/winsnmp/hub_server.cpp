@@ -300,6 +300,12 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
         if (frame.body.size() == 1) {
             client.trapInterest = frame.body[0] != 0;
             client.toldTrapPort = false;
+            // A new receiver hears at once on which port traps arrive, open or not, so that it
+            // can tell a port moved since the helper started.
+            if (client.trapInterest && trapPort_) {
+                client.socket->send(hub::FrameType::TrapPort, hub::trapPortBody(*trapPort_));
+                client.toldTrapPort = true;
+            }
             updateTrapPort(client.trapInterest);
         }
         break;
@@ -651,7 +657,7 @@ void HubServer::updateTrapPort(bool newRegistration)
 void HubServer::trapPortStatus(std::uint16_t port, std::uint16_t error)
 {
     const bool changed = !trapPort_ || trapPort_->port != port || trapPort_->error != error;
-    trapPort_ = KvTrapPortStatus{.port = port, .error = error};
+    trapPort_ = KvTrapPortStatus{.port = port, .error = error, .configuredPort = 0};
     const auto body = hub::trapPortBody(*trapPort_);
     for (auto &[slot, client] : clients_) {
         if (!client.trapInterest || (client.toldTrapPort && !changed))
