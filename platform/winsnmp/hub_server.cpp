@@ -351,6 +351,9 @@ void HubServer::takeHello(Client &client, const hub::Frame &frame)
     const auto absent = hello->token != 0 ? absent_.find(hello->token) : absent_.end();
     if (absent == absent_.end())
         return;
+    // The registration goes on from here: no trap falls between the Hello and the client's
+    // TrapInterest.
+    client.trapInterest = absent->second.trapInterest;
     client.lostTraps = static_cast<smiUINT32>(
         std::min<std::uint64_t>(UINT32_MAX, std::uint64_t{client.lostTraps} + absent->second.lost));
     absent_.erase(absent);
@@ -478,6 +481,8 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
         if (client.trapInterest)
             queueTrap(client, body);
     for (auto &[token, absent] : absent_) {
+        if (!absent.trapInterest)
+            continue;
         ++absent.lost;
         ++absent.unreported;
     }
@@ -553,10 +558,14 @@ void HubServer::keepAbsent(const Client &client)
         const auto oldest = std::min_element(absent_.begin(), absent_.end(), [](const auto &a, const auto &b) {
             return a.second.since < b.second.since;
         });
-        count(&KvHubReport::unclaimedTraps, static_cast<smiUINT32>(std::min<std::uint64_t>(UINT32_MAX, oldest->second.unreported)));
+        count(&KvHubReport::unclaimedTraps,
+              static_cast<smiUINT32>(std::min<std::uint64_t>(UINT32_MAX, oldest->second.unreported)));
         absent_.erase(oldest);
     }
-    absent_[client.token] = Absent{.lost = waiting + told, .unreported = waiting, .since = std::chrono::steady_clock::now()};
+    absent_[client.token] = Absent{.lost = waiting + told,
+                                   .unreported = waiting,
+                                   .trapInterest = client.trapInterest,
+                                   .since = std::chrono::steady_clock::now()};
 }
 
 void HubServer::expireAbsent(bool all)
@@ -636,9 +645,9 @@ void HubServer::updateTrapPort(bool newRegistration)
 {
     // A receiver cut off keeps the port open until it is back or its time is up, so that the
     // traps it misses meanwhile are counted for it.
-    const bool wanted = !absent_.empty() || std::any_of(clients_.begin(), clients_.end(), [](const auto &entry) {
-        return entry.second.trapInterest;
-    });
+    const auto interested = [](const auto &entry) { return entry.second.trapInterest; };
+    const bool wanted = std::any_of(clients_.begin(), clients_.end(), interested) ||
+                        std::any_of(absent_.begin(), absent_.end(), interested);
     // The helper takes an open request for a port that is open as nothing, and one for a port
     // it could not bind before as the next try.
     if (wanted && newRegistration) {

@@ -110,6 +110,7 @@ private:
     struct Absent {
         std::uint64_t lost = 0;       // traps it has not been told of
         std::uint64_t unreported = 0; // of those, the ones not yet in the report
+        bool trapInterest = false;    // traps that come meanwhile are lost for it too
         std::chrono::steady_clock::time_point since;
     };
     struct Outgoing {
