@@ -243,7 +243,7 @@ SNMPAPI_STATUS KVWSNMPSETV1TRAPPDUDATA(HSNMP_PDU pdu, smiLPCOID enterprise, smiL
                                        const smiUINT32 *timeStamp);
 
 // A session with a trap registration is told when the helper cannot open the trap port, or has
-// it on another port than the TrapPort the local database names now (the helper reads TrapPort
+// it on another port than the TrapPort its local database names now (the helper reads TrapPort
 // when it starts): its notification message comes with lParam KV_TRAPPORT_NOTICE (0 for a PDU
 // waiting), and KVWSNMPGETTRAPPORTSTATUS then gives the port, the WinSock error of the failure
 // (10048: the port is in use, 10013: it needs privilege; 0 once the port is open) and the port
@@ -252,7 +252,7 @@ SNMPAPI_STATUS KVWSNMPSETV1TRAPPDUDATA(HSNMP_PDU pdu, smiLPCOID enterprise, smiL
 struct KvTrapPortStatus {
     smiUINT32 port;
     smiUINT32 error;
-    smiUINT32 configuredPort; // the database's TrapPort when the session was told
+    smiUINT32 configuredPort; // the TrapPort the helper's local database named when the session was told
 };
 constexpr LPARAM KV_TRAPPORT_NOTICE = 1;
 SNMPAPI_STATUS KVWSNMPGETTRAPPORTSTATUS(HSNMP_SESSION session, KvTrapPortStatus *status); // 1011

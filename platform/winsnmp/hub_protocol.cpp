@@ -117,19 +117,21 @@ std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &b
 
 std::vector<std::uint8_t> trapPortBody(const KvTrapPortStatus &status)
 {
-    const auto port = static_cast<std::uint16_t>(status.port);
-    const auto error = static_cast<std::uint16_t>(status.error);
-    return {static_cast<std::uint8_t>(port & 0xff), static_cast<std::uint8_t>(port >> 8),
-            static_cast<std::uint8_t>(error & 0xff), static_cast<std::uint8_t>(error >> 8)};
+    std::vector<std::uint8_t> body;
+    for (const smiUINT32 field : {status.port, status.error, status.configuredPort}) {
+        const auto value = static_cast<std::uint16_t>(field);
+        body.push_back(static_cast<std::uint8_t>(value & 0xff));
+        body.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    return body;
 }
 
 std::optional<KvTrapPortStatus> parseTrapPortBody(const std::vector<std::uint8_t> &body)
 {
-    if (body.size() != 4)
+    if (body.size() != 6)
         return std::nullopt;
-    return KvTrapPortStatus{.port = static_cast<smiUINT32>(body[0] | (body[1] << 8)),
-                            .error = static_cast<smiUINT32>(body[2] | (body[3] << 8)),
-                            .configuredPort = 0};
+    const auto field = [&](std::size_t at) { return static_cast<smiUINT32>(body[at] | (body[at + 1] << 8)); };
+    return KvTrapPortStatus{.port = field(0), .error = field(2), .configuredPort = field(4)};
 }
 
 std::vector<std::uint8_t> idsBody(const std::vector<std::int32_t> &ids)

@@ -27,9 +27,12 @@
 //     Status (0x84)     KvWSnmpStatus summed over every client and the hub's own copy.
 //     Ids (0x85)        i32 ids[]: wire request ids for the client, at most kMaxSpareIds unused
 //                       ones held at a time (none: it holds all it may).
-//     TrapPort (0x86)   u16 port, u16 error (low bytes first): whether the trap port is open
-//                       (error 0) or the WinSock error that keeps it closed; sent to a client
-//                       with interest when the state changes and once after its interest began.
+//     TrapPort (0x86)   u16 port, u16 error, u16 configured port (low bytes first): whether the
+//                       trap port is open (error 0) or the WinSock error that keeps it closed,
+//                       and the TrapPort the helper's local database names as the frame is
+//                       sent (another than port: changed since the helper started); sent to a
+//                       client with interest when the state changes and at once when its
+//                       interest begins.
 //     TrapsLost (0x87)  u32 count: traps dropped for the client since the last TrapsLost, as it
 //                       fell behind reading them.
 //

@@ -1,5 +1,6 @@
 #include "platform/winsnmp/hub_server.h"
 
+#include "database/transport_section.h"
 #include "platform/winsnmp/entity_address.h"
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
@@ -303,7 +304,7 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
             // A new receiver hears at once on which port traps arrive, open or not, so that it
             // can tell a port moved since the helper started.
             if (client.trapInterest && trapPort_) {
-                client.socket->send(hub::FrameType::TrapPort, hub::trapPortBody(*trapPort_));
+                client.socket->send(hub::FrameType::TrapPort, trapPortStatusBody());
                 client.toldTrapPort = true;
             }
             updateTrapPort(client.trapInterest);
@@ -667,13 +668,21 @@ void HubServer::trapPortStatus(std::uint16_t port, std::uint16_t error)
 {
     const bool changed = !trapPort_ || trapPort_->port != port || trapPort_->error != error;
     trapPort_ = KvTrapPortStatus{.port = port, .error = error, .configuredPort = 0};
-    const auto body = hub::trapPortBody(*trapPort_);
+    const auto body = trapPortStatusBody();
     for (auto &[slot, client] : clients_) {
         if (!client.trapInterest || (client.toldTrapPort && !changed))
             continue;
         client.socket->send(hub::FrameType::TrapPort, body);
         client.toldTrapPort = true;
     }
+}
+
+std::vector<std::uint8_t> HubServer::trapPortStatusBody() const
+{
+    // The helper reads TrapPort when it starts; the database may name another one by now.
+    KvTrapPortStatus status = *trapPort_;
+    status.configuredPort = kv::database::configuredTrapPort();
+    return hub::trapPortBody(status);
 }
 
 void HubServer::onClientClosed(std::uint32_t slot)

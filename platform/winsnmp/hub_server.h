@@ -155,6 +155,8 @@ private:
     // Opens the trap port for the first registration and closes it after the last; asks for
     // it again at every new registration, in case it could not be opened before.
     void updateTrapPort(bool newRegistration = false);
+    // The trap port's state as the helper told it last, with the TrapPort the database names now.
+    std::vector<std::uint8_t> trapPortStatusBody() const;
     void onGraceExpired();
     void stopServing();
     std::uint32_t freeSlot();

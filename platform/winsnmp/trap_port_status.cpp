@@ -1,20 +1,17 @@
 // The trap port's state as the hub tells it: every session with a trap registration keeps the
-// latest and, when the port could not be opened or is not the one the local database names
-// now, gets its notification with KV_TRAPPORT_NOTICE, so that the receiving program can say
+// latest and, when the port could not be opened or is not the one the helper's local database
+// names now, gets its notification with KV_TRAPPORT_NOTICE, so that the receiving program can say
 // so to its operator.
-#include "database/transport_section.h"
 #include "platform/winsnmp/delivery.h"
 
 using namespace kv::winsnmp;
 
 namespace kv::winsnmp {
 
-void deliverTrapPortStatus(const KvTrapPortStatus &told)
+void deliverTrapPortStatus(const KvTrapPortStatus &status)
 {
     // The helper that serves may have been started before TrapPort was changed: traps sent to
     // the port asked for now would be lost without a word.
-    KvTrapPortStatus status = told;
-    status.configuredPort = kv::database::configuredTrapPort();
     Library::instance().sessions.forEach([&](HSNMP_SESSION handle, Session &session) {
         if (session.registrations.empty())
             return;
