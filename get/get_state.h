@@ -51,6 +51,9 @@ struct GetToolState {
     char communityText[kCommunityTextSize] = {};
     ChosenRows rows;
 
+    // The latest Get's request id (0 before the first); only its reply is taken.
+    smiINT32 requestId = 0;
+
     // Reply timer (timer 1 of the main window), running while a request is outstanding.
     ReplyTimer replyTimer;
 

@@ -346,6 +346,48 @@ TEST_F(GetTool, ReplyAfterTheTimeOutIsStillShown)
     EXPECT_EQ(tool->text(dialog, kRowValue[0]), agent.read("1.3.6.1.2.1.1.5.0"));
 }
 
+// A reply that comes after its time-out box while a newer Get waits is the earlier Get's: it is
+// neither shown nor logged beside the newer Get's variable, and the newer Get still times out.
+TEST_F(GetTool, ALateReplyOfAnEarlierGetIsDroppedAndTheNewerGetTimesOut)
+{
+    ScriptedAgent agent;
+    agent.script({AgentReply{.bindings = std::vector{binding("1.3.6.1.2.1.1.5.0", octetValue("late-name"))},
+                             .delay = 2500ms},
+                  silence()});
+    std::string ini = database(agent.port());
+    ini.insert(ini.find("[Entities]\n") + 11, "Hasty-agent=127.0.0.1," + std::to_string(agent.port()) + ",100,0,v1\n");
+    start(ini);
+    const std::filesystem::path logPath = dirs.work() / "replies.log";
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuLog}});
+    const auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", logPath.string()}});
+    ASSERT_TRUE(waitUntil([&] { return readFile(logPath) == "KV_GET Log\r\n"; }));
+
+    const int dialog = openDialog(kMenuAddress);
+    tool->choose(dialog, kAgentCombo, "Hasty-agent");
+    tool->choose(dialog, kRowCombo[0], "sysName");
+    pressGet(dialog);
+    auto box = tool->waitMessageBoxTitled("TimeOut");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "No Response within 1 seconds.");
+    tool->answer(*box);
+
+    // The newer Get asks another agent entry for another variable; the earlier reply comes
+    // while it waits.
+    tool->choose(dialog, kAgentCombo, "lab-agent");
+    tool->choose(dialog, kRowCombo[0], "sysDescr");
+    pressGet(dialog);
+    ASSERT_TRUE(agent.waitRequests(2));
+    ASSERT_TRUE(waitUntil([&] { return agent.datagramsSent() == 1; }));
+    box = tool->waitMessageBoxTitled("TimeOut");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "No Response within 5 seconds.");
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), "");
+    EXPECT_EQ(readFile(logPath), "KV_GET Log\r\n");
+    tool->answer(*box);
+}
+
 // An absurd retry count at the shortest interval an entry can give (one hundredth): the request
 // goes out again at most kMaxRetries times, so next to nothing follows the TimeOut box, and the
 // operator reads once that the entry was cut down, however often it is used.

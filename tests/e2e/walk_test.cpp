@@ -743,6 +743,7 @@ TEST_F(WalkTool, SettingsThatAreNoNumberInRangeLeaveTheDefaultsAndAreSaid)
     } cases[] = {
         {"scripted-v2", "25", "", 0xA5, ""},
         {"scripted", "25", "", snmp::pdu_type::GetNext, ""}, // SNMPv1 has no get-bulk
+        {"scripted-v2", " 25 \t", "", 0xA5, ""},                 // blanks around the number
         {"scripted-v2", "abc", "", snmp::pdu_type::GetNext,
          "kv_walk: KV_WSNMP.INI [Walk] MaxRepetitions=abc is no number from 0 to 1000; 0 is used\n"},
         {"scripted-v2", "1001", "", snmp::pdu_type::GetNext,
