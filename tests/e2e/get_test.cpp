@@ -492,7 +492,10 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(readFile(logPath), log);
 
-    // Turning it on over the existing file asks first, then starts the file anew.
+    // Turning it on over the existing file asks first, then starts the file anew, readable by
+    // its owner only whatever mode it had.
+    std::filesystem::permissions(logPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                              std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
     fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
@@ -504,6 +507,8 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
     for (int i = 0; i < 100 && readFile(logPath) != "KV_GET Log\r\n"; ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(readFile(logPath), "KV_GET Log\r\n");
+    EXPECT_EQ(std::filesystem::status(logPath).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ((*tool->control(dialog, kLogBox))["checked"], true);
 
     // Off, then on again but cancelled: the log stays off and the box unchecked.

@@ -859,6 +859,8 @@ TEST_F(WalkTool, SavingReplacesAnExistingFileAndNamesAFileItCannotCreate)
 
     const std::filesystem::path file = dirs.work() / "walk.log";
     std::ofstream(file) << "an older walk, longer than this one\r\n...\r\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSaveAs}});
     auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
@@ -867,6 +869,9 @@ TEST_F(WalkTool, SavingReplacesAnExistingFileAndNamesAFileItCannotCreate)
     ASSERT_TRUE(prompt);
     tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(waitUntil([&] { return readFile(file) == text; }));
+    // Readable by its owner only, as the trap log is, whatever mode the old file had.
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     // A file that cannot be created (procfs takes no new files, not even from root), and one
     // that takes no bytes (a link to /dev/full): each is named in a box, and the results are
