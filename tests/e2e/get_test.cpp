@@ -523,6 +523,8 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
                 return c["checked"] == false;
         return false;
     }));
+    // What the file dialog remembers went to the test's home folder, never the real one.
+    EXPECT_TRUE(std::filesystem::exists(dirs.home() / ".config" / "QtProject.conf"));
 }
 
 // While the file dialog of a switch-on is open, the log is on already: a reply goes to the log
