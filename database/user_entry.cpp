@@ -81,7 +81,25 @@ const char *nameOf(const std::array<Named<Protocol>, N> &names, Protocol protoco
 // Field positions of the value.
 enum Field { kName, kAuthProtocol, kAuthPassphrase, kPrivProtocol, kPrivPassphrase, kFieldCount };
 
+constexpr char kHiddenPassphrase[] = "********";
+
 } // namespace
+
+std::string withPassphrasesHidden(std::string_view value)
+{
+    std::string shown;
+    std::size_t start = 0;
+    for (int field = 0;; ++field) {
+        const auto comma = value.find(',', start);
+        const std::string_view text = value.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const bool passphrase = field == kAuthPassphrase || field == kPrivPassphrase;
+        shown += passphrase && !trimmed(text).empty() ? std::string_view(kHiddenPassphrase) : text;
+        if (comma == std::string_view::npos)
+            return shown;
+        shown += ',';
+        start = comma + 1;
+    }
+}
 
 std::optional<AuthProtocol> authProtocolNamed(std::string_view name) { return lookUp(kAuthNames, name); }
 std::optional<PrivProtocol> privProtocolNamed(std::string_view name) { return lookUp(kPrivNames, name); }
