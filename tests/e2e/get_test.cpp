@@ -388,6 +388,30 @@ TEST_F(GetTool, ALateReplyOfAnEarlierGetIsDroppedAndTheNewerGetTimesOut)
     tool->answer(*box);
 }
 
+// An agent name longer than the 63 characters the dialog holds reaches the library cut; the
+// tool says which entry it is and the limit, in one box, instead of an unknown entity.
+TEST_F(GetTool, AnAgentNameLongerThanTheToolTakesIsNamedInItsBox)
+{
+    Agent agent(dirs);
+    const std::string longName = std::string(60, 'a') + "-agent-of-70";
+    std::string ini = database(agent.port());
+    ini.insert(ini.find("[Entities]\n") + 11, longName + "=127.0.0.1," + std::to_string(agent.port()) + "\n");
+    start(ini);
+    const int dialog = openDialog(kMenuAddress);
+    tool->choose(dialog, kAgentCombo, longName);
+    tool->choose(dialog, kRowCombo[0], "sysName");
+    pressGet(dialog);
+    const auto box = tool->waitMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["title"], "KV_GET");
+    EXPECT_EQ((*box)["text"], "The agent \"" + longName + "\" of KV_WSNMP.INI has a name of 72 characters; the "
+                              "tools take names of at most 63.\nGive it a shorter name with the database editor kv_wsnmp.");
+    EXPECT_EQ((*box)["icon"], "exclamation");
+    tool->answer(*box);
+    EXPECT_FALSE(tool->waitMessageBox(1s));
+    EXPECT_TRUE(tool->dialogOpen());
+}
+
 // An absurd retry count at the shortest interval an entry can give (one hundredth): the request
 // goes out again at most kMaxRetries times, so next to nothing follows the TimeOut box, and the
 // operator reads once that the entry was cut down, however often it is used.
