@@ -2,6 +2,7 @@
 #include "database/entity_entry.h"
 
 #include "database/profile_number.h"
+#include "database/value_fields.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -16,28 +17,6 @@ namespace kv::database {
 namespace {
 
 constexpr std::size_t kFieldCount = 5;
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::vector<std::string> splitFields(std::string_view value)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const auto comma = value.find(',', start);
-        fields.push_back(trimmed(value.substr(start, comma == std::string_view::npos ? comma : comma - start)));
-        if (comma == std::string_view::npos)
-            return fields;
-        start = comma + 1;
-    }
-}
 
 EntityEntryProblem notANumber(const char *field, const std::string &text, unsigned long long low,
                               unsigned long long high)
@@ -93,7 +72,7 @@ std::optional<std::string> entityAddress(const std::string &field)
 
 std::variant<EntitySpec, EntityEntryProblem> readEntityEntry(std::string_view value)
 {
-    auto fields = splitFields(value);
+    auto fields = splitAtEveryComma(value);
     if (fields.size() > kFieldCount)
         return EntityEntryProblem{.field = "value",
                                   .reason = "more than five fields (address, port, timeout, retries, version)"};

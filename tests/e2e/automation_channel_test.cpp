@@ -528,6 +528,23 @@ bool listensOnUnixSocket(const std::set<std::string> &inodes)
     return false;
 }
 
+// Runs kv_probe with the command and environment until it is up: whether it came up, and
+// whether it listened on a Unix socket meanwhile.
+struct ProbeRun {
+    bool up;
+    bool listening;
+};
+ProbeRun runProbe(const std::vector<std::string> &command, const std::map<std::string, std::string> &env,
+                  const fs::path &work)
+{
+    fs::remove(work / "probe.ready");
+    const int pid = kvtest::startProcess(command, env, work);
+    const bool up = kvtest::waitUntil([&] { return fs::exists(work / "probe.ready"); });
+    const bool listening = listensOnUnixSocket(socketInodes(pid));
+    kvtest::stopProcess(pid);
+    return {.up = up, .listening = listening};
+}
+
 TEST(AutomationSocket, AStaleSocketAtThePathIsReplaced)
 {
     TestDirs dirs;
@@ -574,14 +591,9 @@ TEST(AutomationSocket, APathThatIsNoSocketIsLeftAloneAndNoChannelServed)
         const fs::path said = dirs.root() / (std::string(c.what) + ".stderr");
         auto env = kvtest::baseEnvironment(dirs);
         env["KV_AUTOMATION"] = c.path.string();
-        fs::remove(dirs.work() / "probe.ready");
-        const int pid = kvtest::startProcess(kvtest::withStandardErrorTo("kv_probe", said), env, dirs.work());
-        const bool up = kvtest::waitUntil([&] { return fs::exists(dirs.work() / "probe.ready"); });
-        const auto inodes = socketInodes(pid);
-        const bool listening = listensOnUnixSocket(inodes);
-        kvtest::stopProcess(pid);
-        ASSERT_TRUE(up);
-        EXPECT_FALSE(listening);
+        const ProbeRun run = runProbe(kvtest::withStandardErrorTo("kv_probe", said), env, dirs.work());
+        ASSERT_TRUE(run.up);
+        EXPECT_FALSE(run.listening);
         EXPECT_EQ(kvtest::readFile(said),
                   "automation: " + c.path.string() + " exists and is not a socket; no automation channel\n");
         EXPECT_EQ(fs::symlink_status(c.path).type(), type);
@@ -617,13 +629,9 @@ TEST(AutomationSocket, ASocketThatAnotherProgramServesIsNotTakenOver)
 TEST(AutomationSocket, NothingListensWithoutTheVariable)
 {
     TestDirs dirs;
-    const int pid = kvtest::startProcess({kvtest::programPath("kv_probe")}, kvtest::baseEnvironment(dirs), dirs.work());
-    const bool up = kvtest::waitUntil([&] { return fs::exists(dirs.work() / "probe.ready"); });
-    const auto inodes = socketInodes(pid);
-    const bool listening = listensOnUnixSocket(inodes);
-    kvtest::stopProcess(pid);
-    ASSERT_TRUE(up);
-    EXPECT_FALSE(listening);
+    const ProbeRun run = runProbe({kvtest::programPath("kv_probe")}, kvtest::baseEnvironment(dirs), dirs.work());
+    ASSERT_TRUE(run.up);
+    EXPECT_FALSE(run.listening);
     EXPECT_TRUE(fs::is_empty(dirs.runtime()));
 }
 
