@@ -556,15 +556,11 @@ TEST(AutomationSocket, AStaleSocketAtThePathIsReplaced)
     const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(stale);
-    struct stat before{};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
+    // The driver reaches the program through the path: the channel is served there.
     Program probe("kv_probe", dirs, {{"KV_AUTOMATION", path}});
     EXPECT_TRUE(probe.waitWindowTitled("KV_PROBE"));
-    struct stat info{};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISSOCK(info.st_mode));
-    EXPECT_NE(info.st_ino, before.st_ino);
+    EXPECT_EQ(probe.act({{"op", "beeps"}})["count"], 0);
 }
 
 // Whatever lies at the path that is no socket (the variable naming the wrong path) is left as
