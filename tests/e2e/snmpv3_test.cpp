@@ -332,6 +332,25 @@ TEST_F(SnmpV3, PollCountsRepliesAtOnePollASecond)
     EXPECT_TRUE(tool->messageBoxes().empty());
 }
 
+// Polling with a refused Users entry: the library's box alone, and the dialog stays open.
+TEST_F(SnmpV3, PollWithARefusedUserShowsOneBoxAndKeepsTheDialog)
+{
+    Agent agent(dirs, agentUsers());
+    startTool("kv_poll", "KV_POLL", database(agent.port(), "short-pass=opsha,SHA,seven77\n"));
+    const int dialog = tool->openDialog(mainWindow, kMenuAddress, "Object Selection");
+    tool->choose(dialog, kAgentCombo, "v3-agent");
+    tool->choose(dialog, kCommunityCombo, "short-pass");
+    tool->choose(dialog, kRowCombo[0], "sysUpTime");
+    tool->type(dialog, 1016, "1");
+    tool->click(dialog, 1);
+    const auto refused = tool->waitMessageBoxTitled("SNMPv3 User Refused");
+    ASSERT_TRUE(refused);
+    tool->answer(*refused);
+    const auto more = tool->waitMessageBox(2500ms);
+    EXPECT_FALSE(more) << more->dump();
+    EXPECT_TRUE(tool->dialogOpen());
+}
+
 // snmptrap -v3 as the user, with its own engine ID, to the trap port; its state stays in the
 // test's directory.
 CommandResult sendV3Trap(const TestDirs &dirs, const V3User &user, const char *authPass, int port)
