@@ -1,7 +1,8 @@
 // The ENTRYBOX dialog: the entries of one section of the local database in a sorted list, the
 // selected entry's name and value, and the OK, Cancel, Delete and Update buttons. A change is
 // written at once and closes the dialog, so the next opening lists the section afresh; a change
-// the file refuses is said, and the dialog stays open as it was.
+// the file refuses is said, and the dialog stays open as it was. Before an entry is written,
+// what the tools would refuse in it is said (entry_checks.h).
 #include "editor/editor_state.h"
 
 #include "common/section_lists.h"
