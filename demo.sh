@@ -41,6 +41,9 @@ agent_dir="$demo_dir/agent"
 mkdir -p "$windir" "$runtime" "$agent_dir"
 chmod 700 "$demo_dir" "$runtime"
 echo "Demo folder: $demo_dir"
+# What a program keeps in a configuration folder (Qt's file dialog its last folder) stays in
+# the demo's folder, never in your home folder.
+export XDG_CONFIG_HOME="$demo_dir/config"
 # The programs find the Wayland display through the runtime folder they are given: name the
 # session's socket by its whole path before that folder is changed for them.
 if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
