@@ -14,7 +14,7 @@
 //     IdRequest (5)     u32 count: more wire request ids wanted; answered by Ids.
 //     IdRelease (6)     i32 ids[]: ids the client is done with (answered, expired, given up).
 //     Drops (7)         ClientDrops: what the client dropped since its last Drops frame.
-//     Hello (8)         u32 version, u64 token: the client's first frame; the token the hub gave
+//     Hello (9)         u32 version, u64 token: the client's first frame; the token the hub gave
 //                       its previous connection (0: none), so that traps lost while it was cut
 //                       off are told to it.
 //   hub -> client
@@ -60,7 +60,7 @@ enum class FrameType : std::uint8_t {
     IdRequest = 5,
     IdRelease = 6,
     Drops = 7,
-    Hello = 8,
+    Hello = 9,
     Welcome = 0x81,
     Response = 0x82,
     Trap = 0x83,
