@@ -12,7 +12,8 @@ namespace {
 smiUINT32 droppedTotal(const KvHubReport &report)
 {
     return report.badTraps + report.unroutedReplies + report.refusedSends + report.badFrames +
-           report.refusedConnections + report.droppedReplies + report.droppedNotifications + report.lostTraps;
+           report.refusedConnections + report.droppedReplies + report.droppedNotifications + report.lostTraps +
+           report.unansweredInforms;
 }
 
 } // namespace
@@ -50,6 +51,7 @@ void HubReportLog::take(const KvHubReport &report)
     dropped_.droppedReplies += report.droppedReplies;
     dropped_.droppedNotifications += report.droppedNotifications;
     dropped_.lostTraps += report.lostTraps;
+    dropped_.unansweredInforms += report.unansweredInforms;
 }
 
 void HubReportLog::armTimer(HelperLog::Clock::time_point now)
@@ -100,6 +102,7 @@ void HubReportLog::writeSummary(HelperLog::Clock::time_point now)
     part(dropped_.droppedReplies, "replies that programs dropped");
     part(dropped_.droppedNotifications, "notifications that programs dropped");
     part(dropped_.lostTraps, "traps for programs that fell behind");
+    part(dropped_.unansweredInforms, "informs shown but not answered (over the answer limit)");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - firstDrop_).count();
     detail += " in the last " + std::to_string(std::max<long long>(seconds, 1)) + " s";
     log_.note(IDS_HUB_DROPPED, static_cast<long>(droppedTotal(dropped_)), detail);

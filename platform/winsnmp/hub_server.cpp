@@ -330,6 +330,15 @@ void HubServer::postToHelper(const std::string &address, std::uint16_t port, std
     }
 }
 
+void HubServer::answerFromTrapPort(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes)
+{
+    if (!answers_.allow(address)) {
+        count(&KvHubReport::unansweredInforms);
+        return;
+    }
+    postToHelper(address, port, std::move(bytes), true);
+}
+
 bool HubServer::sendComplete(const KvSendRequest *request)
 {
     const auto found = std::find_if(outgoing_.begin(), outgoing_.end(),
@@ -398,7 +407,7 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
     if (notification && notification->pdu.type == SNMP_PDU_INFORM && !notification->pdu.bindings.empty() && port != 0) {
         auto acknowledgement = informAcknowledgement(*notification);
         if (!acknowledgement.empty() && acknowledgement.size() <= kMaxHelperDatagram)
-            postToHelper(sender, port, std::move(acknowledgement), true);
+            answerFromTrapPort(sender, port, std::move(acknowledgement));
     }
     const auto body = hub::datagramBody(sender, port, data, size);
     for (auto &[slot, client] : clients_)
