@@ -6,11 +6,11 @@
 // forgotten first, so that forged sources cannot grow the table.
 #pragma once
 
+#include "platform/winsnmp/lru_cache.h"
+
 #include <chrono>
 #include <cstddef>
-#include <list>
 #include <string>
-#include <unordered_map>
 
 namespace kv::winsnmp {
 
@@ -23,22 +23,17 @@ public:
 
     // Whether an answer to the address may go now; takes one from its buckets when it may.
     bool allow(const std::string &address, Clock::time_point now = Clock::now());
-    std::size_t sources() const { return buckets_.size(); }
+    std::size_t sources() const { return sources_.size(); }
 
 private:
     struct Bucket {
         double tokens = 0;
         Clock::time_point filled;
     };
-    struct Source {
-        Bucket bucket;
-        std::list<std::string>::iterator age;
-    };
     static void refill(Bucket &bucket, double rate, Clock::time_point now);
 
     Bucket total_{.tokens = kTotal, .filled = Clock::now()};
-    std::unordered_map<std::string, Source> buckets_;
-    std::list<std::string> byAge_; // most recently used first
+    LruCache<std::string, Bucket> sources_{kMaxSources};
 };
 
 } // namespace kv::winsnmp
