@@ -132,10 +132,11 @@ struct Notification {
 std::optional<Notification> openNotification(const std::uint8_t *data, std::size_t size)
 {
     if (snmp::v3::isVersion3(data, size)) {
-        auto notification = openV3Notification(data, size);
-        if (!notification)
+        auto opened = openV3Notification(data, size);
+        if (!opened.notification)
             return std::nullopt;
-        return Notification{snmp::Version::V3, std::move(notification->pdu), std::move(notification->userName)};
+        return Notification{snmp::Version::V3, std::move(opened.notification->pdu),
+                            std::move(opened.notification->userName)};
     }
     const auto decoded = snmp::decode(data, size);
     if (!decoded.message)

@@ -14,6 +14,11 @@ template <typename Key, typename Value>
 class LruCache {
 public:
     explicit LruCache(std::size_t capacity) : capacity_(capacity) {}
+    // The index points into the list: a copy would point into the original.
+    LruCache(const LruCache &) = delete;
+    LruCache &operator=(const LruCache &) = delete;
+    LruCache(LruCache &&) = default;
+    LruCache &operator=(LruCache &&) = default;
 
     // The entry, now the most recently used; null when there is none.
     Value *find(const Key &key)
