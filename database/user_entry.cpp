@@ -97,8 +97,9 @@ constexpr std::string_view kEnginePrefix = "engine=";
 constexpr std::size_t kMinEngineId = 5;
 constexpr std::size_t kMaxEngineId = 32;
 
-// The bytes of "0x" and hex digit pairs; nullopt for anything else.
-std::optional<std::vector<std::uint8_t>> hexOctets(std::string_view text)
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> parseEngineId(std::string_view text)
 {
     if (text.size() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') || text.size() % 2 != 0)
         return std::nullopt;
@@ -113,10 +114,21 @@ std::optional<std::vector<std::uint8_t>> hexOctets(std::string_view text)
             return std::nullopt;
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
     }
+    if (bytes.size() < kMinEngineId || bytes.size() > kMaxEngineId)
+        return std::nullopt;
     return bytes;
 }
 
-} // namespace
+std::string engineIdText(const std::vector<std::uint8_t> &engineId)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text = "0x";
+    for (const std::uint8_t byte : engineId) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
+}
 
 std::optional<AuthProtocol> authProtocolNamed(std::string_view name) { return lookUp(kAuthNames, name); }
 std::optional<PrivProtocol> privProtocolNamed(std::string_view name) { return lookUp(kPrivNames, name); }
@@ -129,8 +141,8 @@ std::variant<UserEntry, std::string> parseUserEntry(std::string_view value)
     std::vector<std::uint8_t> engineId;
     if (fields.size() == kFieldCount + 1 && fields.back().size() >= kEnginePrefix.size() &&
         sameName(std::string_view(fields.back()).substr(0, kEnginePrefix.size()), kEnginePrefix)) {
-        const auto octets = hexOctets(std::string_view(fields.back()).substr(kEnginePrefix.size()));
-        if (!octets || octets->size() < kMinEngineId || octets->size() > kMaxEngineId)
+        const auto octets = parseEngineId(std::string_view(fields.back()).substr(kEnginePrefix.size()));
+        if (!octets)
             return std::string("the engine ID is not 0x and 5 to 32 bytes in hex");
         engineId = *octets;
         fields.pop_back();

@@ -33,6 +33,11 @@ struct UserEntry {
     std::vector<std::uint8_t> engineId; // empty: the entry is for any engine
 };
 
+// An engine ID as an entry writes it: "0x" and 5 to 32 bytes in hex digit pairs; nullopt for
+// anything else. engineIdText writes one so (lower-case digits).
+std::optional<std::vector<std::uint8_t>> parseEngineId(std::string_view text);
+std::string engineIdText(const std::vector<std::uint8_t> &engineId);
+
 // The user, or what is wrong with the value in words (which never quote a passphrase).
 std::variant<UserEntry, std::string> parseUserEntry(std::string_view value);
 

@@ -148,6 +148,7 @@ HubServer::Start HubServer::start(const HelperMessages &helper)
     });
     report_ = KvHubReport{};
     reportPosted_ = false;
+    engine_.start();
     // A helper that no program comes to goes again, as after the last program has gone.
     graceTimer_->start(kGracePeriodMs);
     return Start::serving;
@@ -400,10 +401,20 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
         count(&KvHubReport::badTraps);
         return;
     }
+    // An SNMPv3 message that asks for an answer is this engine's to answer (discovery, the time
+    // window, the inform's Response); only a new inform that opened goes on to the clients.
+    if (version3) {
+        V3Engine::Outcome outcome = engine_.receive(data, size);
+        if (!outcome.answer.empty() && outcome.answer.size() <= kMaxHelperDatagram && port != 0)
+            answerFromTrapPort(sender, port, std::move(outcome.answer));
+        if (outcome.cause != V3DropCause::None)
+            count(&KvHubReport::droppedNotifications);
+        if (!outcome.handOn)
+            return;
+    }
     // An inform is answered from the trap socket, to where it came from, so that its sender
     // stops sending it again; then it goes to the clients as a trap does. One with no binding
-    // is shown to no one, so it is not said to have arrived. (An SNMPv3 inform stays unanswered:
-    // its answer would need the user's keys.)
+    // is shown to no one, so it is not said to have arrived.
     if (notification && notification->pdu.type == SNMP_PDU_INFORM && !notification->pdu.bindings.empty() && port != 0) {
         auto acknowledgement = informAcknowledgement(*notification);
         if (!acknowledgement.empty() && acknowledgement.size() <= kMaxHelperDatagram)

@@ -15,6 +15,7 @@
 #include "platform/winsnmp/framed_socket.h"
 #include "platform/winsnmp/handle_table.h"
 #include "platform/winsnmp/request_routes.h"
+#include "platform/winsnmp/v3_engine.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -152,6 +153,7 @@ private:
     std::uint32_t lastSlot_ = 0;
     RequestRoutes routes_;
     AnswerLimiter answers_;
+    V3Engine engine_;
     bool trapPortOpen_ = false;
     std::optional<KvTrapPortStatus> trapPort_; // as the helper said it last, while wanted
     std::list<Outgoing> outgoing_;

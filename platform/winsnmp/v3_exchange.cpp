@@ -409,6 +409,12 @@ V3Opened openV3Notification(const std::uint8_t *data, std::size_t size)
     return opened;
 }
 
+std::vector<std::uint8_t> protectV3(const v3::Message &message, const v3::ScopedPdu &scoped,
+                                    const usm::LocalizedUser &user)
+{
+    return security().protect(message, scoped, &user, nextSalt());
+}
+
 std::size_t keptEngines() { return state().engines.size(); }
 std::size_t keptLocalizedKeys() { return state().localized.size(); }
 

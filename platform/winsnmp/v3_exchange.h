@@ -95,6 +95,11 @@ struct V3Opened {
 };
 V3Opened openV3Notification(const std::uint8_t *data, std::size_t size);
 
+// The message protected at the user's level under its keys (with this library's salt counter);
+// empty when it cannot be made.
+std::vector<std::uint8_t> protectV3(const snmp::v3::Message &message, const snmp::v3::ScopedPdu &scoped,
+                                    const snmp::usm::LocalizedUser &user);
+
 // What is kept now: engines learnt, and users' keys localized to an engine.
 std::size_t keptEngines();
 std::size_t keptLocalizedKeys();

@@ -1,8 +1,11 @@
 // End-to-end tests of SNMPv3: the request tools and the trap receiver against a real snmpd with
 // users made by createUser and snmptrap -v3, each user read back with snmpget -v3.
 #include "tests/client/dialog_checks.h"
+#include "tests/client/dropping_relay.h"
 #include "tests/client/kv_driver.h"
 #include "tests/client/object_selection.h"
+
+#include "platform/winsnmp/v3_message.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +381,104 @@ TEST_F(SnmpV3, TrapsOfKnownUsersAreShownAndWrongOnesCountedInTheHelpersLog)
     expectNoPassphraseIn("the trap report", readFile(dirs.work() / "v3traps.log"));
     expectNoPassphraseIn("KV_WSOCK.LOG", readFile(helperLog));
     expectNoPassphraseIn("standard error", readFile(errors));
+}
+
+// snmpinform -v3 as the user, without -e: it discovers the receiver's engine first.
+CommandResult sendV3Inform(const TestDirs &dirs, const V3User &user, int port, int retries)
+{
+    std::vector<std::string> argv = {"env", "SNMP_PERSISTENT_DIR=" + (dirs.root() / "snmpinform").string(), "MIBS=",
+                                     "snmpinform", "-Ln", "-v3", "-r", std::to_string(retries), "-t", "1", "-l",
+                                     user.level, "-u", user.name};
+    if (*user.auth)
+        argv.insert(argv.end(), {"-a", user.auth, "-A", user.authPass});
+    if (*user.priv)
+        argv.insert(argv.end(), {"-x", user.priv, "-X", user.privPass});
+    argv.insert(argv.end(), {"127.0.0.1:" + std::to_string(port), "4343", "1.3.6.1.6.3.1.1.5.3",
+                             "1.3.6.1.2.1.1.5.0", "s", std::string("inform-of-") + user.name});
+    return runCommand(argv);
+}
+
+// The [Engine] value of KV_ENGINE.INI.
+std::string engineValue(const TestDirs &dirs, const std::string &key)
+{
+    std::istringstream file(readFile(dirs.windir() / "KV_ENGINE.INI"));
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1, line.find_last_not_of("\r") - key.size());
+    return "";
+}
+
+// The kit answers informs as their receiving engine: snmpinform discovers its engine, and each
+// inform, at every level, ends with status 0 and is shown once, also when the first answers are
+// lost and the inform is sent again. The engine ID stays and its boots count up over a restart.
+TEST_F(SnmpV3, InformsAreAnsweredAtEveryLevelAndShownOnce)
+{
+    const int trapPort = freeUdpPort();
+    const V3User plain{.context = "v3-plain", .name = "opplain", .auth = "", .authPass = "", .priv = "",
+                       .privPass = "", .entryAuth = "", .entryPriv = "", .level = "noAuthNoPriv"};
+    std::ostringstream ini;
+    ini << "[Users]\n" << plain.context << "=" << plain.name << "\n";
+    for (const V3User &user : kUsers)
+        ini << user.context << "=" << usersEntry(user) << "\n";
+    ini << "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" << trapPort << "\n";
+    dirs.writeWinFile("KV_WSNMP.INI", ini.str());
+    const auto startReceiver = [&] {
+        tool = std::make_unique<Program>("kv_traps", dirs);
+        mainWindow = tool->mainWindow("KV_TRAPS");
+        ASSERT_TRUE(waitUntil([&] { return udpPortBound(trapPort); }));
+    };
+    startReceiver();
+    int dialog = tool->openDialog(mainWindow, 40015, "Trap Information");
+    const auto shownCount = [&] { return tool->text(dialog, 1033); };
+
+    const V3User *levels[] = {&plain, &kUsers[1], &kUsers[0]};
+    int shown = 0;
+    for (const V3User *user : levels) {
+        SCOPED_TRACE(user->level);
+        const CommandResult sent = sendV3Inform(dirs, *user, trapPort, 0);
+        EXPECT_EQ(sent.status, 0) << sent.out;
+        ++shown;
+        ASSERT_TRUE(tool->waitControl(dialog, 1033, [&](const json &c) { return c["text"] == std::to_string(shown); }));
+        EXPECT_EQ(tool->text(dialog, 1019), user->name);
+        EXPECT_EQ(tool->text(dialog, 1032), "1.3.6.1.6.3.1.1.5.3");
+    }
+
+    // The first three answers to the inform itself are lost (discovery's Report passes): the
+    // fourth sending is answered, and the inform is shown once.
+    {
+        const auto notDiscovery = [](const std::vector<std::uint8_t> &answer) {
+            const auto decoded = kv::snmp::v3::decode(answer.data(), answer.size());
+            return !(decoded.message && decoded.message->scoped &&
+                     decoded.message->scoped->pdu.type == kv::snmp::pdu_type::Report);
+        };
+        DroppingRelay relay(trapPort, 3, notDiscovery);
+        const CommandResult sent = sendV3Inform(dirs, kUsers[0], relay.port(), 3);
+        EXPECT_EQ(sent.status, 0) << sent.out;
+        EXPECT_EQ(relay.answersDropped(), 3);
+        ++shown;
+        ASSERT_TRUE(tool->waitControl(dialog, 1033, [&](const json &c) { return c["text"] == std::to_string(shown); }));
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(shownCount(), std::to_string(shown)) << "a retransmitted inform is shown once";
+    }
+
+    const std::string id = engineValue(dirs, "ID");
+    EXPECT_EQ(id.rfind("0x800003e705", 0), 0u) << id;
+    EXPECT_EQ(id.size(), 2u + 2 * 13);
+    EXPECT_EQ(engineValue(dirs, "Boots"), "1");
+    EXPECT_EQ(std::filesystem::status(dirs.windir() / "KV_ENGINE.INI").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // A new helper is the same engine, booted once more, and answers as before.
+    tool->click(dialog, 2);
+    tool->exitThroughMenu();
+    ASSERT_TRUE(waitUntil([&] { return servingHelper(dirs) < 0; }, 15s));
+    startReceiver();
+    dialog = tool->openDialog(mainWindow, 40015, "Trap Information");
+    EXPECT_EQ(engineValue(dirs, "ID"), id);
+    EXPECT_EQ(engineValue(dirs, "Boots"), "2");
+    const CommandResult again = sendV3Inform(dirs, kUsers[0], trapPort, 1);
+    EXPECT_EQ(again.status, 0) << again.out;
+    ASSERT_TRUE(tool->waitControl(dialog, 1033, [](const json &c) { return c["text"] == "1"; }));
 }
 
 // A user the agent does not know and a wrong passphrase each fail at once, in words, through the
