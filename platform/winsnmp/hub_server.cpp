@@ -285,6 +285,14 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     case hub::FrameType::Drops:
         takeDrops(frame);
         break;
+    case hub::FrameType::NotificationDrops:
+        if (const auto causes = parseV3DropsBody(frame.body)) {
+            for (const V3Drop &drop : causes->kinds())
+                v3Drops_.add(drop);
+            v3Drops_.addLeftOut(causes->leftOut());
+            postReport();
+        }
+        break;
     default:
         break; // a frame type the hub does not take is ignored
     }
@@ -407,8 +415,15 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
         V3Engine::Outcome outcome = engine_.receive(data, size);
         if (!outcome.answer.empty() && outcome.answer.size() <= kMaxHelperDatagram && port != 0)
             answerFromTrapPort(sender, port, std::move(outcome.answer));
-        if (outcome.cause != V3DropCause::None)
+        if (outcome.cause != V3DropCause::None) {
+            v3Drops_.add(V3Drop{.cause = outcome.cause,
+                                .userName = std::move(outcome.userName),
+                                .count = 1,
+                                .engineId = std::move(outcome.engineId),
+                                .address = sender,
+                                .port = port});
             count(&KvHubReport::droppedNotifications);
+        }
         if (!outcome.handOn)
             return;
     }
@@ -516,7 +531,9 @@ void HubServer::postReport()
 
 KvHubReport HubServer::takeReport()
 {
-    const KvHubReport report = report_;
+    KvHubReport report = report_;
+    v3Drops_.fill(report);
+    v3Drops_.clear();
     report_ = KvHubReport{};
     reportPosted_ = false;
     return report;

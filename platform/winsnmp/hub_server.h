@@ -15,6 +15,7 @@
 #include "platform/winsnmp/framed_socket.h"
 #include "platform/winsnmp/handle_table.h"
 #include "platform/winsnmp/request_routes.h"
+#include "platform/winsnmp/v3_drops.h"
 #include "platform/winsnmp/v3_engine.h"
 
 #include <QSocketNotifier>
@@ -154,6 +155,7 @@ private:
     RequestRoutes routes_;
     AnswerLimiter answers_;
     V3Engine engine_;
+    V3DropTable v3Drops_; // by cause and user, for the next report
     bool trapPortOpen_ = false;
     std::optional<KvTrapPortStatus> trapPort_; // as the helper said it last, while wanted
     std::list<Outgoing> outgoing_;

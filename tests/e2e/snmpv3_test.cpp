@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -381,6 +382,87 @@ TEST_F(SnmpV3, TrapsOfKnownUsersAreShownAndWrongOnesCountedInTheHelpersLog)
     expectNoPassphraseIn("the trap report", readFile(dirs.work() / "v3traps.log"));
     expectNoPassphraseIn("KV_WSOCK.LOG", readFile(helperLog));
     expectNoPassphraseIn("standard error", readFile(errors));
+}
+
+// snmptrap -v3 (authNoPriv unless the level says otherwise) as a shell command, for running
+// several at once.
+std::string v3TrapCommand(const TestDirs &dirs, const std::string &user, const std::string &authPass,
+                          const std::string &engine, int port, const std::string &level = "authNoPriv")
+{
+    std::string command = "SNMP_PERSISTENT_DIR='" + (dirs.root() / "snmptrap").string() + "' MIBS= snmptrap -Ln -v3 -e " +
+                          engine + " -l " + level + " -u " + user;
+    if (level != "noAuthNoPriv")
+        command += " -a SHA -A '" + authPass + "'";
+    return command + " 127.0.0.1:" + std::to_string(port) + " 4242 1.3.6.1.6.3.1.1.5.1";
+}
+
+// Several devices use one user name, each with its own passphrase: every entry of that name is
+// tried, an entry that names an engine is the only one tried for that engine, and each trap
+// that is dropped gives a line with its cause in the helper's log, summed by cause and user.
+TEST_F(SnmpV3, OneUserNameOnManyDevicesAndDropsThatSayWhy)
+{
+    const int trapPort = freeUdpPort();
+    std::ostringstream ini;
+    ini << "[Users]\n"
+        << "device-a=opsha,SHA,first-device-pass\n"
+        << "device-b=opsha,SHA-1,second-device-pass\n"
+        << "device-c=opsha,sha1,third-device-pass,,,engine=0x8000C0FFEE01\n"
+        << "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" << trapPort << "\n";
+    dirs.writeWinFile("KV_WSNMP.INI", ini.str());
+    tool = std::make_unique<Program>("kv_traps", dirs);
+    mainWindow = tool->mainWindow("KV_TRAPS");
+    ASSERT_TRUE(waitUntil([&] { return udpPortBound(trapPort); }));
+    const int dialog = tool->openDialog(mainWindow, 40015, "Trap Information");
+
+    struct Shown {
+        const char *passphrase;
+        const char *engine;
+    };
+    const Shown shown[] = {
+        {"first-device-pass", "0x8000a1b2c3d4e5f601"},
+        {"second-device-pass", "0x8000a1b2c3d4e5f602"},
+        {"third-device-pass", "0x8000c0ffee01"},
+    };
+    int count = 0;
+    for (const Shown &trap : shown) {
+        SCOPED_TRACE(trap.passphrase);
+        ASSERT_EQ(runCommand({"sh", "-c", v3TrapCommand(dirs, "opsha", trap.passphrase, trap.engine, trapPort)}).status, 0);
+        ++count;
+        ASSERT_TRUE(tool->waitControl(dialog, 1033, [&](const json &c) { return c["text"] == std::to_string(count); }));
+    }
+
+    // All within the second the helper gathers a summary in.
+    const std::string drops =
+        v3TrapCommand(dirs, "opsha", "a-wrong-passphrase", "0x8000a1b2c3d4e5f603", trapPort) + " & " +
+        // A device's passphrase for another device's engine: only the tied entry is tried.
+        v3TrapCommand(dirs, "opsha", "first-device-pass", "0x8000c0ffee01", trapPort) + " & " +
+        v3TrapCommand(dirs, "opsha", "", "0x8000a1b2c3d4e5f604", trapPort, "noAuthNoPriv") + " & " +
+        v3TrapCommand(dirs, "$(printf 'op\\033[2Jx')", "whatever-pass", "0x8000a1b2c3d4e5f605", trapPort) + " & wait";
+    ASSERT_EQ(runCommand({"sh", "-c", drops}).status, 0);
+    const auto helperLog = dirs.windir() / "KV_WSOCK.LOG";
+    const auto logged = [&](const std::string &text) { return readFile(helperLog).find(text) != std::string::npos; };
+    ASSERT_TRUE(waitUntil([&] { return logged("SNMPv3 Notification Dropped: unknown user"); }, 10s)) << readFile(helperLog);
+    const std::string log = readFile(helperLog);
+    // The two wrong digests of one user are one summed line, with the latest engine.
+    std::vector<std::string> wrongDigests;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("SNMPv3 Notification Dropped: wrong digest") != std::string::npos)
+            wrongDigests.push_back(line.substr(0, line.find('\r')));
+    ASSERT_EQ(wrongDigests.size(), 1u) << log;
+    EXPECT_TRUE(std::regex_search(wrongDigests[0], std::regex("Dropped: wrong digest, user opsha, engine "
+                                                              "0x8000(a1b2c3d4e5f603|c0ffee01), from 127\\.0\\.0\\.1:[0-9]+\\(2\\)$")))
+        << wrongDigests[0];
+    EXPECT_TRUE(logged("SNMPv3 Notification Dropped: level lower than the user's, user opsha, engine "
+                       "0x8000a1b2c3d4e5f604, from 127.0.0.1:"))
+        << log;
+    EXPECT_TRUE(logged("SNMPv3 Notification Dropped: unknown user, user op\\x1b[2Jx, engine 0x8000a1b2c3d4e5f605"))
+        << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "a control byte from the network reached the log";
+    for (const char *secret : {"first-device-pass", "second-device-pass", "third-device-pass", "a-wrong-passphrase"}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_EQ(tool->text(dialog, 1033), std::to_string(count));
 }
 
 // snmpinform -v3 as the user, without -e: it discovers the receiver's engine first.
