@@ -32,18 +32,26 @@ struct V3User {
     const char *level;     // snmpget -l
 };
 
+// The entries spell the protocols in every way operators write them: the kit's own names, and
+// those of createUser lines and the tools' options.
 const V3User kUsers[] = {
     {.context = "v3-sha256-aes", .name = "opsha256", .auth = "SHA-256", .authPass = "sha256-auth-pass",
-     .priv = "AES", .privPass = "sha256-priv-pass", .entryAuth = "SHA-256", .entryPriv = "AES", .level = "authPriv"},
+     .priv = "AES", .privPass = "sha256-priv-pass", .entryAuth = "SHA256", .entryPriv = "AES128", .level = "authPriv"},
     {.context = "v3-sha", .name = "opsha", .auth = "SHA", .authPass = "sha-auth-pass", .priv = "", .privPass = "",
-     .entryAuth = "sha", .entryPriv = "", .level = "authNoPriv"},
+     .entryAuth = "sha-1", .entryPriv = "", .level = "authNoPriv"},
     {.context = "v3-md5-des", .name = "opmd5", .auth = "MD5", .authPass = "md5-auth-pass", .priv = "DES",
      .privPass = "md5-priv-pass", .entryAuth = "MD5", .entryPriv = "des", .level = "authPriv"},
     // Digests shorter than the cipher's key, so that the key is extended as snmpd extends it.
     {.context = "v3-md5-aes192", .name = "opmd5aes192", .auth = "MD5", .authPass = "md5-aes192-auth",
-     .priv = "AES192", .privPass = "md5-aes192-priv", .entryAuth = "MD5", .entryPriv = "AES-192", .level = "authPriv"},
+     .priv = "AES192", .privPass = "md5-aes192-priv", .entryAuth = "MD5", .entryPriv = "AES192", .level = "authPriv"},
     {.context = "v3-sha-aes256", .name = "opshaaes256", .auth = "SHA", .authPass = "sha-aes256-auth",
-     .priv = "AES256", .privPass = "sha-aes256-priv", .entryAuth = "SHA", .entryPriv = "aes-256", .level = "authPriv"},
+     .priv = "AES256", .privPass = "sha-aes256-priv", .entryAuth = "SHA1", .entryPriv = "aes256", .level = "authPriv"},
+    {.context = "v3-sha224", .name = "opsha224", .auth = "SHA-224", .authPass = "sha224-auth-pass", .priv = "",
+     .privPass = "", .entryAuth = "SHA224", .entryPriv = "", .level = "authNoPriv"},
+    {.context = "v3-sha384-aes192", .name = "opsha384", .auth = "SHA-384", .authPass = "sha384-auth-pass",
+     .priv = "AES192", .privPass = "sha384-priv-pass", .entryAuth = "Sha384", .entryPriv = "AES-192", .level = "authPriv"},
+    {.context = "v3-sha512-aes", .name = "opsha512", .auth = "SHA-512", .authPass = "sha512-auth-pass",
+     .priv = "AES", .privPass = "sha512-priv-pass", .entryAuth = "SHA512", .entryPriv = "aes-128", .level = "authPriv"},
 };
 
 std::vector<std::string> agentUsers()
