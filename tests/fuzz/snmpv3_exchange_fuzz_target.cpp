@@ -1,7 +1,8 @@
 // Fuzz entry point of the library's SNMPv3 openers behind the digest: a received notification
 // (openV3Notification), a reply to a pending request (openV3Reply), and what the helper's
 // engine makes of a message at the trap port (discovery and time-window Reports, inform
-// Responses). The first byte chooses: bits 0-1 the opener, bit 2 whether the digest is
+// Responses); and the body of the frame in which a program tells the hub the causes of its
+// drops, which must read back as written. The first byte chooses: bits 0-1 which, bit 2 whether the digest is
 // computed again over the mutated message (with the key of the fuzz user it names, localized
 // to its engine ID), so that mutated ciphertext and scoped PDUs get past authentication to the
 // decryption and the scoped PDU decoder; bit 3 whether the reply's request is still
@@ -13,6 +14,7 @@
 // messages reach the engine's checks.
 #include "platform/winsnmp/usm.h"
 #include "platform/winsnmp/usm_module.h"
+#include "platform/winsnmp/v3_drops.h"
 #include "platform/winsnmp/v3_engine.h"
 #include "platform/winsnmp/v3_exchange.h"
 
@@ -186,6 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const auto outcome = kv::winsnmp::openV3Reply(request, wireId, message.data(), message.size());
         if (outcome.kind == kv::winsnmp::V3ReplyOutcome::Resend)
             expectDecodes(outcome.datagram);
+        break;
+    }
+    case 3: {
+        const auto table = kv::winsnmp::parseV3DropsBody(message);
+        if (table && kv::winsnmp::parseV3DropsBody(kv::winsnmp::v3DropsBody(*table))->kinds().size() !=
+                         table->kinds().size())
+            std::abort();
+        if (table)
+            for (const auto &drop : table->kinds())
+                (void)kv::winsnmp::v3DropDetail(drop);
         break;
     }
     default: {
