@@ -345,8 +345,9 @@ struct KvHubReport {
     smiUINT32 droppedNotifications; // notifications programs dropped: undecodable, of another
                                     // version, with no binding
     smiUINT32 lostTraps;            // traps dropped for programs that fell behind reading them
-    smiUINT32 unansweredInforms;    // informs shown but not answered: their source or all
-                                    // sources together were over the answer limit
+    smiUINT32 unansweredInforms;    // informs (shown all the same) and SNMPv3 discovery requests
+                                    // not answered: their source or all sources together were
+                                    // over the answer limit
     smiUINT32 idleClosed;         // connections closed for sending no first frame in time
     smiUINT32 descriptorShortages; // times the hub could not accept for lack of descriptors
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)

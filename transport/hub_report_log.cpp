@@ -103,7 +103,7 @@ void HubReportLog::writeSummary(HelperLog::Clock::time_point now)
     part(dropped_.droppedReplies, "replies that programs dropped");
     part(dropped_.droppedNotifications, "notifications that programs dropped");
     part(dropped_.lostTraps, "traps for programs that fell behind");
-    part(dropped_.unansweredInforms, "informs shown but not answered (over the answer limit)");
+    part(dropped_.unansweredInforms, "informs and SNMPv3 discovery requests not answered (over the answer limit)");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - firstDrop_).count();
     detail += " in the last " + std::to_string(std::max<long long>(seconds, 1)) + " s";
     log_.note(IDS_HUB_DROPPED, static_cast<long>(droppedTotal(dropped_)), detail);

@@ -60,10 +60,13 @@ bool V3Engine::start(Clock::time_point now)
     }
     boots_ = static_cast<std::int32_t>(std::clamp<long long>(boots + 1, 1, kMaxBoots));
     started_ = now;
+    // Each write replaces the file whole. The boots go first: a start cut short between the two
+    // leaves boots without an ID, and the next start is a new engine, never an old one whose
+    // boots went back.
     const std::string bootsText = std::to_string(boots_);
-    const bool idWritten =
-        id || WritePrivateProfileString(kSection, kIdKey, database::engineIdText(id_).c_str(), kernel::kEngineStateFile);
-    return idWritten && WritePrivateProfileString(kSection, kBootsKey, bootsText.c_str(), kernel::kEngineStateFile);
+    const bool bootsWritten = WritePrivateProfileString(kSection, kBootsKey, bootsText.c_str(), kernel::kEngineStateFile);
+    return bootsWritten && (id || WritePrivateProfileString(kSection, kIdKey, database::engineIdText(id_).c_str(),
+                                                            kernel::kEngineStateFile));
 }
 
 std::int32_t V3Engine::time(Clock::time_point now) const

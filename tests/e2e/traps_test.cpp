@@ -959,7 +959,7 @@ TEST_F(TrapReceiver, AFloodOfInformsFromOneSourceIsAllShownButAnsweredOnlyWithin
     };
     ASSERT_TRUE(waitUntil([&] { return !summary().empty(); }, 5s));
     EXPECT_NE(summary().find(": " + std::to_string(kInforms - answered) +
-                             " informs shown but not answered (over the answer limit) in the last"),
+                             " informs and SNMPv3 discovery requests not answered (over the answer limit) in the last"),
               std::string::npos)
         << summary();
 }
