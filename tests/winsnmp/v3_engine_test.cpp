@@ -41,7 +41,9 @@ protected:
         v3::Message message;
         message.msgId = msgId;
         message.flags = v3::kFlagReportable;
-        message.security = {.engineId = engine.id(), .boots = boots, .time = time};
+        message.security.engineId = engine.id();
+        message.security.boots = boots;
+        message.security.time = time;
         v3::ScopedPdu scoped;
         scoped.contextEngineId = {0x80, 0x00, 0x1F, 0x88, 0x05, 9, 9, 9};
         scoped.pdu.type = kv::snmp::pdu_type::Inform;

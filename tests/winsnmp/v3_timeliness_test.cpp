@@ -47,7 +47,9 @@ protected:
         ASSERT_TRUE(first.discovering);
         v3::Message report;
         report.msgId = 100;
-        report.security = {.engineId = kEngine, .boots = kBoots, .time = kTime};
+        report.security.engineId = kEngine;
+        report.security.boots = kBoots;
+        report.security.time = kTime;
         v3::ScopedPdu scoped;
         scoped.contextEngineId = kEngine;
         scoped.pdu.type = kv::snmp::pdu_type::Report;
@@ -85,7 +87,9 @@ protected:
         EXPECT_EQ(usm::unprotect(decoded, datagram.data(), datagram.size(), peerKeys.get(), asked), usm::Check::Ok);
         v3::Message message;
         message.msgId = decoded.message->msgId;
-        message.security = {.engineId = kEngine, .boots = boots, .time = time};
+        message.security.engineId = kEngine;
+        message.security.boots = boots;
+        message.security.time = time;
         v3::ScopedPdu scoped = asked;
         scoped.pdu.type = clockReport ? kv::snmp::pdu_type::Report : kv::snmp::pdu_type::Response;
         if (clockReport) {
