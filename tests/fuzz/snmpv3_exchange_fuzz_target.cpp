@@ -17,10 +17,10 @@
 #include "platform/winsnmp/v3_drops.h"
 #include "platform/winsnmp/v3_engine.h"
 #include "platform/winsnmp/v3_exchange.h"
+#include "tests/fuzz/digest_again.h"
 
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,29 +67,16 @@ std::map<std::string, usm::UserKeys> gKeys;
 std::shared_ptr<const usm::UserKeys> gRequestUser;
 kv::winsnmp::V3Engine gEngine;
 
-// The message with its digest computed again, when it names a fuzz user with a digest and
-// carries authentication parameters of the digest's length.
+// The message with its digest computed again under the key of the fuzz user it names.
 std::vector<std::uint8_t> digestedAgain(const std::uint8_t *data, std::size_t size)
 {
-    std::vector<std::uint8_t> bytes(data, data + size);
     const v3::Decoded decoded = v3::decode(data, size);
-    if (!decoded.message || !(decoded.message->flags & v3::kFlagAuth))
-        return bytes;
-    const auto &security = decoded.message->security;
-    const auto keys = gKeys.find(std::string(security.userName.begin(), security.userName.end()));
-    if (keys == gKeys.end() || keys->second.auth == AuthProtocol::None)
-        return bytes;
-    std::string reason;
-    const auto localized = usm::localize(keys->second, security.engineId, reason);
-    const std::size_t macSize = localized ? localized->authenticator.macLength() : 0;
-    if (!localized || security.authParameters.size() != macSize || decoded.authOffset + macSize > size)
-        return bytes;
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(decoded.authOffset), macSize, 0);
-    std::array<std::uint8_t, usm::kMaxMacLength> mac{};
-    if (!localized->authenticator.digest({bytes}, std::span(mac).first(macSize)))
-        std::abort();
-    std::copy_n(mac.begin(), macSize, bytes.begin() + static_cast<std::ptrdiff_t>(decoded.authOffset));
-    return bytes;
+    const auto keys = decoded.message ? gKeys.find(std::string(decoded.message->security.userName.begin(),
+                                                               decoded.message->security.userName.end()))
+                                      : gKeys.end();
+    if (keys == gKeys.end())
+        return {data, data + size};
+    return kvfuzz::digestedAgain(data, size, keys->second);
 }
 
 void expectDecodes(const std::vector<std::uint8_t> &answer)
