@@ -551,6 +551,18 @@ TEST_F(SnmpV3, InformsAreAnsweredAtEveryLevelAndShownOnce)
         EXPECT_EQ(shownCount(), std::to_string(shown)) << "a retransmitted inform is shown once";
     }
 
+    // A wrong passphrase is neither answered nor shown, and the helper's log says why.
+    V3User wrong = kUsers[0];
+    wrong.authPass = "not-the-auth-pass";
+    EXPECT_NE(sendV3Inform(dirs, wrong, trapPort, 0).status, 0);
+    const auto helperLog = dirs.windir() / "KV_WSOCK.LOG";
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(helperLog).find(std::string("SNMPv3 Notification Dropped: wrong digest, user ") + wrong.name +
+                                        ", engine 0x800003e705") != std::string::npos;
+    })) << readFile(helperLog);
+    EXPECT_EQ(shownCount(), std::to_string(shown));
+    EXPECT_EQ(readFile(helperLog).find(wrong.authPass), std::string::npos);
+
     const std::string id = engineValue(dirs, "ID");
     EXPECT_EQ(id.rfind("0x800003e705", 0), 0u) << id;
     EXPECT_EQ(id.size(), 2u + 2 * 13);
