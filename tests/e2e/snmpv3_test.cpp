@@ -5,9 +5,15 @@
 #include "tests/client/kv_driver.h"
 #include "tests/client/object_selection.h"
 
+#include "platform/winsnmp/usm.h"
 #include "platform/winsnmp/v3_message.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <optional>
 #include <regex>
@@ -392,16 +398,43 @@ TEST_F(SnmpV3, TrapsOfKnownUsersAreShownAndWrongOnesCountedInTheHelpersLog)
     expectNoPassphraseIn("standard error", readFile(errors));
 }
 
-// snmptrap -v3 (authNoPriv unless the level says otherwise) as a shell command, for running
-// several at once.
-std::string v3TrapCommand(const TestDirs &dirs, const std::string &user, const std::string &authPass,
-                          const std::string &engine, int port, const std::string &level = "authNoPriv")
+// snmptrap -v3 as the user at authNoPriv (SHA) from the engine.
+CommandResult sendSha1Trap(const TestDirs &dirs, const std::string &user, const std::string &authPass,
+                           const std::string &engine, int port)
 {
-    std::string command = "SNMP_PERSISTENT_DIR='" + (dirs.root() / "snmptrap").string() + "' MIBS= snmptrap -Ln -v3 -e " +
-                          engine + " -l " + level + " -u " + user;
-    if (level != "noAuthNoPriv")
-        command += " -a SHA -A '" + authPass + "'";
-    return command + " 127.0.0.1:" + std::to_string(port) + " 4242 1.3.6.1.6.3.1.1.5.1";
+    return runCommand({"env", "SNMP_PERSISTENT_DIR=" + (dirs.root() / "snmptrap").string(), "MIBS=", "snmptrap", "-Ln",
+                       "-v3", "-e", engine, "-l", "authNoPriv", "-u", user, "-a", "SHA", "-A", authPass,
+                       "127.0.0.1:" + std::to_string(port), "4242", "1.3.6.1.6.3.1.1.5.1"});
+}
+
+// An SNMPv2 trap of the user (SHA, at the level the passphrase gives: none, noAuthNoPriv) from
+// the engine, as a device sends it.
+std::vector<std::uint8_t> v3Trap(const std::string &user, const std::string &authPass,
+                                 const std::vector<std::uint8_t> &engine)
+{
+    namespace usm = kv::snmp::usm;
+    namespace v3 = kv::snmp::v3;
+    kv::database::UserEntry entry;
+    entry.securityName = user;
+    entry.auth = authPass.empty() ? usm::AuthProtocol::None : usm::AuthProtocol::Sha1;
+    entry.authPassphrase = authPass;
+    std::string reason;
+    const auto keys = usm::userKeys(entry, reason);
+    const auto localized = keys ? usm::localize(*keys, engine, reason) : std::nullopt;
+    EXPECT_TRUE(localized) << reason;
+    v3::Message message;
+    message.msgId = 77;
+    message.security.engineId = engine;
+    message.security.boots = 1;
+    message.security.time = 10;
+    v3::ScopedPdu scoped;
+    scoped.contextEngineId = engine;
+    scoped.pdu.type = kv::snmp::pdu_type::V2Trap;
+    kv::snmp::VarBind upTime{{1, 3, 6, 1, 2, 1, 1, 3, 0}, {}};
+    upTime.value.syntax = kv::snmp::syntax::TimeTicks;
+    upTime.value.unsignedValue = 4242;
+    scoped.pdu.bindings.push_back(upTime);
+    return usm::protect(message, scoped, &*localized, 1);
 }
 
 // Several devices use one user name, each with its own passphrase: every entry of that name is
@@ -434,19 +467,30 @@ TEST_F(SnmpV3, OneUserNameOnManyDevicesAndDropsThatSayWhy)
     int count = 0;
     for (const Shown &trap : shown) {
         SCOPED_TRACE(trap.passphrase);
-        ASSERT_EQ(runCommand({"sh", "-c", v3TrapCommand(dirs, "opsha", trap.passphrase, trap.engine, trapPort)}).status, 0);
+        ASSERT_EQ(sendSha1Trap(dirs, "opsha", trap.passphrase, trap.engine, trapPort).status, 0);
         ++count;
         ASSERT_TRUE(tool->waitControl(dialog, 1033, [&](const json &c) { return c["text"] == std::to_string(count); }));
     }
 
-    // All within the second the helper gathers a summary in.
-    const std::string drops =
-        v3TrapCommand(dirs, "opsha", "a-wrong-passphrase", "0x8000a1b2c3d4e5f603", trapPort) + " & " +
+    // In one burst, within the second the helper gathers a summary in.
+    const auto engine = [](std::uint8_t last) {
+        return std::vector<std::uint8_t>{0x80, 0x00, 0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6, last};
+    };
+    const std::vector<std::vector<std::uint8_t>> drops = {
+        v3Trap("opsha", "a-wrong-passphrase", engine(0x03)),
         // A device's passphrase for another device's engine: only the tied entry is tried.
-        v3TrapCommand(dirs, "opsha", "first-device-pass", "0x8000c0ffee01", trapPort) + " & " +
-        v3TrapCommand(dirs, "opsha", "", "0x8000a1b2c3d4e5f604", trapPort, "noAuthNoPriv") + " & " +
-        v3TrapCommand(dirs, "$(printf 'op\\033[2Jx')", "whatever-pass", "0x8000a1b2c3d4e5f605", trapPort) + " & wait";
-    ASSERT_EQ(runCommand({"sh", "-c", drops}).status, 0);
+        v3Trap("opsha", "first-device-pass", {0x80, 0x00, 0xc0, 0xff, 0xee, 0x01}),
+        v3Trap("opsha", "", engine(0x04)),
+        v3Trap("op\x1b[2Jx", "", engine(0x05)),
+    };
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(trapPort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const auto &datagram : drops)
+        ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    ::close(fd);
     const auto helperLog = dirs.windir() / "KV_WSOCK.LOG";
     const auto logged = [&](const std::string &text) { return readFile(helperLog).find(text) != std::string::npos; };
     ASSERT_TRUE(waitUntil([&] { return logged("SNMPv3 Notification Dropped: unknown user"); }, 10s)) << readFile(helperLog);
