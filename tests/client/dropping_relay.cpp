@@ -69,6 +69,7 @@ void DroppingRelay::run(int targetPort, int dropAnswers)
                 ::recvfrom(listen_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&sender), &length);
             if (got > 0) {
                 haveSender = true;
+                ++forwarded_;
                 ::sendto(upstream_, buffer.data(), static_cast<std::size_t>(got), 0,
                          reinterpret_cast<const sockaddr *>(&target), sizeof target);
             }

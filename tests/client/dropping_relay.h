@@ -23,6 +23,8 @@ public:
     int port() const { return port_; }
     int answersDropped() const { return dropped_; }
     int answersPassed() const { return passed_; }
+    // Datagrams relayed toward the target.
+    int forwarded() const { return forwarded_; }
 
 private:
     void run(int targetPort, int dropAnswers);
@@ -34,6 +36,7 @@ private:
     int port_ = 0;
     std::atomic<int> dropped_{0};
     std::atomic<int> passed_{0};
+    std::atomic<int> forwarded_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -627,6 +627,35 @@ TEST_F(SnmpV3, InformsAreAnsweredAtEveryLevelAndShownOnce)
     ASSERT_TRUE(tool->waitControl(dialog, 1033, [](const json &c) { return c["text"] == "1"; }));
 }
 
+// An agent's own SNMPv3 informs (trapsess -Ci -v3, without the receiver's engine ID) are
+// answered: each is shown once and the agent does not send it again.
+TEST_F(SnmpV3, AnAgentsInformsAreAnsweredAndShownOnce)
+{
+    const int trapPort = freeUdpPort();
+    const V3User &user = kUsers[0];
+    dirs.writeWinFile("KV_WSNMP.INI", std::string("[Users]\n") + user.context + "=" + usersEntry(user) +
+                                          "\n[Transport]\nHostAddress=127.0.0.1\nTrapPort=" +
+                                          std::to_string(trapPort) + "\n");
+    tool = std::make_unique<Program>("kv_traps", dirs);
+    mainWindow = tool->mainWindow("KV_TRAPS");
+    ASSERT_TRUE(waitUntil([&] { return udpPortBound(trapPort); }));
+    const int dialog = tool->openDialog(mainWindow, 40015, "Trap Information");
+
+    DroppingRelay relay(trapPort, 0);
+    std::vector<std::string> config = agentUsers();
+    config.push_back(std::string("trapsess -Ci -v3 -r 5 -t 1 -l authPriv -u ") + user.name + " -a " + user.auth +
+                     " -A " + user.authPass + " -x " + user.priv + " -X " + user.privPass + " 127.0.0.1:" +
+                     std::to_string(relay.port()));
+    Agent agent(dirs, config);
+    ASSERT_TRUE(tool->waitControl(dialog, 1033, [](const json &c) { return c["text"] != "0"; }));
+    EXPECT_EQ(tool->text(dialog, 1019), user.name);
+    // Unanswered, each inform would come six times in the next seconds.
+    std::this_thread::sleep_for(7s);
+    const int shown = std::stoi(tool->text(dialog, 1033));
+    EXPECT_LE(relay.forwarded(), 2 * shown + 1) << "informs sent again: " << relay.forwarded() << " for " << shown;
+    EXPECT_GE(relay.answersPassed(), shown);
+}
+
 // A user the agent does not know and a wrong passphrase each fail at once, in words, through the
 // tool's WinSNMP error box, well before the entity's time-out of 3 seconds; a Users entry that
 // cannot be used is refused before anything is sent, naming the entry and what is wrong.
