@@ -1,5 +1,7 @@
 #include "database/user_entry.h"
 
+#include "database/value_fields.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,28 +10,6 @@
 namespace kv::database {
 
 namespace {
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::vector<std::string> splitAtEveryComma(std::string_view value)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const auto comma = value.find(',', start);
-        fields.push_back(trimmed(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
-        if (comma == std::string_view::npos)
-            return fields;
-        start = comma + 1;
-    }
-}
 
 bool sameName(std::string_view a, std::string_view b)
 {
@@ -97,6 +77,8 @@ constexpr std::string_view kEnginePrefix = "engine=";
 constexpr std::size_t kMinEngineId = 5;
 constexpr std::size_t kMaxEngineId = 32;
 
+constexpr char kHiddenPassphrase[] = "********";
+
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> parseEngineId(std::string_view text)
@@ -128,6 +110,22 @@ std::string engineIdText(const std::vector<std::uint8_t> &engineId)
         text += kDigits[byte & 0x0F];
     }
     return text;
+}
+
+std::string withPassphrasesHidden(std::string_view value)
+{
+    std::string shown;
+    std::size_t start = 0;
+    for (int field = 0;; ++field) {
+        const auto comma = value.find(',', start);
+        const std::string_view text = value.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const bool passphrase = field == kAuthPassphrase || field == kPrivPassphrase;
+        shown += passphrase && !trimmedField(text).empty() ? std::string_view(kHiddenPassphrase) : text;
+        if (comma == std::string_view::npos)
+            return shown;
+        shown += ',';
+        start = comma + 1;
+    }
 }
 
 std::optional<AuthProtocol> authProtocolNamed(std::string_view name) { return lookUp(kAuthNames, name); }

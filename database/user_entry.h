@@ -41,6 +41,10 @@ std::string engineIdText(const std::vector<std::uint8_t> &engineId);
 // The user, or what is wrong with the value in words (which never quote a passphrase).
 std::variant<UserEntry, std::string> parseUserEntry(std::string_view value);
 
+// The value as a list of entries shows it: each passphrase given written as "********", every
+// other field and comma as it stands.
+std::string withPassphrasesHidden(std::string_view value);
+
 // Protocol names as an entry spells them ("SHA-256", "AES", "SHA256", "AES128"); nullopt for an
 // unknown name. The names given back are the first spellings ("SHA-256", "AES").
 std::optional<AuthProtocol> authProtocolNamed(std::string_view name);
