@@ -43,6 +43,7 @@ const KvStringEntry kStrings[] = {
     {34, "Host Address Unclear, No Socket Opened"},
     {35, "Hub Out Of Descriptors, Listening Paused"},
     {36, "Hub Refused Programs Of Another Protocol Version"},
+    {45, "SNMPv3 Notification Dropped"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},
     {10004, "[10004 - WSAEINTR] Interrupted system call"},

@@ -14,6 +14,8 @@
 //     IdRequest (5)     u32 count: more wire request ids wanted; answered by Ids.
 //     IdRelease (6)     i32 ids[]: ids the client is done with (answered, expired, given up).
 //     Drops (7)         ClientDrops: what the client dropped since its last Drops frame.
+//     NotificationDrops (8)  the SNMPv3 notifications the client dropped since its last such
+//                       frame, by cause and user (v3_drops.h), sent before its Drops frame.
 //     Hello (9)         u32 version, u64 token: the client's first frame; the token the hub gave
 //                       its previous connection (0: none), so that traps lost while it was cut
 //                       off are told to it.
@@ -60,6 +62,7 @@ enum class FrameType : std::uint8_t {
     IdRequest = 5,
     IdRelease = 6,
     Drops = 7,
+    NotificationDrops = 8,
     Hello = 9,
     Welcome = 0x81,
     Response = 0x82,
@@ -77,7 +80,7 @@ struct ClientDrops {
 };
 
 // Raised by one at every change of a frame.
-constexpr std::uint32_t kProtocolVersion = 2;
+constexpr std::uint32_t kProtocolVersion = 3;
 
 constexpr std::size_t kMaxFrameBody = 70000; // a datagram of up to 65535 bytes and its header
 constexpr std::size_t kAddressField = 16;
