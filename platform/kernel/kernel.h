@@ -30,6 +30,9 @@ inline constexpr char kLocalDatabaseFile[] = "KV_WSNMP.INI";
 // Full path of a profile file as the profile calls resolve it (existing file matched without
 // regard to case, else the name as given in the Windows directory).
 std::string profilePath(const std::string &fileName);
+// Writes contents to path through a new file renamed over it, so that a reader sees the old file
+// or the new one, never a part (ownerOnly: mode 0600). False when the file was not replaced.
+bool replaceFile(const std::string &path, const std::string &contents, bool ownerOnly);
 // Key names of one section in file order (empty when the file or section is missing).
 std::vector<std::string> profileSectionKeys(const std::string &section, const std::string &fileName);
 // Whether a profile file may hold community strings (the local database KV_WSNMP.INI, in
