@@ -24,12 +24,16 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s: %s\n", file.c_str(), outcome.failure.empty() ? "does not load" : outcome.failure.c_str());
             return 1;
         }
+        // An error fails the build; severity 3 (such as an object-identifier index, which can
+        // have no size, in a table the published module defines so) is only said.
         bool fatal = false;
-        for (const kv::mib::LoadMessage &message : outcome.contents.messages)
-            if (message.severity <= kv::mib::kLastErrorSeverity) {
-                std::fprintf(stderr, "%s:%d: %s\n", message.file.c_str(), message.line, message.text.c_str());
-                fatal = true;
-            }
+        for (const kv::mib::LoadMessage &message : outcome.contents.messages) {
+            if (message.severity > kv::mib::kLastErrorSeverity)
+                continue;
+            std::fprintf(stderr, "%s:%d: %s%s\n", message.file.c_str(), message.line,
+                         message.severity == kv::mib::kLastErrorSeverity ? "note: " : "", message.text.c_str());
+            fatal = fatal || message.severity < kv::mib::kLastErrorSeverity;
+        }
         if (fatal)
             return 1;
         const std::string own = outcome.contents.moduleName + "::";
