@@ -1,6 +1,6 @@
 // What one load of a MIB module gives: libsmi's messages, the module's objects with their
 // syntax and access, its enterprise nodes, and the names of every node of the module and of the
-// modules it imports. The loader child writes it as one JSON object; the import reads it back.
+// modules it imports. The loader child writes it as JSON lines; the import reads them back.
 #pragma once
 
 #include <string>
@@ -56,8 +56,13 @@ constexpr int kLastErrorSeverity = 3;
 bool isVariable(const MibObject &object);
 const char *kindName(ObjectKind kind);
 
-std::string toJson(const ModuleContents &contents);
-// Throws std::runtime_error on text that is not what toJson wrote.
-ModuleContents fromJson(const std::string &text);
+// The loader's answer is JSON lines: one line per message of libsmi as it is said (so that a
+// crash later in the load loses none of them), then one line with the rest of the contents.
+std::string messageLine(const LoadMessage &message);
+std::string contentsLine(const ModuleContents &contents);
+// Reads the lines back. complete tells whether the contents line was among them (it is not
+// when the loader ended early); the messages are there either way. Throws std::runtime_error
+// on a line that is not one of those.
+ModuleContents fromLines(const std::string &text, bool &complete);
 
 } // namespace kv::mib

@@ -53,12 +53,8 @@ LoadedModule loadModuleForImport(const std::string &file)
 {
     LoadedModule loaded;
     LoadOutcome outcome = runLoader(file, moduleSearchPath(file));
-    if (outcome.status != LoadOutcome::Status::Loaded) {
-        loaded.errors.push_back(file + ": " + outcome.failure);
-        return loaded;
-    }
     loaded.contents = std::move(outcome.contents);
-    bool fatal = loaded.contents.moduleName.empty();
+    bool fatal = outcome.status != LoadOutcome::Status::Loaded || loaded.contents.moduleName.empty();
     for (const LoadMessage &message : loaded.contents.messages) {
         const bool missingImport = message.text.find(kModuleNotFound) != std::string::npos;
         if (message.severity <= kLastFatalSeverity || missingImport) {
@@ -68,7 +64,9 @@ LoadedModule loadModuleForImport(const std::string &file)
             loaded.warnings.push_back(located(message));
         }
     }
-    if (fatal && loaded.errors.empty())
+    if (outcome.status != LoadOutcome::Status::Loaded)
+        loaded.errors.push_back(file + ": " + outcome.failure);
+    else if (fatal && loaded.errors.empty())
         loaded.errors.push_back(file + ": libsmi could not read a module from this file");
     loaded.refused = fatal;
     return loaded;

@@ -100,30 +100,32 @@ LoadOutcome runLoader(const std::string &file, const std::string &searchPath, st
     const bool complete = readUntil(out[0], deadline, answer);
     ::close(out[0]);
     int status = 0;
-    if (!complete || !waitUntil(child, deadline, status)) {
+    const bool timedOut = !complete || !waitUntil(child, deadline, status);
+    if (timedOut) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
+    }
+    // What libsmi said before a crash or the time limit is kept: it names the file and line.
+    bool answered = false;
+    try {
+        outcome.contents = fromLines(answer, answered);
+    } catch (const std::runtime_error &error) {
+        outcome.failure = error.what();
+        return outcome;
+    }
+    if (timedOut) {
         outcome.status = LoadOutcome::Status::TimedOut;
         outcome.failure = "libsmi was still reading the module after " +
                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
                           " seconds; the module is refused";
-        return outcome;
-    }
-    if (WIFSIGNALED(status)) {
+    } else if (WIFSIGNALED(status)) {
         outcome.status = LoadOutcome::Status::Crashed;
         outcome.failure = std::string("libsmi crashed reading the module (") + ::strsignal(WTERMSIG(status)) +
                           "); the module is refused";
-        return outcome;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !answered) {
         outcome.failure = "the module loader ended with status " + std::to_string(WEXITSTATUS(status));
-        return outcome;
-    }
-    try {
-        outcome.contents = fromJson(answer);
+    } else {
         outcome.status = LoadOutcome::Status::Loaded;
-    } catch (const std::runtime_error &error) {
-        outcome.failure = error.what();
     }
     return outcome;
 }

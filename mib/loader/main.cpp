@@ -2,11 +2,26 @@
 // it for each module and reads its answer, so that a module that crashes libsmi or keeps it
 // busy ends this process only. Not for operators: kv_wsnmp --import-mib is their command.
 //
-//   kv_mibload SEARCHPATH FILE   writes the module's contents as one JSON object, ends 0
+//   kv_mibload SEARCHPATH FILE   writes libsmi's messages as they come, then the module's
+//                                contents (JSON lines, module_contents.h), and ends 0
 #include "mib/loader/smi_reading.h"
 
 #include <cstdio>
 #include <string>
+
+namespace {
+
+bool writeAll(const std::string &text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+void writeMessage(const kv::mib::LoadMessage &message)
+{
+    writeAll(kv::mib::messageLine(message));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,8 +29,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: kv_mibload SEARCHPATH FILE\n");
         return 2;
     }
-    const std::string answer = kv::mib::toJson(kv::mib::readModule(argv[2], argv[1]));
-    if (std::fwrite(answer.data(), 1, answer.size(), stdout) != answer.size() || std::fflush(stdout) != 0)
-        return 1;
-    return 0;
+    return writeAll(kv::mib::contentsLine(kv::mib::readModule(argv[2], argv[1], writeMessage))) ? 0 : 1;
 }

@@ -18,14 +18,13 @@ namespace kv::mib {
 
 namespace {
 
-std::vector<LoadMessage> *gMessages = nullptr;
+void (*gOnMessage)(const LoadMessage &) = nullptr;
 
-// libsmi's error handler: every message is kept for the caller, none printed.
-void keepMessage(char *path, int line, int severity, char *message, char * /*tag*/)
+// libsmi's error handler: every message goes to the caller, none is printed.
+void passMessage(char *path, int line, int severity, char *message, char * /*tag*/)
 {
-    if (gMessages)
-        gMessages->push_back({.file = path ? path : "", .line = line, .severity = severity,
-                              .text = message ? message : ""});
+    if (gOnMessage)
+        gOnMessage({.file = path ? path : "", .line = line, .severity = severity, .text = message ? message : ""});
 }
 
 std::string dotted(unsigned int length, const SmiSubid *oid)
@@ -183,15 +182,16 @@ void gatherNames(ModuleContents &contents)
 
 } // namespace
 
-ModuleContents readModule(const std::string &file, const std::string &searchPath)
+ModuleContents readModule(const std::string &file, const std::string &searchPath,
+                          void (*onMessage)(const LoadMessage &))
 {
     ModuleContents contents;
-    gMessages = &contents.messages;
+    gOnMessage = onMessage;
     smiInit(nullptr);
     // Without SMI_FLAG_ERRORS libsmi reports nothing; its handler keeps every message.
     smiSetFlags(SMI_FLAG_ERRORS | SMI_FLAG_NODESCR);
     smiSetErrorLevel(9);
-    smiSetErrorHandler(keepMessage);
+    smiSetErrorHandler(passMessage);
     smiSetPath(searchPath.c_str());
     const char *name = smiLoadModule(file.c_str());
     if (SmiModule *module = name ? smiGetModule(name) : nullptr) {
@@ -201,7 +201,7 @@ ModuleContents readModule(const std::string &file, const std::string &searchPath
         gatherNames(contents);
     }
     smiExit();
-    gMessages = nullptr;
+    gOnMessage = nullptr;
     return contents;
 }
 

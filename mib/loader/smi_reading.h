@@ -8,7 +8,9 @@
 namespace kv::mib {
 
 // Loads file (a path, or a module name looked up on searchPath, ':'-separated) and what it
-// imports. The module name stays empty when libsmi could not load it.
-ModuleContents readModule(const std::string &file, const std::string &searchPath);
+// imports. Every message of libsmi goes to onMessage as it is said; the module name stays empty
+// when libsmi could not load the module.
+ModuleContents readModule(const std::string &file, const std::string &searchPath,
+                          void (*onMessage)(const LoadMessage &));
 
 } // namespace kv::mib
