@@ -58,6 +58,7 @@ json describeWindow(HWND hwnd)
         window["filter"] = dialog.filter;
         window["defext"] = dialog.defext;
         window["overwriteprompt"] = dialog.overwritePrompt;
+        window["mode"] = dialog.opening ? "open" : "save";
     }
     return window;
 }

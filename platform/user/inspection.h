@@ -22,6 +22,7 @@ struct FileDialogInfo {
     std::vector<std::string> filter; // description, pattern, description, pattern...
     std::string defext;
     bool overwritePrompt = false;
+    bool opening = false; // an open dialog (GetOpenFileName), else a save dialog
 };
 
 struct PaintedLine {
@@ -96,8 +97,8 @@ bool pressKey(HWND dialog, const std::string &key);   // "enter" or "escape"
 bool answerMessageBox(HWND msgbox, const std::string &button);
 bool systemClose(HWND hwnd);                         // the system menu's Close
 bool moveWindow(HWND hwnd, int x, int y, int w, int h);
-// Save dialog: enter a name and confirm, or cancel.
-bool saveFile(HWND fileDialog, const std::string &path);
+// Save or open dialog: enter a name and confirm, or cancel.
+bool enterFileName(HWND fileDialog, const std::string &path);
 bool cancelFile(HWND fileDialog);
 
 } // namespace kv::inspect
