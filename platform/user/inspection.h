@@ -64,6 +64,8 @@ bool fileDialogInfo(HWND hwnd, FileDialogInfo &info);
 // Items of a combo box or list box as it holds them, and its selection (-1 for none).
 std::vector<std::string> listItems(HWND control);
 int listSelection(HWND control);
+// Every picked entry of a list box with multiple selection (empty for any other control).
+std::vector<int> listSelections(HWND control);
 bool isReadOnly(HWND control);
 bool isPushed(HWND control);
 // Text colour that WM_CTLCOLOR last set for the control, as "#rrggbb" (empty when never set).
