@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cstring>
 
@@ -89,7 +90,9 @@ KitFileDialog::KitFileDialog(OPENFILENAME &ofn, bool opening) : ofn_(ofn), openi
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::DontConfirmOverwrite);
     setAcceptMode(opening ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    setFileMode(opening ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Qt's ExistingFile mode rewrites a typed path to the name of an entry of the folder shown;
+    // the open dialog checks the file's existence itself (confirmChosen).
+    setFileMode(QFileDialog::AnyFile);
     setViewMode(QFileDialog::Detail);
 }
 
@@ -260,7 +263,12 @@ bool enterFileName(HWND fileDialog, const std::string &path) {
     QLineEdit *edit = dialog ? dialog->nameEdit() : nullptr;
     if (!edit || !dialog->isEnabled() || dialog->isHidden())
         return false;
-    edit->setText(kv::user::toQt(path));
+    {
+        // Qt's completion would pick an entry of the folder shown for the text and put that
+        // entry's name in its place; the name entered is the one confirmed.
+        const QSignalBlocker quiet(edit);
+        edit->setText(kv::user::toQt(path));
+    }
     dialog->confirm();
     return true;
 }
