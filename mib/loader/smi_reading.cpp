@@ -9,7 +9,7 @@
 #undef class
 
 #include <algorithm>
-#include <cctype>
+#include <vector>
 #include <cstring>
 #include <map>
 #include <string>
@@ -134,6 +134,20 @@ const char *accessName(SmiAccess access)
     }
 }
 
+std::vector<unsigned long> numbersOf(const std::string &dottedOid)
+{
+    std::vector<unsigned long> numbers;
+    std::size_t start = 0;
+    while (start < dottedOid.size()) {
+        std::size_t end = dottedOid.find('.', start);
+        if (end == std::string::npos)
+            end = dottedOid.size();
+        numbers.push_back(std::stoul(dottedOid.substr(start, end - start)));
+        start = end + 1;
+    }
+    return numbers;
+}
+
 bool isEnterpriseChild(const SmiNode *node)
 {
     static const SmiSubid kEnterprises[] = {1, 3, 6, 1, 4, 1};
@@ -165,6 +179,10 @@ void gatherModule(SmiModule *module, ModuleContents &contents)
         }
         contents.objects.push_back(std::move(object));
     }
+    // In identifier order, whatever order the module defines them in.
+    std::stable_sort(contents.objects.begin(), contents.objects.end(), [](const MibObject &a, const MibObject &b) {
+        return numbersOf(a.oid) < numbersOf(b.oid);
+    });
 }
 
 void gatherNames(ModuleContents &contents)
