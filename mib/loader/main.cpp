@@ -9,6 +9,15 @@
 #include <cstdio>
 #include <string>
 
+// Under AddressSanitizer: libsmi is built without frame pointers, so only the full unwinder
+// shows its frames in a leak report, which the leak suppressions of the tests then match. A
+// crash of libsmi on a bad module is what this process exists to take: it ends by the signal,
+// which the import reports, rather than with a sanitizer report of libsmi's code.
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0:handle_segv=0";
+}
+
 namespace {
 
 bool writeAll(const std::string &text)

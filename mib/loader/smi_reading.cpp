@@ -19,10 +19,13 @@ namespace kv::mib {
 namespace {
 
 void (*gOnMessage)(const LoadMessage &) = nullptr;
+// The gravest severity said during the load (lower is graver).
+int gGravest = 9;
 
 // libsmi's error handler: every message goes to the caller, none is printed.
 void passMessage(char *path, int line, int severity, char *message, char * /*tag*/)
 {
+    gGravest = std::min(gGravest, severity);
     if (gOnMessage)
         gOnMessage({.file = path ? path : "", .line = line, .severity = severity, .text = message ? message : ""});
 }
@@ -211,12 +214,17 @@ ModuleContents readModule(const std::string &file, const std::string &searchPath
     smiSetErrorLevel(9);
     smiSetErrorHandler(passMessage);
     smiSetPath(searchPath.c_str());
+    gGravest = 9;
     const char *name = smiLoadModule(file.c_str());
     if (SmiModule *module = name ? smiGetModule(name) : nullptr) {
         contents.moduleName = module->name;
         contents.path = module->path ? module->path : file;
-        gatherModule(module, contents);
-        gatherNames(contents);
+        // After a major error libsmi's tree of the module can be broken (walking it crashes);
+        // such a module is refused anyway, so it is not read further.
+        if (gGravest > kLastFatalSeverity) {
+            gatherModule(module, contents);
+            gatherNames(contents);
+        }
     }
     smiExit();
     gOnMessage = nullptr;
