@@ -24,7 +24,6 @@ constexpr std::size_t kShownErrors = 8;
 
 // The module of the dialog that is open.
 const LoadedModule *gModule = nullptr;
-bool gRemembered = false;
 
 // "memTotalReal  1.3.6.1.4.1.2021.4.5  Integer32  read-only  scalar": one object a line, its
 // kind last so that scalars, columns and notifications are told apart.
@@ -51,14 +50,12 @@ void addResult(HWND dialog, const std::string &line)
     SendDlgItemMessage(dialog, IDC_MIB_RESULTS, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
 }
 
-void sayChange(HWND dialog, const EntryChange &change, const char *section)
+void sayChange(HWND dialog, const EntryChange &change)
 {
-    if (change.failed)
-        addResult(dialog, "not written " + change.name + ": the local database cannot be written");
-    else if (change.added)
+    if (change.added)
         addResult(dialog, "added " + change.name + "=" + change.value);
     else
-        addResult(dialog, "kept " + change.name + ": already in [" + section + "]");
+        addResult(dialog, "kept " + change.name + ": already in [" + change.section + "]");
 }
 
 void initDialog(HWND dialog)
@@ -106,24 +103,28 @@ void pressAdd(HWND dialog)
             return;
         }
 
+    // What is left is said at once; what is added is written in one go and then said.
+    std::vector<EntryChange> changes;
     for (const MibObject *object : picked) {
         if (object->kind == ObjectKind::Notification)
             addResult(dialog, "left " + object->descriptor + ": a notification, not a variable");
         else if (!isVariable(*object))
             addResult(dialog, "left " + object->descriptor + ": " + object->access + ", it cannot be read");
         else
-            sayChange(dialog, addVariable(*object, trimmed), "MIB Variables");
+            changes.push_back(planVariable(*object, trimmed));
     }
-    if (withEnterprises) {
+    if (withEnterprises)
         for (const EnterpriseNode &node : contents.enterprises)
-            sayChange(dialog, addEnterprise(node), "Enterprises");
+            changes.push_back(planEnterprise(node));
+    if (!writeImport(contents, changes)) {
+        MessageBox(dialog, "The local database or KV_MIBNAMES.TXT could not be written; nothing was added.",
+                   kImportTitle, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    for (const EntryChange &change : changes)
+        sayChange(dialog, change);
+    if (withEnterprises)
         CheckDlgButton(dialog, IDC_MIB_ENTERPRISE, BST_UNCHECKED);
-    }
-    if (!gRemembered) {
-        gRemembered = rememberModule(contents);
-        if (!gRemembered)
-            addResult(dialog, "not written: the module could not be remembered in the local database or KV_MIBNAMES.TXT");
-    }
     SendDlgItemMessage(dialog, IDC_MIB_OBJECTS, LB_SETSEL, FALSE, -1);
 }
 
@@ -160,7 +161,6 @@ void ImportMibModule(HWND owner)
         return;
     }
     gModule = &module;
-    gRemembered = false;
     DialogBox(gFrame.instance, "MIBIMPORT", owner, MIBIMPORT);
     gModule = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "mib/command_line_import.h"
 
 #include "mib/module_import.h"
+#include "mib/names/names_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -77,24 +78,19 @@ std::optional<int> importFromCommandLine(int argc, char **argv)
         return 1;
     }
 
-    bool failed = false;
-    for (const MibObject &object : loaded.contents.objects) {
-        if (!isVariable(object) || (object.kind == ObjectKind::Column && !request.allColumns))
-            continue;
-        const EntryChange change = addVariable(object, request.instance);
-        failed = failed || change.failed;
-        say(change);
-    }
-    for (const EnterpriseNode &node : loaded.contents.enterprises) {
-        const EntryChange change = addEnterprise(node);
-        failed = failed || change.failed;
-        say(change);
-    }
-    failed = !rememberModule(loaded.contents) || failed;
-    if (failed) {
-        std::fprintf(stderr, "%s: the local database or %s could not be written\n", kProgram, "KV_MIBNAMES.TXT");
+    std::vector<EntryChange> changes;
+    for (const MibObject &object : loaded.contents.objects)
+        if (isVariable(object) && (object.kind != ObjectKind::Column || request.allColumns))
+            changes.push_back(planVariable(object, request.instance));
+    for (const EnterpriseNode &node : loaded.contents.enterprises)
+        changes.push_back(planEnterprise(node));
+    // One write of the local database for the whole import: all of it or, failing, none.
+    if (!writeImport(loaded.contents, changes)) {
+        std::fprintf(stderr, "%s: the local database or %s could not be written\n", kProgram, kNamesFileName);
         return 1;
     }
+    for (const EntryChange &change : changes)
+        say(change);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

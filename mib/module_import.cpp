@@ -30,14 +30,10 @@ bool hasKey(const char *section, const std::string &key)
     return false;
 }
 
-EntryChange addEntry(const char *section, std::string name, std::string value)
+EntryChange planEntry(const char *section, std::string name, std::string value)
 {
-    EntryChange change{.name = std::move(name), .value = std::move(value)};
-    if (hasKey(section, change.name))
-        return change;
-    change.added = true;
-    change.failed = !WritePrivateProfileString(section, change.name.c_str(), change.value.c_str(), database::kFileName);
-    return change;
+    const bool there = hasKey(section, name);
+    return {.section = section, .name = std::move(name), .value = std::move(value), .added = !there};
 }
 
 std::string absolute(const std::string &path)
@@ -89,21 +85,25 @@ std::string variableValue(const MibObject &object, const std::string &instance)
     return object.oid + "." + suffix + "," + object.type + "," + (writable ? "rw" : "ro");
 }
 
-EntryChange addVariable(const MibObject &object, const std::string &instance)
+EntryChange planVariable(const MibObject &object, const std::string &instance)
 {
-    return addEntry(database::kMibVariables, variableName(object, instance), variableValue(object, instance));
+    return planEntry(database::kMibVariables, variableName(object, instance), variableValue(object, instance));
 }
 
-EntryChange addEnterprise(const EnterpriseNode &node)
+EntryChange planEnterprise(const EnterpriseNode &node)
 {
-    return addEntry(database::kEnterprises, std::to_string(node.number), node.descriptor);
+    return planEntry(database::kEnterprises, std::to_string(node.number), node.descriptor);
 }
 
-bool rememberModule(const ModuleContents &contents)
+bool writeImport(const ModuleContents &contents, const std::vector<EntryChange> &changes)
 {
-    const std::string path = absolute(contents.path);
-    const bool remembered =
-        WritePrivateProfileString(kMibModulesSection, contents.moduleName.c_str(), path.c_str(), database::kFileName);
+    std::vector<kernel::ProfileEntry> entries;
+    for (const EntryChange &change : changes)
+        if (change.added)
+            entries.push_back({.section = change.section, .key = change.name, .value = change.value});
+    entries.push_back({.section = kMibModulesSection, .key = contents.moduleName, .value = absolute(contents.path)});
+    if (!kernel::writeProfileEntries(database::kFileName, entries))
+        return false;
     NameTable names = readNamesFile(importedNamesPath());
     const std::string own = contents.moduleName + "::";
     for (const NodeName &node : contents.names) {
@@ -115,7 +115,7 @@ bool rememberModule(const ModuleContents &contents)
         else
             names.emplace(*oid, node.name);
     }
-    return writeNamesFile(importedNamesPath(), names) && remembered;
+    return writeNamesFile(importedNamesPath(), names);
 }
 
 } // namespace kv::mib

@@ -26,11 +26,12 @@ LoadedModule loadModuleForImport(const std::string &file);
 // An instance typed for a column: dotted numbers ("1", "2.10"); nothing else is one.
 bool isInstance(const std::string &instance);
 
+// One entry an import adds, or leaves because an entry of that name is there already.
 struct EntryChange {
+    const char *section = "";
     std::string name;
     std::string value;
     bool added = false; // false: an entry of that name was there already and is left as it is
-    bool failed = false; // the local database could not be written
 };
 
 // "descriptor" for a scalar (instance 0), "descriptor.instance" for a column.
@@ -38,12 +39,14 @@ std::string variableName(const MibObject &object, const std::string &instance);
 // "oid.instance,type,access": access rw for read-write and read-create, ro otherwise.
 std::string variableValue(const MibObject &object, const std::string &instance);
 
-// Adds the object to [MIB Variables] unless its name is there already.
-EntryChange addVariable(const MibObject &object, const std::string &instance);
-// Adds "number=descriptor" to [Enterprises] unless the number is there already.
-EntryChange addEnterprise(const EnterpriseNode &node);
-// [MIB Modules] <module>=<path>, and the module's names merged into KV_MIBNAMES.TXT (its own
-// names replace any an earlier import gave the same identifiers). False when a write failed.
-bool rememberModule(const ModuleContents &contents);
+// The object in [MIB Variables], added unless its name is there already.
+EntryChange planVariable(const MibObject &object, const std::string &instance);
+// "number=descriptor" in [Enterprises], added unless the number is there already.
+EntryChange planEnterprise(const EnterpriseNode &node);
+// Writes the added entries and [MIB Modules] <module>=<path> with one replacement of the local
+// database, then merges the module's names into KV_MIBNAMES.TXT (its own names replace any an
+// earlier import gave the same identifiers). False when a file could not be written (the local
+// database is then as it was when its write failed).
+bool writeImport(const ModuleContents &contents, const std::vector<EntryChange> &changes);
 
 } // namespace kv::mib

@@ -174,6 +174,25 @@ std::string profilePath(const std::string &fileName)
     return directory + "/" + matches.front();
 }
 
+bool writeProfileEntries(const std::string &fileName, const std::vector<ProfileEntry> &entries)
+{
+    const std::string path = profilePath(fileName);
+    ProfileFile file = ProfileFile::load(path);
+    const std::string before = file.text();
+    for (const ProfileEntry &entry : entries) {
+        if (!isStorableSection(entry.section.c_str()) || !isStorableKey(entry.key.c_str()) ||
+            hasLineBreak(entry.value.c_str()))
+            return false;
+        file.setValue(entry.section.c_str(), entry.key.c_str(), entry.value.c_str());
+    }
+    const std::string after = file.text();
+    if (after == before && ::access(path.c_str(), F_OK) == 0)
+        return true;
+    const bool replaced = replaceFile(path, after, isPrivateProfile(path));
+    forgetCachedProfiles();
+    return replaced;
+}
+
 std::vector<std::string> profileSectionKeys(const std::string &section, const std::string &fileName)
 {
     return cachedProfile(fileName).keys(section);

@@ -441,9 +441,9 @@ TEST_F(MibImportDialog, TheOperatorPicksObjectsOfTheOpenedModuleAndAddsThem)
                                    "warning: " + (kDebianMibs / "UCD-SNMP-MIB.txt").string() +
                                        ":1241: index element `mrIndex' of row `mrEntry' should but cannot have a size "
                                        "restriction",
+                                   "left ucdShutdown: a notification, not a variable",
                                    "added prNames.4=1.3.6.1.4.1.2021.2.1.2.4,ds,ro",
                                    "added memTotalReal=1.3.6.1.4.1.2021.4.5.0,int,ro",
-                                   "left ucdShutdown: a notification, not a variable",
                                    "added 2021=ucdavis",
                                }));
     // The same object again is left as it is.
