@@ -16,6 +16,7 @@ constexpr DWORD kGraphSpanMs = 600000;
 constexpr WPARAM GRP_VALUE = 0; // the values themselves
 constexpr WPARAM GRP_RATE = 1;  // a rate, drawn with "/s" beside the name
 constexpr WPARAM GRP_TEXT = 2;  // no number: the name alone, without a line
+constexpr WPARAM GRP_TIME = 3;  // a duration in seconds (TimeTicks / 100), drawn as days, hours, minutes, seconds
 
 // One point of a line: when it came (GetTickCount) and its value.
 struct GRAPHPOINT {
