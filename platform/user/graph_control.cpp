@@ -383,8 +383,6 @@ private:
         std::size_t from = 0;
         while (from + 1 < columns.size() && xOf(columns[from + 1].index, plot.plot) - origin < clearLeft - 3 * kPad)
             ++from;
-        while (from > 0 && !columns[from].startsRun && xOf(columns[from].index, plot.plot) - origin >= clearLeft - 3 * kPad)
-            --from;
         const QRect cleared(clearLeft, 0, size.width() - clearLeft, size.height());
         {
             QPainter p(&image);
