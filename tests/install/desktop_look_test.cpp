@@ -3,6 +3,7 @@
 // maximise, and the error box is wide enough for its whole caption in the title bar's font.
 #include "tests/install/install_test_support.h"
 #include "tests/install/screen_dump.h"
+#include "tests/install/window_manager.h"
 
 #include "tests/client/kv_driver.h"
 #include "tests/client/virtual_display.h"
@@ -57,20 +58,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "-display", display_}).status == 0; }));
         // The window manager's title font and buttons: system menu on the left; minimise,
         // maximise and close on the right.
-        const fs::path config = dirs_.root() / "icewm";
-        fs::create_directories(config);
-        std::ofstream(config / "preferences") << "TitleFontNameXft=\"" << kTitleFamily << ":size=" << kTitlePoints
-                                              << ":bold\"\nTitleButtonsLeft=\"s\"\nTitleButtonsRight=\"xmi\"\n"
-                                              << "ShowTaskBar=0\n";
-        auto env = kToolsEnvironment;
-        env["DISPLAY"] = display_;
-        env["HOME"] = dirs_.root().string();
-        env["ICEWM_PRIVCFG"] = config.string();
-        windowManager_ = startProcess({findExecutable("icewm")}, env, dirs_.work());
-        ASSERT_TRUE(waitUntil([&] {
-            return run({"xprop", "-root", "-display", display_, "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
-                   std::string::npos;
-        }));
+        windowManager_ = startWindowManager(dirs_, display_,
+                                            std::string("TitleFontNameXft=\"") + kTitleFamily + ":size=" +
+                                                std::to_string(kTitlePoints) + ":bold\"\nTitleButtonsLeft=\"s\"\n" +
+                                                "TitleButtonsRight=\"xmi\"\nShowTaskBar=0\n");
+        ASSERT_GT(windowManager_, 0) << "icewm did not manage the screen";
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 // in the build tree's screenshots/ folder (the README's picture, docs/kv_poll-graph.png).
 #include "tests/install/install_test_support.h"
 #include "tests/install/screen_dump.h"
+#include "tests/install/window_manager.h"
 
 #include "tests/client/kv_driver.h"
 #include "tests/client/object_selection.h"
@@ -16,7 +17,6 @@
 #include <QColor>
 #include <QImage>
 
-#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -42,18 +42,8 @@ protected:
         xvfb_ = display.pid;
         display_ = display.name;
         ASSERT_FALSE(display_.empty()) << "Xvfb named no display";
-        const fs::path config = dirs_.root() / "icewm";
-        fs::create_directories(config);
-        std::ofstream(config / "preferences") << "ShowTaskBar=0\n";
-        auto env = kToolsEnvironment;
-        env["DISPLAY"] = display_;
-        env["HOME"] = dirs_.root().string();
-        env["ICEWM_PRIVCFG"] = config.string();
-        windowManager_ = startProcess({findExecutable("icewm")}, env, dirs_.work());
-        ASSERT_TRUE(waitUntil([&] {
-            return run({"xprop", "-root", "-display", display_, "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
-                   std::string::npos;
-        }));
+        windowManager_ = startWindowManager(dirs_, display_, "ShowTaskBar=0\n");
+        ASSERT_GT(windowManager_, 0) << "icewm did not manage the screen";
     }
     void TearDown() override
     {
@@ -192,8 +182,9 @@ TEST_F(GraphOnTheScreen, ThreePlotsLineUpAndEachLineIsInItsPlot)
         EXPECT_GT(pixelsOf(screen, onScreen.adjusted(1, 1, -1, -1), colours[i]), 15);
         // No panel's line strays into another's plot.
         for (int j = 0; j < 3; ++j) {
-            if (j != i)
+            if (j != i) {
                 EXPECT_EQ(pixelsOf(screen, onScreen, colours[j]), 0) << "colour of panel " << j;
+            }
         }
     }
 
