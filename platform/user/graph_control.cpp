@@ -5,7 +5,7 @@
 // Painting costs what a point changes, not what the graph holds. The axes, grid and labels are
 // drawn once into a picture of their own and each panel's line into another; a new point
 // scrolls the lines by the pixel columns the newest time moved and draws only the new
-// segment. Times fall into pixel columns counted from a fixed instant, so a scroll moves every
+// segment. Times fall into pixel columns counted from the graph's first entry, so a scroll moves every
 // point by whole columns and the line stays exactly as a fresh drawing would have it; a
 // column holds one point of the line (the last value in it), with a stroke from the column's
 // lowest to its highest value when several fell into it. Everything is drawn again only when
