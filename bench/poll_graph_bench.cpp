@@ -107,7 +107,7 @@ int main(int argc, char **argv)
         std::printf("kv_poll polling snmpd every second (ifSpeed, ifInOctets, sysUpTime, sysDescr), %% of a core a minute\n");
         std::printf("%6s %12s %14s %12s %14s\n", "minute", "with graph", "without graph", "its Xvfb", "its Xvfb");
         std::vector<double> judgedGraph, judgedWithout;
-        double worst = 0;
+        double worst = 0, worstAtAnyAge = 0;
         Sample before = sample();
         Clock::time_point at = Clock::now();
         for (int minute = 1; minute <= minutes; ++minute) {
@@ -123,13 +123,15 @@ int main(int argc, char **argv)
             std::printf("%6d %11.2f%% %13.2f%% %11.2f%% %13.2f%%\n", minute, p.graph, p.without, p.graphServer,
                         p.withoutServer);
             std::fflush(stdout);
+            worstAtAnyAge = std::max(worstAtAnyAge, p.graph);
             if (minute > kJudgedFromMinute) {
                 judgedGraph.push_back(p.graph);
                 judgedWithout.push_back(p.without);
                 worst = std::max(worst, p.graph);
             }
         }
-        std::printf("replies: with graph %d, without %d\n", graph.replies(), without.replies());
+        std::printf("replies: with graph %d, without %d; worst minute with the graph at any age %.2f%%\n",
+                    graph.replies(), without.replies(), worstAtAnyAge);
         if (judgedGraph.empty()) {
             std::printf("(run past minute %d to judge the target)\n", kJudgedFromMinute);
             return 0;
