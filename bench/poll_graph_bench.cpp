@@ -1,9 +1,11 @@
 // What watching the poll graph costs: kv_poll polling snmpd every second for 15 minutes
-// (gauge ifSpeed, counter ifInOctets, sysUpTime and sysDescr) under Xvfb, beside the same poll
-// without the graph: a second kv_poll on an X server of its own, polling the same rows of the
-// same agent, its main window shrunk to its menu bar so that the graph has no room to draw
-// (its points are still taken, as the first one's are). Each has its dialog open beside the
-// main window. Every minute the CPU time of both programs and of both X servers is read
+// (gauge ifSpeed, counter ifInOctets, sysUpTime and sysDescr) under Xvfb, its main window
+// 960 x 640, beside the same poll without the graph: a second kv_poll on an X server of its
+// own, polling the same rows of the same agent, its main window shrunk to its menu bar so
+// that the graph has no room to draw (its points are still taken, as the first one's are).
+// Each has its dialog open below the main window. Bursts of datagrams of random sizes to a
+// closed loopback port make the loopback interface's ifInOctets rate jump from poll to poll,
+// the line that costs most to draw. Every minute the CPU time of both programs and of both X servers is read
 // from /proc; once twelve minutes have passed, every minute's CPU of the program with the
 // graph must stay at most 1% of a core.
 //
@@ -13,8 +15,15 @@
 #include "tests/client/object_selection.h"
 #include "tests/client/virtual_display.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <random>
 #include <thread>
 
 using namespace kvtest;
@@ -40,6 +49,43 @@ std::string database(int agentPort)
            "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" + std::to_string(freeUdpPort()) + "\n";
 }
 
+// Bursts to a closed UDP port of 127.0.0.1, ten a second, each of 0 to 200 datagrams of
+// 1,400 bytes: up to some 2.8 MB a second through the loopback interface, different in every
+// second (the same sequence in every run).
+class LoopbackTraffic {
+public:
+    LoopbackTraffic() : thread_([this] { run(); }) {}
+    ~LoopbackTraffic()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void run()
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0)
+            return;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(freeUdpPort()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const std::string datagram(1400, 'x');
+        std::mt19937 random(27);
+        std::uniform_int_distribution<int> burst(0, 200);
+        for (auto next = Clock::now(); !stop_; next += 100ms) {
+            for (int n = burst(random); n > 0; --n)
+                sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+            std::this_thread::sleep_until(next + 100ms);
+        }
+        close(fd);
+    }
+
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
 // One kv_poll on an X server of its own, polling every second.
 struct Poller {
     TestDirs dirs;
@@ -60,7 +106,7 @@ struct Poller {
         const int main = tool->mainWindow("KV_POLL");
         tool->act({{"op", "move"}, {"hwnd", main}, {"x", 0}, {"y", 0}, {"w", mainWidth}, {"h", mainHeight}});
         dialog = tool->openDialog(main, kMenuAddress, "Object Selection");
-        tool->act({{"op", "move"}, {"hwnd", dialog}, {"x", 700}, {"y", 0}, {"w", 540}, {"h", 360}});
+        tool->act({{"op", "move"}, {"hwnd", dialog}, {"x", 0}, {"y", 660}, {"w", 540}, {"h", 360}});
         tool->choose(dialog, kAgentCombo, "lab-agent");
         tool->choose(dialog, kCommunityCombo, "public");
         for (std::size_t i = 0; i < std::size(kRows); ++i)
@@ -89,8 +135,9 @@ int main(int argc, char **argv)
     try {
         TestDirs agentDirs;
         Agent agent(agentDirs);
-        Poller graph(agent.port(), 640, 480);
+        Poller graph(agent.port(), 960, 640);
         Poller without(agent.port(), 200, 1); // the frame and menu bar only: no room for the graph
+        const LoopbackTraffic traffic;
         graph.start();
         without.start();
         if (!graph.tool->waitControl(graph.dialog, kReplies, [](const json &c) { return c["text"] != "0" && c["text"] != ""; }, 15s) ||
