@@ -3,7 +3,8 @@
 // 960 x 640, beside the same poll without the graph: a second kv_poll on an X server of its
 // own, polling the same rows of the same agent, its main window shrunk to its menu bar so
 // that the graph has no room to draw (its points are still taken, as the first one's are).
-// Each has its dialog open below the main window. Bursts of datagrams of random sizes to a
+// Each has its dialog open below the main window, and icewm managing its screen when icewm is
+// installed (as on an operator's desktop), or Xvfb alone. Bursts of datagrams of random sizes to a
 // closed loopback port make the loopback interface's ifInOctets rate jump from poll to poll,
 // the line that costs most to draw. Every minute the CPU time of both programs and of both X servers is read
 // from /proc; once twelve minutes have passed, every minute's CPU of the program with the
@@ -14,6 +15,7 @@
 #include "tests/client/kv_driver.h"
 #include "tests/client/object_selection.h"
 #include "tests/client/virtual_display.h"
+#include "tests/client/window_manager.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -86,10 +88,16 @@ private:
     std::thread thread_;
 };
 
+bool underAWindowManager()
+{
+    return !findExecutable("icewm").empty() && !findExecutable("xprop").empty();
+}
+
 // One kv_poll on an X server of its own, polling every second.
 struct Poller {
     TestDirs dirs;
     VirtualDisplay display;
+    int windowManager = -1;
     std::unique_ptr<Program> tool;
     int dialog = 0;
 
@@ -98,6 +106,8 @@ struct Poller {
         display = startVirtualDisplay(dirs, {{"PATH", "/usr/bin:/bin"}});
         if (display.name.empty())
             throw std::runtime_error("Xvfb named no display");
+        if (underAWindowManager() && (windowManager = startWindowManager(dirs, display.name, "ShowTaskBar=0\n")) < 0)
+            throw std::runtime_error("icewm did not manage the screen");
         dirs.writeWinFile("KV_WSNMP.INI", database(agentPort));
         tool = std::make_unique<Program>(
             "kv_poll", dirs,
@@ -118,6 +128,8 @@ struct Poller {
     ~Poller()
     {
         tool.reset();
+        if (windowManager > 0)
+            stopProcess(windowManager);
         if (display.pid > 0)
             stopProcess(display.pid);
     }
@@ -151,7 +163,9 @@ int main(int argc, char **argv)
             return Sample{cpuSeconds(graph.tool->pid()), cpuSeconds(without.tool->pid()), cpuSeconds(graph.display.pid),
                           cpuSeconds(without.display.pid)};
         };
-        std::printf("kv_poll polling snmpd every second (ifSpeed, ifInOctets, sysUpTime, sysDescr), %% of a core a minute\n");
+        std::printf("kv_poll polling snmpd every second (ifSpeed, ifInOctets, sysUpTime, sysDescr) under %s, "
+                    "%% of a core a minute\n",
+                    underAWindowManager() ? "Xvfb with icewm" : "Xvfb alone");
         std::printf("%6s %12s %14s %12s %14s\n", "minute", "with graph", "without graph", "its Xvfb", "its Xvfb");
         std::vector<double> judgedGraph, judgedWithout;
         double worst = 0, worstAtAnyAge = 0;

@@ -3,10 +3,10 @@
 // maximise, and the error box is wide enough for its whole caption in the title bar's font.
 #include "tests/install/install_test_support.h"
 #include "tests/install/screen_dump.h"
-#include "tests/install/window_manager.h"
 
 #include "tests/client/kv_driver.h"
 #include "tests/client/virtual_display.h"
+#include "tests/client/window_manager.h"
 
 #include <gtest/gtest.h>
 

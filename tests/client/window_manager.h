@@ -1,5 +1,5 @@
-// A window manager on a test's X display: icewm with preferences of the test's own, kept in the
-// test's folders.
+// A window manager on a test's (or a benchmark's) X display: icewm with preferences of its
+// own, kept in the test's folders.
 #pragma once
 
 #include "tests/client/kv_driver.h"
