@@ -35,6 +35,9 @@ windir="$demo_dir/windir"
 agent_dir="$demo_dir/agent"
 mkdir -p "$demo_dir" "$windir" "$agent_dir"
 chmod 700 "$demo_dir"
+# What a program keeps in a configuration folder (Qt's file dialog its last folder) stays in
+# the demo's folder, never in your home folder.
+export XDG_CONFIG_HOME="$demo_dir/config"
 
 # The demo's helper binds 127.0.0.1 only: the demo reaches nothing beyond this machine, and
 # nothing beyond it reaches the demo (the sample's helper binds every address).
@@ -170,7 +173,7 @@ else
     kv_poll) echo "Opening kv_poll: choose Agent > Address..., pick rows, a frequency and press Start; the main window draws the values." ;;
     kv_walk) echo "Opening kv_walk: choose Object > OID..., pick sysDescr and sysORUpTime.99 and press OK." ;;
     kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
-    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents, Edit > Users... for SNMPv3 users." ;;
+    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents, Edit > Users... for SNMPv3 users, Edit > Import MIB Module... to add the objects of a MIB module such as /usr/share/snmp/mibs/UCD-SNMP-MIB.txt." ;;
     kv_traps) echo "Opening kv_traps: choose File > Receive Traps...; a demo trap comes every three seconds." ;;
   esac
   if [ "$program" = kv_traps ]; then

@@ -40,6 +40,7 @@ inline constexpr int kDefaultTrapPort = 162;
 // ---- keys of "Walk" (read by the walk tool at every OK of its dialog) ----------------------
 inline constexpr char kMaxRepetitions[] = "MaxRepetitions"; // 0: get-next; above: get-bulk
 inline constexpr char kResultsLimit[] = "ResultsLimit";     // bytes of result text; 0: none
+inline constexpr char kNames[] = "Names";                   // 1: identifiers as MODULE::name
 inline constexpr long kDefaultMaxRepetitions = 0;
 inline constexpr long kLargestMaxRepetitions = 1000;
 inline constexpr long kDefaultResultsLimit = 64000;
@@ -57,6 +58,8 @@ inline constexpr char kDefaultGenericValue[] = "6";
 inline constexpr char kDefaultSpecificValue[] = "1";
 
 // ---- reader buffer sizes, terminator included (a longer value is cut) ---------------------
+// An agent's name ("Entities" key) as the tools' dialogs take it: at most 63 characters.
+inline constexpr int kAgentNameSize = 64;
 inline constexpr int kMibVariableSize = 256;
 inline constexpr int kEnterpriseNameSize = 80;
 inline constexpr int kErrorLogNameSize = 16;

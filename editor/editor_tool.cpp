@@ -4,6 +4,7 @@
 
 #include "common/tool_frame.h"
 #include "database/local_database.h"
+#include "editor/mib_import.h"
 
 EditorState gEditor;
 
@@ -20,12 +21,16 @@ constexpr SectionCommand kSections[kSectionCount] = {
     {.command = IDM_ENTITIES, .section = kv::database::kEntities},
     {.command = IDM_ENTERPRISES, .section = kv::database::kEnterprises},
     {.command = IDM_VARIABLES, .section = kv::database::kMibVariables},
-    // Shown as the file holds it, passphrases included, as community strings are.
+    // Passphrases are hidden until the value is edited (editor_dialog.cpp).
     {.command = IDM_USERS, .section = kv::database::kUsers},
 };
 
 bool runEditCommand(UINT command, LPARAM)
 {
+    if (command == IDM_IMPORT_MIB) {
+        ImportMibModule(gFrame.mainWindow);
+        return true;
+    }
     for (const SectionCommand &entry : kSections) {
         if (entry.command != command)
             continue;

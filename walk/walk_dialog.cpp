@@ -3,10 +3,12 @@
 // that the start lies below the end and starts the walk, then closes.
 #include "walk/walk_tool.h"
 
+#include "common/agent_names.h"
 #include "common/request_handles.h"
 #include "common/section_lists.h"
 #include "common/tool_frame.h"
 #include "database/local_database.h"
+#include "walk/walk_names.h"
 #include "walk/walk_range.h"
 
 #include <cstring>
@@ -56,7 +58,7 @@ void makeAddressing(HWND dialog)
     gWalk.agentIndex = selection(dialog, IDC_AGENT);
     GetDlgItemText(dialog, IDC_AGENT, gWalk.agentText, kAgentTextSize);
     gWalk.agentEntity = SnmpStrToEntity(gFrame.session, gWalk.agentText);
-    if (gWalk.agentEntity == 0)
+    if (gWalk.agentEntity == 0 && !SayAgentNameTooLong(gFrame.mainWindow, gWalk.agentText, kWalkToolName))
         ShowWalkFailure("SnmpStrToEntity", gFrame.session);
 
     if (gWalk.context)
@@ -99,6 +101,7 @@ BOOL pressOk(HWND dialog)
     gWalk.requestCount = 0;
     ClearResults();
     gWalk.settings = ReadWalkSettings();
+    LoadWalkNames(gWalk.settings.names);
     makeAddressing(dialog);
     makeRange(dialog);
     if (!StartBelowEnd(gWalk.previousOid, gWalk.endOid)) {

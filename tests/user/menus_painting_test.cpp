@@ -223,6 +223,10 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         previous_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());
+        // Qt's file dialog keeps its last folder in the user's configuration folder: here one
+        // of the test's own, never the real home's, for the whole process (Qt reads it once).
+        static QTemporaryDir configHome;
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     }
     void TearDown() override {
         QDir::setCurrent(previous_);
@@ -257,7 +261,7 @@ TEST_F(SaveDialogTest, AddsTheDefaultExtensionToARelativeName) {
         EXPECT_TRUE(inspect::fileDialogInfo(dialog, info));
         EXPECT_EQ(GetParent(dialog), main_);
         EXPECT_NE(GetDlgItem(dialog, 1038), 0); // Help
-        inspect::saveFile(dialog, "walk");
+        inspect::enterFileName(dialog, "walk");
     }));
     EXPECT_EQ(QString::fromLatin1(file), QDir(dir_.path()).absoluteFilePath(QStringLiteral("walk.log")));
     EXPECT_EQ(info.filter, (std::vector<std::string>{"Kovrane Log", "*.log"}));
@@ -286,10 +290,10 @@ TEST_F(SaveDialogTest, AnExistingFileIsConfirmedInABoxOwnedByTheDialog) {
     char file[128];
     ASSERT_TRUE(save(file, [&](HWND dialog) {
         inspect::postAction(answer);
-        inspect::saveFile(dialog, "old.log");
+        inspect::enterFileName(dialog, "old.log");
         EXPECT_TRUE(IsWindow(dialog)); // still open after No
         inspect::postAction(answer);
-        inspect::saveFile(dialog, "old");
+        inspect::enterFileName(dialog, "old");
     }));
     EXPECT_EQ(prompts, 2);
     EXPECT_NE(promptText.find("old.log"), std::string::npos);
@@ -313,12 +317,12 @@ TEST_F(SaveDialogTest, MovesBetweenFoldersAndExpandsTheHomeFolder) {
             inspect::cancelFile(dialog);
             return;
         }
-        inspect::saveFile(dialog, "a folder with a long name to show whole/logs");
+        inspect::enterFileName(dialog, "a folder with a long name to show whole/logs");
         EXPECT_TRUE(IsWindow(dialog));
         EXPECT_EQ(files->directory().absolutePath(), logs);
         if (auto *lookIn = files->findChild<QComboBox *>(QStringLiteral("lookInCombo")))
             shown = lookIn->currentText();
-        inspect::saveFile(dialog, "~/kept");
+        inspect::enterFileName(dialog, "~/kept");
     }));
     qputenv("HOME", previousHome);
     EXPECT_EQ(shown, logs);
