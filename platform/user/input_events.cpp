@@ -1,5 +1,5 @@
-// Qt's input events as the windows see them: focus, the dialog keys and colour changes; and
-// the pacing of the windows' paints.
+// Qt's input events as the windows see them: focus, the dialog keys and colour changes; the
+// pacing of the windows' paints; and the colormap of every new X window.
 // The focus is tracked here rather than asked of Qt, so that it is known at once after
 // SetFocus even while Qt has not activated the window yet (offscreen, or a window manager
 // that is slow to activate).
@@ -9,11 +9,14 @@
 #include "platform/user/dialog_manager.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/paint_pacing.h"
+#include "platform/user/screen_colormap.h"
 #include "platform/user/window_table.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
+#include <QWindow>
 
 namespace kv::user {
 
@@ -45,6 +48,13 @@ protected:
         case QEvent::Paint:
             if (auto *widget = qobject_cast<QWidget *>(watched))
                 refreshControlColors(widget);
+            break;
+        case QEvent::PlatformSurface:
+            // Every window of the process, the help viewer, file dialogs and popups included.
+            if (auto *window = qobject_cast<QWindow *>(watched);
+                window && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+                              QPlatformSurfaceEvent::SurfaceCreated)
+                useScreenColormap(window);
             break;
         case QEvent::UpdateRequest:
             if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
