@@ -4,6 +4,7 @@
 #include "tests/install/install_test_support.h"
 
 #include "tests/client/kv_driver.h"
+#include "tests/client/screen_dump.h"
 #include "tests/client/virtual_display.h"
 
 #include <gtest/gtest.h>
@@ -41,41 +42,6 @@ constexpr char kTitleFamily[] = "Liberation Sans";
 constexpr int kTitlePoints = 10;
 
 const std::map<std::string, std::string> kToolsEnvironment = {{"PATH", "/usr/bin:/bin"}};
-
-// An X window dump (ZPixmap, true colour, 24 or 32 bits a pixel) as an image; null when the
-// file is of another kind.
-QImage imageOfXwd(const fs::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto field = [&](std::size_t index) -> std::uint32_t {
-        const auto *b = reinterpret_cast<const unsigned char *>(data.data()) + 4 * index;
-        return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-    };
-    if (data.size() < 100)
-        return {};
-    const std::uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
-    const std::uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
-    const std::uint32_t colours = field(19);
-    const std::size_t pixels = std::size_t(headerSize) + 12 * std::size_t(colours);
-    // A pixel takes three bytes at 24 bits and four at 32; a line may be padded beyond them.
-    const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
-    if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || bytesPerLine < bytesPerPixel * width ||
-        data.size() < pixels + std::size_t(bytesPerLine) * height)
-        return {};
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const auto *p = reinterpret_cast<const unsigned char *>(data.data()) + pixels + y * bytesPerLine +
-                            bytesPerPixel * x;
-            std::uint32_t value = 0;
-            for (std::uint32_t i = 0; i < bytesPerPixel; ++i)
-                value |= std::uint32_t(byteOrder == 0 ? p[i] : p[bytesPerPixel - 1 - i]) << (8 * i);
-            image.setPixel(int(x), int(y), value & 0xFFFFFF);
-        }
-    }
-    return image;
-}
 
 class UnderAWindowManager : public testing::Test {
 protected:
@@ -235,10 +201,9 @@ protected:
             ids.push_back(std::stoul(it->str(), nullptr, 16));
         return ids;
     }
-    // A PNG of the window with its frame as the window manager drew it, kept in the build
-    // tree's screenshots/ folder for a look by eye: the frame cut from a dump of the screen by
-    // the window's place and frame extents, the client area from a dump of the window itself
-    // (a dump of the screen leaves the kit's windows black under Xvfb).
+    // A PNG of the window with its frame as the window manager drew it, cut from a dump of the
+    // screen by the window's place and frame extents, kept in the build tree's screenshots/
+    // folder for a look by eye (and for the README's pictures).
     void screenshot(const std::string &title, const std::string &name)
     {
         if (findExecutable("xwd").empty())
@@ -246,30 +211,13 @@ protected:
         // The window manager places and frames a new window, and Qt paints it, in the moments
         // after it is mapped.
         std::this_thread::sleep_for(700ms);
-        const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
-        const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
-        std::smatch id, x, y, e;
-        ASSERT_TRUE(std::regex_search(info.out, id, std::regex("Window id: (0x[0-9a-f]+)")) &&
-                    std::regex_search(info.out, x, std::regex("Absolute upper-left X: +(-?[0-9]+)")) &&
-                    std::regex_search(info.out, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)")) &&
-                    std::regex_search(extents.out, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")))
-            << info.out << extents.out;
-        const fs::path screenDump = dirs_.root() / (name + "-screen.xwd");
-        const fs::path windowDump = dirs_.root() / (name + "-window.xwd");
-        run({"xwd", "-display", display_, "-root", "-silent", "-out", screenDump.string()});
-        run({"xwd", "-display", display_, "-id", id[1].str(), "-silent", "-out", windowDump.string()});
-        const QImage screen = imageOfXwd(screenDump);
-        const QImage client = imageOfXwd(windowDump);
-        ASSERT_FALSE(screen.isNull() || client.isNull()) << "xwd wrote no image of " << title;
-        const int left = std::stoi(e[1]), right = std::stoi(e[2]), top = std::stoi(e[3]), bottom = std::stoi(e[4]);
-        QImage framed = screen.copy(std::stoi(x[1]) - left, std::stoi(y[1]) - top, client.width() + left + right,
-                                    client.height() + top + bottom);
-        QPainter painter(&framed);
-        painter.drawImage(left, top, client);
-        painter.end();
+        std::optional<QRect> frame;
+        ASSERT_TRUE(waitUntil([&] { return (frame = frameOnScreen(title)).has_value(); })) << title;
+        const QImage screen = dumpScreen(display_, dirs_.root() / (name + "-screen.xwd"));
+        ASSERT_FALSE(screen.isNull()) << "xwd wrote no image of the screen";
         fs::create_directories(fs::path(KV_BUILD_DIR) / "screenshots");
         const fs::path png = fs::path(KV_BUILD_DIR) / "screenshots" / (name + ".png");
-        EXPECT_TRUE(framed.save(QString::fromStdString(png.string())));
+        EXPECT_TRUE(screen.copy(*frame).save(QString::fromStdString(png.string())));
     }
     // The client size of the get dialog of a kv_get with no window manager running, where no
     // frame can take any of it.
@@ -551,5 +499,121 @@ TEST_F(UnderAWindowManager, TheStatusCheckerReopensWhereAndAsLargeAsItWasLeft)
         EXPECT_EQ(saved(), left) << "opening " << opening;
     }
 }
+
+// A window of the kit to be seen on the screen: the program that shows it, the menu command of
+// its main window that opens it, a button of the opened dialog to press next (0: none), and the
+// kind the automation channel gives the window that comes.
+struct ShownWindow {
+    std::string what;
+    std::string program;
+    std::string mainClass;
+    int command = 0;
+    int thenClick = 0;
+    std::string kind;
+};
+
+const ShownWindow kShownWindows[] = {
+    {.what = "the get tool's Object Selection", .program = "kv_get", .mainClass = "KV_GET", .command = kMenuAddress,
+     .kind = "dialog"},
+    // Get pressed with no variable chosen.
+    {.what = "the NOOP box", .program = "kv_get", .mainClass = "KV_GET", .command = kMenuAddress, .thenClick = 1,
+     .kind = "msgbox"},
+    {.what = "the get tool's About box", .program = "kv_get", .mainClass = "KV_GET", .command = 100, .kind = "dialog"},
+    {.what = "MIB Walk Setup", .program = "kv_walk", .mainClass = "KV_WALK", .command = 110, .kind = "dialog"},
+    {.what = "the walk tool's Save As dialog", .program = "kv_walk", .mainClass = "KV_WALK", .command = 102,
+     .kind = "filedialog"},
+    {.what = "the editor's entry dialog", .program = "kv_wsnmp", .mainClass = "KV_WSNMP", .command = 40003,
+     .kind = "dialog"},
+};
+
+// With the window manager (true) and on a bare X server (false).
+class OnTheScreen : public UnderAWindowManager, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        UnderAWindowManager::SetUp();
+        if (IsSkipped() || HasFatalFailure() || GetParam())
+            return;
+        stopProcess(windowManager_);
+        windowManager_ = -1;
+    }
+
+    // The X window of a window of the program that the automation channel lists: of the X
+    // windows with its title, the one transient for another when it has an owner (an About
+    // box has its main window's title).
+    std::optional<std::string> xWindowOf(const json &window)
+    {
+        std::optional<std::string> found;
+        waitUntil([&] {
+            for (const std::string &id : windowsNamed(window["title"]))
+                if (window["owner"] == 0 || transientFor(id) != 0)
+                    found = id;
+            return found && windowOnScreen(display_, *found).isValid();
+        });
+        return found;
+    }
+
+    // How many pixels of the window's own content the screen shows otherwise at its place.
+    int apartOnTheScreen(const std::string &id, const std::string &name)
+    {
+        const QImage own = dumpWindow(display_, id, dirs_.root() / (name + "-window.xwd"));
+        const QImage screen = dumpScreen(display_, dirs_.root() / (name + "-screen.xwd"));
+        const QRect place = windowOnScreen(display_, id);
+        if (own.isNull() || screen.isNull() || !place.isValid())
+            return -1;
+        return pixelsApart(screen, place.topLeft(), own);
+    }
+};
+
+// What the screen shows at a dialog, message box or file dialog is its content, a second after
+// it comes and again once another window has been over it and gone. (A blinking caret may
+// differ between the two dumps: a few pixels may.)
+TEST_P(OnTheScreen, DialogsAndBoxesShowTheirContent)
+{
+    dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\nlab-agent=127.0.0.1,161,500,0,v1\n[Contexts]\npublic=\n"
+                                       "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" +
+                                           std::to_string(freeUdpPort()) + "\n");
+    for (const ShownWindow &c : kShownWindows) {
+        SCOPED_TRACE(c.what);
+        tool_ = std::make_unique<Program>(c.program, dirs_, onTheDisplay());
+        const int main = tool_->mainWindow(c.mainClass);
+        tool_->act({{"op", "menucommand"}, {"hwnd", main}, {"id", c.command}});
+        if (c.thenClick) {
+            auto dialog = tool_->waitWindow([](const json &w) { return w["kind"] == "dialog" && w["visible"] == true; });
+            ASSERT_TRUE(dialog);
+            tool_->click((*dialog)["hwnd"], c.thenClick);
+        }
+        auto window = tool_->waitWindow([&](const json &w) { return w["kind"] == c.kind && w["visible"] == true; });
+        ASSERT_TRUE(window);
+        const std::optional<std::string> id = xWindowOf(*window);
+        ASSERT_TRUE(id) << "no X window shows " << window->dump();
+        const QRect place = windowOnScreen(display_, *id);
+        const int few = std::max(40, place.width() * place.height() / 500);
+
+        std::this_thread::sleep_for(1s);
+        const QImage own = dumpWindow(display_, *id, dirs_.root() / "own.xwd");
+        ASSERT_FALSE(own.isNull());
+        QImage black(own.size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        EXPECT_GT(pixelsApart(black, {}, own), own.width() * own.height() / 2) << "the window's own content is black";
+        EXPECT_LE(apartOnTheScreen(*id, "first"), few);
+
+        {
+            const CoveringWindow cover(display_, place.adjusted(-20, -20, 20, 20));
+            ASSERT_TRUE(cover.shown());
+            EXPECT_TRUE(waitUntil([&] { return apartOnTheScreen(*id, "covered") > place.width() * place.height() / 2; }))
+                << "the covering window never showed";
+        }
+        int apart = -1;
+        EXPECT_TRUE(waitUntil([&] { return (apart = apartOnTheScreen(*id, "uncovered")) >= 0 && apart <= few; }, 5s))
+            << apart << " pixels apart after the covering window went";
+        tool_.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, OnTheScreen, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "UnderIcewm" : "WithoutAWindowManager";
+                         });
 
 } // namespace
