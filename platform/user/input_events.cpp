@@ -70,6 +70,11 @@ private:
         // Keys inside a combo box's open list belong to the list.
         if (widget->window()->windowType() == Qt::Popup)
             return false;
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            // A widget that is no window of its own (inside the file dialog) stands for its window.
+            HWND hwnd = windowOfWidget(widget);
+            return pressHelpKey(hwnd ? hwnd : windowOfWidget(widget->window()));
+        }
         HWND control = windowOfWidget(widget);
         if (!control)
             return false;
@@ -130,6 +135,14 @@ void noteFocus(HWND hwnd) {
         SendMessage(old, WM_KILLFOCUS, hwnd, 0);
     if (hwnd && findWindow(hwnd) && g_focus == hwnd)
         SendMessage(hwnd, WM_SETFOCUS, old, 0);
+}
+
+bool pressHelpKey(HWND hwnd) {
+    HWND top = topLevelOf(hwnd);
+    if (!findWindow(top))
+        return false;
+    SendMessage(top, WM_KEYDOWN, VK_F1, 0);
+    return true;
 }
 
 void forgetFocus(HWND hwnd) {

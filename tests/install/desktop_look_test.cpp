@@ -365,7 +365,8 @@ TEST_F(UnderAWindowManager, ProgramsStartedOneAfterTheOtherOpenAtDifferentPlaces
         EXPECT_NE(frame.topLeft(), QPoint(0, 0));
 }
 
-// Help chosen in the save dialog opens above the dialog, where it can be read.
+// Help chosen in the save dialog opens above the dialog, where it can be read, with the kit's
+// icon in its title bar and task bar entry.
 TEST_F(UnderAWindowManager, TheSaveDialogsHelpOpensAboveIt)
 {
     startGet(freeUdpPort());
@@ -380,6 +381,8 @@ TEST_F(UnderAWindowManager, TheSaveDialogsHelpOpensAboveIt)
     tool_->click((*files)["hwnd"], 1038);
     std::vector<std::string> help;
     ASSERT_TRUE(waitUntil([&] { return (help = windowsNamed("Kovrane WinSNMP Help")).size() == 1; }));
+    EXPECT_NE(run({"xprop", "-display", display_, "-id", help[0], "_NET_WM_ICON"}).out.find("Icon ("), std::string::npos)
+        << "the help viewer has no icon";
     EXPECT_TRUE(waitUntil([&] {
         const std::vector<unsigned long> order = stacking();
         const auto helpAt = std::find(order.begin(), order.end(), std::stoul(help[0], nullptr, 16));

@@ -78,6 +78,39 @@ TEST_F(DialogsTest, KeysTypedIntoAFieldReachTheDialog) {
     EXPECT_EQ(commandAfter("KEYS", [&](HWND d) { press(d, Qt::Key_Escape); }), IDCANCEL);
 }
 
+// F1 pressed in a dialog's field comes to the dialog as WM_KEYDOWN VK_F1; a dialog procedure
+// that leaves it passes it to the dialog's owner, one that takes it keeps it.
+TEST_F(DialogsTest, TheHelpKeyComesToTheDialogAndThenToItsOwner) {
+    HWND owner = createMainWindow();
+    auto f1To = [](HWND hwnd) {
+        std::vector<HWND> to;
+        for (const Received &r : receivedOf(WM_KEYDOWN))
+            if (r.wParam == VK_F1 && r.hwnd == hwnd)
+                to.push_back(r.hwnd);
+        return to.size();
+    };
+    for (bool dialogTakesIt : {false, true}) {
+        SCOPED_TRACE(dialogTakesIt ? "the dialog takes it" : "the dialog leaves it");
+        received().clear();
+        HWND shown = 0;
+        dialogHandler = [&](HWND dialog, UINT msg, WPARAM wParam, LPARAM) -> BOOL {
+            if (msg == WM_INITDIALOG) {
+                shown = dialog;
+                inspect::postAction([dialog] {
+                    QKeyEvent event(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+                    QApplication::sendEvent(kv::user::widgetOf(GetDlgItem(dialog, 101)), &event);
+                    EndDialog(dialog, IDOK);
+                });
+                return TRUE;
+            }
+            return msg == WM_KEYDOWN && wParam == VK_F1 && dialogTakesIt;
+        };
+        ASSERT_EQ(DialogBox(instance(), "KEYS", owner, recordingDialogProc), IDOK);
+        EXPECT_EQ(f1To(shown), 1u);
+        EXPECT_EQ(f1To(owner), dialogTakesIt ? 0u : 1u);
+    }
+}
+
 TEST_F(DialogsTest, InitDialogTrueFocusesTheFirstTabStopAndFalseKeepsTheChosenFocus) {
     HWND focused = 0;
     HWND expected = 0;
