@@ -68,7 +68,8 @@ QStringList wrappedLines(const QString &text, const QFont &font, int width) {
     QStringList lines;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString &paragraph : QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'))) {
+    const QString unified = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (const QString &paragraph : unified.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -134,18 +135,18 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
     // The box with the frame a window manager puts around it.
     const int widest = screen.width() * 5 / 8 - kFrameAllowance;
-    const int textLeftOfIcon = margin + (withIcon ? iconSize + margin : 0);
-    const QStringList lines = wrappedLines(toQt(body), font, std::max(base.x * 8, widest - textLeftOfIcon - margin));
+    const int textLeft = margin + (withIcon ? iconSize + margin : 0);
+    const QStringList lines = wrappedLines(toQt(body), font, std::max(base.x * 8, widest - textLeft - margin));
     int textWidth = 0;
     for (const QString &line : lines)
         textWidth = std::max(textWidth, fm.horizontalAdvance(line));
     const QRect textRect(0, 0, textWidth, static_cast<int>(lines.size()) * fm.lineSpacing());
-    const int textLeft = textLeftOfIcon;
     int buttonsWidth = static_cast<int>(buttons.size()) * buttonWidth + (static_cast<int>(buttons.size()) - 1) * gap;
     int width = std::max(textLeft + textRect.width() + margin, buttonsWidth + 2 * margin);
     // The caption can hold the only detail of an error box: the frame shows all of it, as far
     // as the widest box allows.
-    width = std::min(std::max(width, widthForCaption(toQt(title), kDialogFrameButtons)), std::max(widest, buttonsWidth + 2 * margin));
+    width = std::min(std::max(width, widthForCaption(toQt(title), kDialogFrameButtons)),
+                     std::max(widest, buttonsWidth + 2 * margin));
     int contentHeight = std::max(textRect.height(), withIcon ? iconSize : 0);
     int height = margin + contentHeight + margin + buttonHeight + margin;
     QPoint position = screen.center() - QPoint(width / 2, height / 2);
