@@ -1,6 +1,8 @@
 // The kit under a real X server and window manager (Xvfb and icewm, which draws a frame's
-// buttons from the window's Motif hints; skipped when either is missing): the get dialog and an SNMP error box have a dialog's frame without minimise and
-// maximise, and the error box is wide enough for its whole caption in the title bar's font.
+// buttons from the window's Motif hints; skipped when either is missing): the get dialog and an
+// SNMP error box have a dialog's frame without minimise and maximise, the error box is wide
+// enough for its whole caption in the title bar's font, and a dump of the screen shows what each
+// dialog and box holds, with icewm and without a window manager.
 #include "tests/install/install_test_support.h"
 
 #include "tests/client/kv_driver.h"
@@ -55,6 +57,8 @@ protected:
         display_ = display.name;
         ASSERT_FALSE(display_.empty()) << "Xvfb named no display";
         ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "-display", display_}).status == 0; }));
+        if (!withWindowManager())
+            return;
         // The window manager's title font and buttons: system menu on the left; minimise,
         // maximise and close on the right.
         const fs::path config = dirs_.root() / "icewm";
@@ -72,6 +76,9 @@ protected:
                    std::string::npos;
         }));
     }
+    // Whether the test runs under icewm (else on the bare X server).
+    virtual bool withWindowManager() const { return true; }
+
     void TearDown() override
     {
         tool_.reset();
@@ -532,14 +539,7 @@ const ShownWindow kShownWindows[] = {
 // With the window manager (true) and on a bare X server (false).
 class OnTheScreen : public UnderAWindowManager, public testing::WithParamInterface<bool> {
 protected:
-    void SetUp() override
-    {
-        UnderAWindowManager::SetUp();
-        if (IsSkipped() || HasFatalFailure() || GetParam())
-            return;
-        stopProcess(windowManager_);
-        windowManager_ = -1;
-    }
+    bool withWindowManager() const override { return GetParam(); }
 
     // The X window of a window of the program that the automation channel lists: of the X
     // windows with its title, the one transient for another when it has an owner (an About
