@@ -1,5 +1,5 @@
-// F1, the help key: in the walk tool's main window, its dialog and a box it shows, the help
-// viewer opens at the walk tool's page; Help > Contents still opens the contents.
+// F1, the help key: in the walk tool's main window, its dialog, a box it shows and its save
+// dialog, the help viewer opens at the walk tool's page; Help > Contents still opens the contents.
 #include "tests/client/kv_driver.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@ namespace {
 constexpr int kMenuOid = 110;
 constexpr int kMenuSnapshot = 104;
 constexpr int kMenuContents = 105;
+constexpr int kMenuSaveAs = 102;
 constexpr int kViewerTitleLine = 3;
 const std::string kWalkPage = "KV_WALK: walking an agent's MIB";
 const std::string kContentsPage = "Kovrane WinSNMP Kit: Contents";
@@ -47,7 +48,7 @@ protected:
     int main_ = 0;
 };
 
-TEST_F(HelpKey, OpensTheProgramsPageFromItsWindowDialogAndBox)
+TEST_F(HelpKey, OpensTheProgramsPageFromItsWindowDialogBoxAndSaveDialog)
 {
     pressF1(main_);
     EXPECT_EQ(shownPage(kWalkPage), kWalkPage) << "F1 in the main window";
@@ -69,6 +70,15 @@ TEST_F(HelpKey, OpensTheProgramsPageFromItsWindowDialogAndBox)
     pressF1((*box)["hwnd"]);
     EXPECT_EQ(shownPage(kWalkPage), kWalkPage) << "F1 in a box the walk tool shows";
     walk_->answer(*box);
+
+    walk_->act({{"op", "menucommand"}, {"hwnd", main_}, {"id", kMenuContents}});
+    ASSERT_EQ(shownPage(kContentsPage), kContentsPage);
+    walk_->act({{"op", "menucommand"}, {"hwnd", main_}, {"id", kMenuSaveAs}});
+    auto files = walk_->waitWindow([](const json &w) { return w["kind"] == "filedialog" && w["visible"] == true; });
+    ASSERT_TRUE(files);
+    pressF1((*files)["hwnd"]);
+    EXPECT_EQ(shownPage(kWalkPage), kWalkPage) << "F1 in the save dialog";
+    walk_->act({{"op", "cancelfile"}, {"hwnd", (*files)["hwnd"]}});
 }
 
 TEST_F(HelpKey, IsRefusedForAnUnknownKeyName)
