@@ -40,6 +40,7 @@ const KvStringEntry kStrings[] = {
     {31, "Host Address Not Resolved"},
     {32, "Socket Not Bound"},
     {33, "Hub Not Started, No Private Runtime Folder Or Socket"},
+    {45, "SNMPv3 Notification Dropped"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},
     {10004, "[10004 - WSAEINTR] Interrupted system call"},

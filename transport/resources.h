@@ -39,6 +39,7 @@ constexpr UINT IDS_HUB_NO_DESCRIPTORS = 30;  // the hub could not accept a progr
 constexpr UINT IDS_HOST_ADDRESS_UNRESOLVED = 31; // [Transport] HostAddress, with the file and value
 constexpr UINT IDS_SOCKET_NOT_BOUND = 32;        // which socket, address and port; the WinSock error
 constexpr UINT IDS_HUB_NOT_STARTED = 33;         // the hub cannot be made; the runtime folder
+constexpr UINT IDS_V3_NOTIFICATION_DROPPED = 45; // an SNMPv3 notification's cause, user, engine, sender
 
 const KvModuleResources &helperResources();
 

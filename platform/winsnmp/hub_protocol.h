@@ -13,6 +13,8 @@
 //     IdRequest (5)     u32 count: more wire request ids wanted; answered by Ids.
 //     IdRelease (6)     i32 ids[]: ids the client is done with (answered, expired, given up).
 //     Drops (7)         ClientDrops: what the client dropped since its last Drops frame.
+//     NotificationDrops (8)  the SNMPv3 notifications the client dropped since its last such
+//                       frame, by cause and user (v3_drops.h), sent before its Drops frame.
 //   hub -> client
 //     Welcome (0x81)    i32 ids[]: the client's first wire request ids, sent once at connection.
 //     Response (0x82)   u16 port, char[16] sender, datagram: a reply whose request id the hub
@@ -48,6 +50,7 @@ enum class FrameType : std::uint8_t {
     IdRequest = 5,
     IdRelease = 6,
     Drops = 7,
+    NotificationDrops = 8,
     Welcome = 0x81,
     Response = 0x82,
     Trap = 0x83,

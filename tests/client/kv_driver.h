@@ -221,7 +221,8 @@ private:
 // trap (generic 6) with a leading dot ("specific=.17"), of any other trap as it is ("specific=0").
 class TrapSink {
 public:
-    explicit TrapSink(const TestDirs &dirs);
+    // extraConfig: more lines of its configuration (SNMPv3 users).
+    explicit TrapSink(const TestDirs &dirs, const std::vector<std::string> &extraConfig = {});
     ~TrapSink();
     int port() const { return port_; }
     // Polls the log until it holds the text.

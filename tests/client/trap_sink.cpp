@@ -37,7 +37,7 @@ bool udpPortBound(int port)
     return false;
 }
 
-TrapSink::TrapSink(const TestDirs &dirs)
+TrapSink::TrapSink(const TestDirs &dirs, const std::vector<std::string> &extraConfig)
 {
     const std::string snmptrapd = requireDaemon("snmptrapd", "snmptrapd");
     const auto directory = daemonDirectory(dirs, "snmptrapd");
@@ -47,7 +47,10 @@ TrapSink::TrapSink(const TestDirs &dirs)
 
     for (int attempt = 0; attempt < startAttempts; ++attempt) {
         port_ = freeUdpPort();
-        writeTextFile(conf, configuration(port_));
+        std::string text = configuration(port_);
+        for (const std::string &line : extraConfig)
+            text += line + "\n";
+        writeTextFile(conf, text);
         std::filesystem::remove(logPath_);
         pid_ = startProcess({snmptrapd, "-f", "-C", "-c", conf.string(), "-Lf", logPath_.string(), "-n", "-On",
                              "-X", "-p", (directory / "snmptrapd.pid").string()},

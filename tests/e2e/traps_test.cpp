@@ -960,6 +960,54 @@ TEST_F(TrapReceiver, NotificationsOfUnusualShapesAreShownAndOneWithNoBindingIsCo
     EXPECT_TRUE(receiver->messageBoxes().empty());
 }
 
+TEST_F(TrapReceiver, AFloodOfInformsFromOneSourceIsAllShownButAnsweredOnlyWithinTheLimit)
+{
+    start(database());
+    int dialog = openDialog();
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int buffer = 4 * 1024 * 1024;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(trapPort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto inform = v2Notification(kv::snmp::pdu_type::Inform,
+                                       {binding({1, 3, 6, 1, 2, 1, 1, 3, 0}, kv::snmp::syntax::TimeTicks, 77)});
+    constexpr int kInforms = 2000;
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < kInforms; ++i) {
+        ::sendto(fd, inform.data(), inform.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        if (i % 100 == 99)
+            std::this_thread::sleep_for(20ms); // spread over the second, and the trap socket keeps up
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - began, 1s);
+    ASSERT_TRUE(waitCount(*receiver, dialog, kInforms, 30s)) << "every inform is shown, answered or not";
+
+    const timeval wait{.tv_sec = 2, .tv_usec = 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    int answered = 0;
+    std::vector<std::uint8_t> answer(2048);
+    while (::recv(fd, answer.data(), answer.size(), 0) > 0)
+        ++answered;
+    ::close(fd);
+    EXPECT_GE(answered, 100);
+    EXPECT_LE(answered, 200);
+
+    const auto summary = [&] {
+        std::ifstream log(dirs.windir() / "KV_WSOCK.LOG");
+        for (std::string line; std::getline(log, line);)
+            if (line.find("Hub Dropped") != std::string::npos)
+                return line;
+        return std::string();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !summary().empty(); }, 5s));
+    EXPECT_NE(summary().find(": " + std::to_string(kInforms - answered) +
+                             " informs and SNMPv3 discovery requests not answered (over the answer limit) in the last"),
+              std::string::npos)
+        << summary();
+}
+
 TEST_F(TrapReceiver, AReceiverStoppedDuringAStormKeepsItsConnectionAndLogsWhatItLost)
 {
     start(database());
@@ -1056,3 +1104,36 @@ TEST_F(TrapReceiver, ExitEndsWithCodeZero)
 }
 
 } // namespace
+
+// The dialog names a notification that the names files name, also one imported while the
+// receiver runs; the report keeps its own words.
+TEST_F(TrapReceiver, TheDialogNamesANotificationAnImportedModuleDefines)
+{
+    start(database());
+    logTo(*receiver, mainWindow, dirs.work() / "named");
+    const int dialog = openDialog();
+    const CommandResult imported =
+        runCommand({"/usr/bin/env", "KV_WINDIR=" + dirs.windir().string(), programPath("kv_wsnmp"), "--import-mib",
+                    "/usr/share/snmp/mibs/UCD-SNMP-MIB.txt"});
+    ASSERT_EQ(imported.status, 0);
+
+    const struct {
+        const char *trapOid;
+        const char *shown;
+    } cases[] = {
+        {"1.3.6.1.4.1.2021.251.1", "ucdStart"},      // UCD-SNMP-MIB, imported
+        {"1.3.6.1.6.3.1.1.5.3", "linkDown"},         // the kit's IF-MIB
+        {"1.3.6.1.4.1.99999.0.1", "enterpriseSpecific"}, // named by no module
+    };
+    int count = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.trapOid);
+        ASSERT_EQ(snmptrap({"-v2c", "", c.trapOid}).status, 0);
+        ASSERT_TRUE(waitCount(dialog, ++count));
+        EXPECT_EQ(receiver->text(dialog, kTrapOid), c.trapOid);
+        EXPECT_EQ(receiver->text(dialog, kTrapName), c.shown);
+    }
+    ASSERT_TRUE(waitUntil([&] { return reportCount(readFile(dirs.work() / "named.log")) == std::size(cases); }));
+    const std::string log = readFile(dirs.work() / "named.log");
+    EXPECT_EQ(log.find("ucdStart"), std::string::npos) << log;
+}
