@@ -44,14 +44,16 @@ QImage imageOfXwd(const std::filesystem::path &path)
 
 QImage dumpScreen(const std::string &display, const std::filesystem::path &file)
 {
-    if (runCommand({"xwd", "-display", display, "-root", "-silent", "-out", file.string()}).status != 0)
+    if (findExecutable("xwd").empty() ||
+        runCommand({"xwd", "-display", display, "-root", "-silent", "-out", file.string()}).status != 0)
         return {};
     return imageOfXwd(file);
 }
 
 QImage dumpWindow(const std::string &display, const std::string &windowId, const std::filesystem::path &file)
 {
-    if (runCommand({"xwd", "-display", display, "-id", windowId, "-silent", "-out", file.string()}).status != 0)
+    if (findExecutable("xwd").empty() ||
+        runCommand({"xwd", "-display", display, "-id", windowId, "-silent", "-out", file.string()}).status != 0)
         return {};
     return imageOfXwd(file);
 }

@@ -17,7 +17,7 @@ namespace kvtest {
 QImage imageOfXwd(const std::filesystem::path &path);
 
 // A dump of the display's root window (what the screen shows), or of one window's own content,
-// written to `file` and read back; null when xwd could not make it.
+// written to `file` and read back; null when xwd is missing or could not make it.
 QImage dumpScreen(const std::string &display, const std::filesystem::path &file);
 QImage dumpWindow(const std::string &display, const std::string &windowId, const std::filesystem::path &file);
 
