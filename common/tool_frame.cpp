@@ -10,8 +10,17 @@ namespace {
 
 const ToolFrame *gTool = nullptr;
 
-// The kit's help set; every tool opens it at its contents page.
+// The kit's help set; Help > Contents opens it at its contents page, F1 at the tool's page.
 constexpr LPCSTR kHelpFile = "KV_WSNMP.HLP";
+
+} // namespace
+
+void ShowHelpSection(HWND window, LPCSTR key)
+{
+    WinHelp(window, kHelpFile, HELP_KEY, reinterpret_cast<std::uintptr_t>(key));
+}
+
+namespace {
 
 LPCSTR windowTitle()
 {
@@ -233,6 +242,14 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITMENU:
         if (gTool->onInitMenu)
             gTool->onInitMenu(GetMenu(hwnd));
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam != VK_F1)
+            break;
+        if (gTool->helpPage)
+            ShowHelpSection(hwnd, gTool->helpPage);
+        else
+            WinHelp(hwnd, kHelpFile, HELP_CONTENTS, 0);
         return 0;
     default:
         break;

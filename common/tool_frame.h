@@ -11,10 +11,15 @@
 #include "common/winsnmp.h"
 #include "platform/windows.h"
 
+// Opens the kit's help at a page and section (a HELP_KEY key such as "walk#setup"), for the
+// dialogs that have a section of their own (their F1).
+void ShowHelpSection(HWND window, LPCSTR key);
+
 struct ToolFrame {
     LPCSTR toolName = nullptr;    // class name, menu resource name, About text; the title when windowTitle is null
     LPCSTR windowTitle = nullptr; // null: the tool name
     LPCSTR icon = nullptr;        // icon resource, e.g. MAKEINTRESOURCE(106)
+    LPCSTR helpPage = nullptr;    // the help page F1 opens (a HELP_KEY key, e.g. "get"); null: the contents
 
     // Session notification message passed to SnmpOpen; 0 for a tool without a session.
     UINT notifyMessage = 0;

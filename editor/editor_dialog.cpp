@@ -6,6 +6,7 @@
 #include "editor/editor_state.h"
 
 #include "common/section_lists.h"
+#include "common/tool_frame.h"
 #include "database/local_database.h"
 #include "database/user_entry.h"
 #include "editor/entry_checks.h"
@@ -196,6 +197,11 @@ BOOL DOENTRY(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         default:
             return FALSE;
         }
+    case WM_KEYDOWN:
+        if (wParam != VK_F1)
+            return FALSE;
+        ShowHelpSection(dialog, "editor#sections");
+        return TRUE;
     default:
         return FALSE;
     }

@@ -60,6 +60,7 @@ const ToolFrame kEditorFrame = {
     .toolName = kEditorName,
     .windowTitle = kEditorTitle,
     .icon = MAKEINTRESOURCE(IDI_EDITOR),
+    .helpPage = "editor",
     .notifyMessage = 0,
     .aboutCommand = IDM_ABOUT,
     .helpCommand = IDM_HELP,

@@ -27,6 +27,7 @@ bool runGetCommand(UINT command, LPARAM)
 const ToolFrame kGetFrame = {
     .toolName = kGetToolName,
     .icon = MAKEINTRESOURCE(IDI_GET),
+    .helpPage = "get",
     .notifyMessage = kGetNotifyMessage,
     .aboutCommand = IDM_ABOUT,
     .helpCommand = IDM_HELP,

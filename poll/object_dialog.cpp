@@ -194,6 +194,11 @@ BOOL GETOID(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         default:
             return comboNotification(dialog, LOWORD(wParam), HIWORD(lParam)); // Win16: code in lParam
         }
+    case WM_KEYDOWN:
+        if (wParam != VK_F1)
+            return FALSE;
+        ShowHelpSection(dialog, "poll#polling");
+        return TRUE;
     default:
         return FALSE;
     }

@@ -71,6 +71,7 @@ bool pollWindowMessage(HWND hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT &
 const ToolFrame kPollFrame = {
     .toolName = kPollToolName,
     .icon = MAKEINTRESOURCE(IDI_POLL),
+    .helpPage = "poll",
     .notifyMessage = kPollNotifyMessage,
     .aboutCommand = IDM_ABOUT,
     .helpCommand = IDM_HELP,

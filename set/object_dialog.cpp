@@ -128,6 +128,11 @@ BOOL GETOID(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         default:
             return FALSE;
         }
+    case WM_KEYDOWN:
+        if (wParam != VK_F1)
+            return FALSE;
+        ShowHelpSection(dialog, "set#writing");
+        return TRUE;
     default:
         return FALSE;
     }

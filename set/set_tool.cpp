@@ -9,6 +9,7 @@ SetToolState gSet;
 const ToolFrame kSetFrame = {
     .toolName = kSetToolName,
     .icon = MAKEINTRESOURCE(IDI_SET),
+    .helpPage = "set",
     .notifyMessage = kSetNotifyMessage,
     .aboutCommand = IDM_ABOUT,
     .helpCommand = IDM_HELP,

@@ -191,6 +191,11 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (runCommand(hwnd, LOWORD(wParam)))
             return 0;
         break;
+    case WM_KEYDOWN:
+        if (wParam != VK_F1)
+            break;
+        WinHelp(hwnd, kHelpFile, HELP_KEY, reinterpret_cast<std::uintptr_t>("state"));
+        return 0;
     case WM_DESTROY:
         end(hwnd);
         return 0;

@@ -104,6 +104,11 @@ BOOL TRAPDIALOG(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         default:
             return FALSE; // choosing another name in the list changes nothing until the next trap
         }
+    case WM_KEYDOWN:
+        if (wParam != VK_F1)
+            return FALSE;
+        ShowHelpSection(dialog, "traps#trap-information");
+        return TRUE;
     default:
         return FALSE;
     }

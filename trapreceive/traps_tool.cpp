@@ -125,6 +125,7 @@ const ToolFrame kTrapsFrame = {
     .toolName = gTraps.className,
     .windowTitle = gTraps.title,
     .icon = MAKEINTRESOURCE(IDI_TRAPS),
+    .helpPage = "traps",
     .notifyMessage = kTrapsNotifyMessage,
     .aboutCommand = IDM_ABOUT,
     .helpCommand = IDM_HELP,

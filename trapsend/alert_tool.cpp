@@ -75,6 +75,7 @@ void ReadAlertDefaults()
 const ToolFrame kAlertFrame = {
     .toolName = kAlertToolName,
     .icon = MAKEINTRESOURCE(IDI_ALERT),
+    .helpPage = "alert",
     .notifyMessage = kAlertNotifyMessage,
     .aboutCommand = IDM_ABOUT,
     .helpCommand = IDM_HELP,

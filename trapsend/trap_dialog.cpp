@@ -4,6 +4,7 @@
 #include "trapsend/alert_tool.h"
 
 #include "common/section_lists.h"
+#include "common/tool_frame.h"
 #include "database/local_database.h"
 #include "trapsend/trap_numbers.h"
 
@@ -131,6 +132,11 @@ BOOL DOGETPDU(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         default:
             return FALSE;
         }
+    case WM_KEYDOWN:
+        if (wParam != VK_F1)
+            return FALSE;
+        ShowHelpSection(dialog, "alert#sending");
+        return TRUE;
     default:
         return FALSE;
     }

@@ -135,6 +135,11 @@ BOOL GETOID(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         default:
             return FALSE;
         }
+    case WM_KEYDOWN:
+        if (wParam != VK_F1)
+            return FALSE;
+        ShowHelpSection(dialog, "walk#walking");
+        return TRUE;
     default:
         return FALSE;
     }

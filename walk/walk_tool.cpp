@@ -69,6 +69,7 @@ bool StartWalkSession()
 const ToolFrame kWalkFrame = {
     .toolName = kWalkToolName,
     .icon = MAKEINTRESOURCE(IDI_WALK),
+    .helpPage = "walk",
     .notifyMessage = kWalkNotifyMessage,
     .aboutCommand = IDM_ABOUT,
     .helpCommand = IDM_HELP,

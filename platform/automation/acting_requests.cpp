@@ -95,12 +95,14 @@ std::function<void()> focus(const json &request)
 
 std::function<void()> key(const json &request)
 {
-    const HWND dialog = topLevelField(request);
-    requireKind(dialog, inspect::WindowKind::Dialog, "a dialog");
+    const HWND window = topLevelField(request);
     std::string name = stringField(request, "key");
-    if (name != "enter" && name != "escape")
-        throw RequestError{"unknown key \"" + name + "\" (enter or escape)"};
-    return [dialog, name = std::move(name)] { inspect::pressKey(dialog, name); };
+    if (name != "enter" && name != "escape" && name != "f1")
+        throw RequestError{"unknown key \"" + name + "\" (enter, escape or f1)"};
+    // F1 is the help key of every window; Enter and Escape are a dialog's.
+    if (name != "f1")
+        requireKind(window, inspect::WindowKind::Dialog, "a dialog");
+    return [window, name = std::move(name)] { inspect::pressKey(window, name); };
 }
 
 std::function<void()> answer(const json &request)

@@ -1,5 +1,5 @@
-// Qt's input events as the windows see them: focus, the dialog keys and colour changes; and
-// the pacing of the windows' paints.
+// Qt's input events as the windows see them: focus, the dialog keys and colour changes; the
+// pacing of the windows' paints; and the colormap of every new X window.
 // The focus is tracked here rather than asked of Qt, so that it is known at once after
 // SetFocus even while Qt has not activated the window yet (offscreen, or a window manager
 // that is slow to activate).
@@ -9,11 +9,14 @@
 #include "platform/user/dialog_manager.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/paint_pacing.h"
+#include "platform/user/screen_colormap.h"
 #include "platform/user/window_table.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
+#include <QWindow>
 
 namespace kv::user {
 
@@ -46,6 +49,13 @@ protected:
             if (auto *widget = qobject_cast<QWidget *>(watched))
                 refreshControlColors(widget);
             break;
+        case QEvent::PlatformSurface:
+            // Every window of the process, the help viewer, file dialogs and popups included.
+            if (auto *window = qobject_cast<QWindow *>(watched);
+                window && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+                              QPlatformSurfaceEvent::SurfaceCreated)
+                useScreenColormap(window);
+            break;
         case QEvent::UpdateRequest:
             if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
                 return deferUpdateRequest(widget);
@@ -60,6 +70,11 @@ private:
         // Keys inside a combo box's open list belong to the list.
         if (widget->window()->windowType() == Qt::Popup)
             return false;
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            // A widget that is no window of its own (inside the file dialog) stands for its window.
+            HWND hwnd = windowOfWidget(widget);
+            return pressHelpKey(hwnd ? hwnd : windowOfWidget(widget->window()));
+        }
         HWND control = windowOfWidget(widget);
         if (!control)
             return false;
@@ -120,6 +135,14 @@ void noteFocus(HWND hwnd) {
         SendMessage(old, WM_KILLFOCUS, hwnd, 0);
     if (hwnd && findWindow(hwnd) && g_focus == hwnd)
         SendMessage(hwnd, WM_SETFOCUS, old, 0);
+}
+
+bool pressHelpKey(HWND hwnd) {
+    HWND top = topLevelOf(hwnd);
+    if (!findWindow(top))
+        return false;
+    SendMessage(top, WM_KEYDOWN, VK_F1, 0);
+    return true;
 }
 
 void forgetFocus(HWND hwnd) {

@@ -11,6 +11,8 @@ namespace kv::user {
 void installInputEvents();
 // Records that a window has the focus now, telling the old and the new focus window.
 void noteFocus(HWND hwnd);
+// F1 pressed in a window: WM_KEYDOWN VK_F1 to its top-level window. False when it is no window.
+bool pressHelpKey(HWND hwnd);
 void forgetFocus(HWND hwnd);
 
 } // namespace kv::user

@@ -4,6 +4,7 @@
 
 #include "platform/user/controls.h"
 #include "platform/user/dialog_manager.h"
+#include "platform/user/input_events.h"
 #include "platform/user/menus.h"
 #include "platform/user/message_queue.h"
 
@@ -155,7 +156,11 @@ bool typeText(HWND control, const std::string &text) {
 
 bool pressKey(HWND dialog, const std::string &key) {
     Window *w = findWindow(dialog);
-    if (!w || w->parent || w->kind == WindowKind::Window || !w->widget || !w->widget->isVisible())
+    if (!w || w->parent || !w->widget || !w->widget->isVisible())
+        return false;
+    if (key == "f1")
+        return pressHelpKey(dialog);
+    if (w->kind == WindowKind::Window)
         return false;
     if (key == "enter") {
         if (wantsReturn(GetFocus()))

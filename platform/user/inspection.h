@@ -113,7 +113,7 @@ bool chooseMenuCommand(HWND hwnd, UINT id);          // WM_INITMENU, then WM_COM
 bool clickButton(HWND control);                      // BN_CLICKED, check boxes toggled
 bool selectListItem(HWND control, int index, bool doubleClick);
 bool typeText(HWND control, const std::string &text); // edit field or combo box edit field
-bool pressKey(HWND dialog, const std::string &key);   // "enter" or "escape"
+bool pressKey(HWND window, const std::string &key);   // "enter" or "escape" in a dialog, "f1" in any window
 bool answerMessageBox(HWND msgbox, const std::string &button);
 bool systemClose(HWND hwnd);                         // the system menu's Close
 bool moveWindow(HWND hwnd, int x, int y, int w, int h);

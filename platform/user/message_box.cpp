@@ -1,5 +1,7 @@
 // Message boxes: a modal dialog of kind MessageBox with the icon, the text and the buttons
-// of the type, run over its owner like any dialog. Escape and the system menu's Close give
+// of the type, run over its owner like any dialog. A box is at most five eighths of the screen
+// wide; its text is wrapped at word boundaries to fit, a word longer than a line broken where it
+// must be, and keeps the line breaks it has. Escape and the system menu's Close give
 // IDCANCEL when there is a Cancel button, IDOK for a lone OK, and nothing otherwise.
 #include "platform/user/dialog_manager.h"
 #include "platform/user/kit_look.h"
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
 
 
 namespace kv::user {
@@ -55,7 +58,37 @@ QStyle::StandardPixmap iconPixmap(UINT type) {
     }
 }
 
+// Room for a window manager's frame on the left and the right of a box.
+constexpr int kFrameAllowance = 16;
+
 bool hasButton(HWND box, int id) { return GetDlgItem(box, id) != 0; }
+
+// The text as the box shows it: each of its lines wrapped to `width` pixels in the font.
+QStringList wrappedLines(const QString &text, const QFont &font, int width) {
+    QStringList lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QString unified = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (const QString &paragraph : unified.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            // The blanks a line was broken at stay at its end, and are not shown.
+            QString shown = paragraph.mid(line.textStart(), line.textLength());
+            while (!shown.isEmpty() && shown.back().isSpace())
+                shown.chop(1);
+            lines.append(shown);
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            lines.append(QString());
+    }
+    return lines;
+}
 
 BOOL messageBoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM) {
     if (msg != WM_COMMAND)
@@ -100,13 +133,20 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const bool withIcon = (type & 0xF0) != 0;
     const int iconSize = 32;
     QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    int textLimit = std::max(200, screen.width() * 2 / 3);
-    QRect textRect = fm.boundingRect(QRect(0, 0, textLimit, 10000), Qt::TextWordWrap | Qt::AlignLeft, toQt(body));
-    int textLeft = margin + (withIcon ? iconSize + margin : 0);
+    // The box with the frame a window manager puts around it.
+    const int widest = screen.width() * 5 / 8 - kFrameAllowance;
+    const int textLeft = margin + (withIcon ? iconSize + margin : 0);
+    const QStringList lines = wrappedLines(toQt(body), font, std::max(base.x * 8, widest - textLeft - margin));
+    int textWidth = 0;
+    for (const QString &line : lines)
+        textWidth = std::max(textWidth, fm.horizontalAdvance(line));
+    const QRect textRect(0, 0, textWidth, static_cast<int>(lines.size()) * fm.lineSpacing());
     int buttonsWidth = static_cast<int>(buttons.size()) * buttonWidth + (static_cast<int>(buttons.size()) - 1) * gap;
     int width = std::max(textLeft + textRect.width() + margin, buttonsWidth + 2 * margin);
-    // The caption can hold the only detail of an error box: the frame shows all of it.
-    width = std::max(width, widthForCaption(toQt(title), kDialogFrameButtons));
+    // The caption can hold the only detail of an error box: the frame shows all of it, as far
+    // as the widest box allows.
+    width = std::min(std::max(width, widthForCaption(toQt(title), kDialogFrameButtons)),
+                     std::max(widest, buttonsWidth + 2 * margin));
     int contentHeight = std::max(textRect.height(), withIcon ? iconSize : 0);
     int height = margin + contentHeight + margin + buttonHeight + margin;
     QPoint position = screen.center() - QPoint(width / 2, height / 2);
@@ -130,9 +170,10 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         icon->setGeometry(margin, margin, iconSize, iconSize);
     }
     int textTop = margin + (contentHeight - textRect.height()) / 2;
-    HWND label = CreateWindow("Static", body.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft, textTop,
-                              textRect.width() + 2, textRect.height(), box, static_cast<HMENU>(0xFFFF), 0, nullptr);
-    (void)label;
+    // The lines are broken here, so that the label shows them as they were measured.
+    const std::string shown = fromQt(lines.join(QLatin1Char('\n')));
+    CreateWindow("Static", shown.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, textLeft, textTop,
+                 textRect.width() + 2, textRect.height(), box, static_cast<HMENU>(0xFFFF), 0, nullptr);
     int defaultIndex = static_cast<int>((type & 0x0F00) >> 8);
     if (defaultIndex >= static_cast<int>(buttons.size()))
         defaultIndex = 0;

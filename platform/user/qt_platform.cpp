@@ -28,6 +28,8 @@ struct Opening {
     QtMessageHandler previous = nullptr;
 };
 Opening *opening = nullptr;
+// Where Qt's messages go once the platform is open.
+QtMessageHandler passOn = nullptr;
 
 const char *environmentText(const char *name)
 {
@@ -68,6 +70,16 @@ void holdWhileOpening(QtMsgType type, const QMessageLogContext &context, const Q
                              .text = text});
 }
 
+// A platform without a window manager (offscreen) says of each window that it cannot pass on
+// its size hints or the like: nothing an operator can act on, so it is not shown. Every other
+// message goes where it went.
+void dropPlatformLimits(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    passOn(type, context, text);
+}
+
 } // namespace
 
 std::unique_ptr<QApplication> openApplication(int &argc, char **argv, const char *programName, bool showsNothing)
@@ -83,7 +95,8 @@ std::unique_ptr<QApplication> openApplication(int &argc, char **argv, const char
     // open a D-Bus connection at every start.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     auto application = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(state.previous);
+    passOn = state.previous;
+    qInstallMessageHandler(passOn ? dropPlatformLimits : nullptr);
     opening = nullptr;
     for (const HeldMessage &message : state.held)
         qt_message_output(message.type,

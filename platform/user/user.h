@@ -32,6 +32,10 @@ constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_CHAR = 0x0102;
+// The help key. Wherever the focus is, F1 comes to the top-level window that holds it (a main
+// window, a dialog, a message box) as WM_KEYDOWN with VK_F1; DefWindowProc hands it on to the
+// window's owner, so that a dialog that has no help of its own shows its program's.
+constexpr WPARAM VK_F1 = 0x70;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;

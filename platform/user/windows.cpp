@@ -492,6 +492,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return copyText(w->text, wParam, lParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w->text.size());
+    case WM_KEYDOWN:
+        if (wParam == VK_F1 && !w->parent && findWindow(w->owner))
+            return SendMessage(w->owner, WM_KEYDOWN, wParam, lParam);
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
@@ -21,6 +22,8 @@ constexpr char viewerClass[] = "KV_HELP";
 constexpr char viewerTitle[] = "Kovrane WinSNMP Help";
 // The help set of the kit; the pages stand in for the topics of this file.
 constexpr char kitHelpFile[] = "KV_WSNMP.HLP";
+// The kit's own icon (its database editor's, named for the kit), below the shared files.
+constexpr char kViewerIcon[] = "icons/kv_wsnmp.png";
 
 // The row above the page: Back, Forward and the title of the page shown.
 constexpr int kBackButton = 1;
@@ -55,16 +58,9 @@ bool isKitHelpFile(LPCSTR helpFile)
     return true;
 }
 
-// A page name from a key: letters, digits, '_' and '-' only, so that a key never reaches a
-// file outside the help folder. Upper case is folded ("KV_GET" and "kv_get" are one page);
-// a trailing ".html" may be given. Empty when the key is not a page name.
-std::string pageForKey(const char *key)
+// A name of letters, digits, '_' and '-' only, folded to lower case; empty when it is not one.
+std::string plainName(std::string name)
 {
-    if (!key)
-        return {};
-    std::string name = key;
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
-        name.erase(name.size() - 5);
     if (name.empty() || name.size() > 64)
         return {};
     for (char &c : name) {
@@ -73,7 +69,33 @@ std::string pageForKey(const char *key)
             return {};
         c = static_cast<char>(std::tolower(u));
     }
-    return name + ".html";
+    return name;
+}
+
+// The page a key names, and the section of it after a '#' ("walk#walking"). Plain names only,
+// so that a key never reaches a file outside the help folder. Upper case is folded ("KV_GET"
+// and "kv_get" are one page); a trailing ".html" may be given. The page is empty when the key
+// names none.
+struct Topic {
+    std::string page;
+    std::string section;
+};
+Topic topicForKey(const char *key)
+{
+    if (!key)
+        return {};
+    std::string name = key;
+    std::string section;
+    if (const size_t hash = name.find('#'); hash != std::string::npos) {
+        section = plainName(name.substr(hash + 1));
+        if (section.empty())
+            return {};
+        name.erase(hash);
+    }
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
+        name.erase(name.size() - 5);
+    name = plainName(name);
+    return name.empty() ? Topic{} : Topic{.page = name + ".html", .section = section};
 }
 
 LRESULT viewerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -127,6 +149,7 @@ bool openViewer()
         return true;
     auto *frame = new QWidget;
     frame->setWindowTitle(QString::fromLatin1(viewerTitle));
+    frame->setWindowIcon(QIcon(QDir(QString::fromStdString(kv::kernel::shareDirectory())).filePath(kViewerIcon)));
     frame->resize(640, 480);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, kRowHeight, 0, 0);
@@ -146,11 +169,14 @@ bool openViewer()
     return true;
 }
 
-void showPage(const std::string &page, const char *asked)
+void showPage(const Topic &topic, const char *asked)
 {
-    const QString path = QDir(helpDirectory()).filePath(QString::fromStdString(page));
-    if (!page.empty() && QFileInfo(path).isFile()) {
-        browser->setSource(QUrl::fromLocalFile(path));
+    const QString path = QDir(helpDirectory()).filePath(QString::fromStdString(topic.page));
+    if (!topic.page.empty() && QFileInfo(path).isFile()) {
+        QUrl url = QUrl::fromLocalFile(path);
+        if (!topic.section.empty())
+            url.setFragment(QString::fromStdString(topic.section));
+        browser->setSource(url);
     } else {
         const QString topic = QString::fromLocal8Bit(asked ? asked : "").toHtmlEscaped();
         browser->setHtml(QStringLiteral("<title>Topic not found</title><h1>Topic not found</h1>"
@@ -175,30 +201,30 @@ BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, std::uintptr_t data)
     if (!isKitHelpFile(helpFile))
         return FALSE;
 
-    std::string page;
+    Topic topic;
     std::string asked;
     switch (command) {
     case HELP_CONTENTS:
-        page = "contents.html";
+        topic.page = "contents.html";
         asked = "contents";
         break;
     case HELP_HELPONHELP:
-        page = "usinghelp.html";
+        topic.page = "usinghelp.html";
         asked = "using help";
         break;
     case HELP_KEY:
         asked = data ? reinterpret_cast<const char *>(data) : "";
-        page = pageForKey(asked.c_str());
+        topic = topicForKey(asked.c_str());
         break;
     case HELP_CONTEXT:
         asked = "context " + std::to_string(data);
-        page = "context" + std::to_string(data) + ".html";
+        topic.page = "context" + std::to_string(data) + ".html";
         break;
     default:
         return FALSE;
     }
     if (!openViewer())
         return FALSE;
-    showPage(page, asked.c_str());
+    showPage(topic, asked.c_str());
     return TRUE;
 }

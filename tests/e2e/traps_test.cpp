@@ -691,6 +691,22 @@ TEST_F(TrapReceiver, LogSwitchPromptsBeforeOverwritingAndStartsTheFileAgain)
 
 // While the file dialog of a switch-on is open, logging is on already: a trap goes to the log
 // an earlier switch-off left open, and without one it is written nowhere, with no box.
+// Showing windows with size hints (the log's file dialog) offscreen says nothing on standard
+// error: Qt's note that the platform cannot pass the hints on is nothing an operator can act on.
+TEST_F(TrapReceiver, SaysNothingOfWhatTheOffscreenPlatformCannotDo)
+{
+    const std::filesystem::path said = dirs.work() / "said.txt";
+    dirs.writeWinFile("KV_WSNMP.INI", database());
+    receiver = std::make_unique<Program>("kv_traps", withStandardErrorTo("kv_traps", said), dirs);
+    mainWindow = mainWindowOf(*receiver);
+    logTo(*receiver, mainWindow, dirs.work() / "traps.log");
+    const int dialog = openDialog();
+    receiver->act({{"op", "close"}, {"hwnd", dialog}});
+    ASSERT_TRUE(receiver->waitWindowGone(dialog));
+    ASSERT_EQ(receiver->exitThroughMenu(), 0);
+    EXPECT_EQ(readFile(said).find("does not support"), std::string::npos) << readFile(said);
+}
+
 TEST_F(TrapReceiver, TrapsWhileTheLogFileIsChosenGoToTheLogLeftOpen)
 {
     start(database());

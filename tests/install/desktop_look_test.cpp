@@ -1,10 +1,12 @@
 // The kit under a real X server and window manager (Xvfb and icewm, which draws a frame's
-// buttons from the window's Motif hints; skipped when either is missing): the get dialog and an SNMP error box have a dialog's frame without minimise and
-// maximise, and the error box is wide enough for its whole caption in the title bar's font.
+// buttons from the window's Motif hints; skipped when either is missing): the get dialog and an
+// SNMP error box have a dialog's frame without minimise and maximise, the error box is wide
+// enough for its whole caption in the title bar's font, and a dump of the screen shows what each
+// dialog and box holds, with icewm and without a window manager.
 #include "tests/install/install_test_support.h"
-#include "tests/install/screen_dump.h"
 
 #include "tests/client/kv_driver.h"
+#include "tests/client/screen_dump.h"
 #include "tests/client/virtual_display.h"
 #include "tests/client/window_manager.h"
 
@@ -56,6 +58,8 @@ protected:
         display_ = display.name;
         ASSERT_FALSE(display_.empty()) << "Xvfb named no display";
         ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "-display", display_}).status == 0; }));
+        if (!withWindowManager())
+            return;
         // The window manager's title font and buttons: system menu on the left; minimise,
         // maximise and close on the right.
         windowManager_ = startWindowManager(dirs_, display_,
@@ -64,6 +68,9 @@ protected:
                                                 "TitleButtonsRight=\"xmi\"\nShowTaskBar=0\n");
         ASSERT_GT(windowManager_, 0) << "icewm did not manage the screen";
     }
+    // Whether the test runs under icewm (else on the bare X server).
+    virtual bool withWindowManager() const { return true; }
+
     void TearDown() override
     {
         tool_.reset();
@@ -193,10 +200,9 @@ protected:
             ids.push_back(std::stoul(it->str(), nullptr, 16));
         return ids;
     }
-    // A PNG of the window with its frame as the window manager drew it, kept in the build
-    // tree's screenshots/ folder for a look by eye: the frame cut from a dump of the screen by
-    // the window's place and frame extents, the client area from a dump of the window itself
-    // (a dump of the screen leaves the kit's windows black under Xvfb).
+    // A PNG of the window with its frame as the window manager drew it, cut from a dump of the
+    // screen by the window's place and frame extents, kept in the build tree's screenshots/
+    // folder for a look by eye (and for the README's pictures).
     void screenshot(const std::string &title, const std::string &name)
     {
         if (findExecutable("xwd").empty())
@@ -204,30 +210,13 @@ protected:
         // The window manager places and frames a new window, and Qt paints it, in the moments
         // after it is mapped.
         std::this_thread::sleep_for(700ms);
-        const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
-        const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
-        std::smatch id, x, y, e;
-        ASSERT_TRUE(std::regex_search(info.out, id, std::regex("Window id: (0x[0-9a-f]+)")) &&
-                    std::regex_search(info.out, x, std::regex("Absolute upper-left X: +(-?[0-9]+)")) &&
-                    std::regex_search(info.out, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)")) &&
-                    std::regex_search(extents.out, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")))
-            << info.out << extents.out;
-        const fs::path screenDump = dirs_.root() / (name + "-screen.xwd");
-        const fs::path windowDump = dirs_.root() / (name + "-window.xwd");
-        run({"xwd", "-display", display_, "-root", "-silent", "-out", screenDump.string()});
-        run({"xwd", "-display", display_, "-id", id[1].str(), "-silent", "-out", windowDump.string()});
-        const QImage screen = imageOfXwd(screenDump);
-        const QImage client = imageOfXwd(windowDump);
-        ASSERT_FALSE(screen.isNull() || client.isNull()) << "xwd wrote no image of " << title;
-        const int left = std::stoi(e[1]), right = std::stoi(e[2]), top = std::stoi(e[3]), bottom = std::stoi(e[4]);
-        QImage framed = screen.copy(std::stoi(x[1]) - left, std::stoi(y[1]) - top, client.width() + left + right,
-                                    client.height() + top + bottom);
-        QPainter painter(&framed);
-        painter.drawImage(left, top, client);
-        painter.end();
+        std::optional<QRect> frame;
+        ASSERT_TRUE(waitUntil([&] { return (frame = frameOnScreen(title)).has_value(); })) << title;
+        const QImage screen = dumpScreen(display_, dirs_.root() / (name + "-screen.xwd"));
+        ASSERT_FALSE(screen.isNull()) << "xwd wrote no image of the screen";
         fs::create_directories(fs::path(KV_BUILD_DIR) / "screenshots");
         const fs::path png = fs::path(KV_BUILD_DIR) / "screenshots" / (name + ".png");
-        EXPECT_TRUE(framed.save(QString::fromStdString(png.string())));
+        EXPECT_TRUE(screen.copy(*frame).save(QString::fromStdString(png.string())));
     }
     // The client size of the get dialog of a kv_get with no window manager running, where no
     // frame can take any of it.
@@ -375,7 +364,8 @@ TEST_F(UnderAWindowManager, ProgramsStartedOneAfterTheOtherOpenAtDifferentPlaces
         EXPECT_NE(frame.topLeft(), QPoint(0, 0));
 }
 
-// Help chosen in the save dialog opens above the dialog, where it can be read.
+// Help chosen in the save dialog opens above the dialog, where it can be read, with the kit's
+// icon in its title bar and task bar entry.
 TEST_F(UnderAWindowManager, TheSaveDialogsHelpOpensAboveIt)
 {
     startGet(freeUdpPort());
@@ -390,6 +380,8 @@ TEST_F(UnderAWindowManager, TheSaveDialogsHelpOpensAboveIt)
     tool_->click((*files)["hwnd"], 1038);
     std::vector<std::string> help;
     ASSERT_TRUE(waitUntil([&] { return (help = windowsNamed("Kovrane WinSNMP Help")).size() == 1; }));
+    EXPECT_NE(run({"xprop", "-display", display_, "-id", help[0], "_NET_WM_ICON"}).out.find("Icon ("), std::string::npos)
+        << "the help viewer has no icon";
     EXPECT_TRUE(waitUntil([&] {
         const std::vector<unsigned long> order = stacking();
         const auto helpAt = std::find(order.begin(), order.end(), std::stoul(help[0], nullptr, 16));
@@ -457,5 +449,114 @@ TEST_F(UnderAWindowManager, TheStatusCheckerReopensWhereAndAsLargeAsItWasLeft)
         EXPECT_EQ(saved(), left) << "opening " << opening;
     }
 }
+
+// A window of the kit to be seen on the screen: the program that shows it, the menu command of
+// its main window that opens it, a button of the opened dialog to press next (0: none), and the
+// kind the automation channel gives the window that comes.
+struct ShownWindow {
+    std::string what;
+    std::string program;
+    std::string mainClass;
+    int command = 0;
+    int thenClick = 0;
+    std::string kind;
+};
+
+const ShownWindow kShownWindows[] = {
+    {.what = "the get tool's Object Selection", .program = "kv_get", .mainClass = "KV_GET", .command = kMenuAddress,
+     .kind = "dialog"},
+    // Get pressed with no variable chosen.
+    {.what = "the NOOP box", .program = "kv_get", .mainClass = "KV_GET", .command = kMenuAddress, .thenClick = 1,
+     .kind = "msgbox"},
+    {.what = "the get tool's About box", .program = "kv_get", .mainClass = "KV_GET", .command = 100, .kind = "dialog"},
+    {.what = "MIB Walk Setup", .program = "kv_walk", .mainClass = "KV_WALK", .command = 110, .kind = "dialog"},
+    {.what = "the walk tool's Save As dialog", .program = "kv_walk", .mainClass = "KV_WALK", .command = 102,
+     .kind = "filedialog"},
+    {.what = "the editor's entry dialog", .program = "kv_wsnmp", .mainClass = "KV_WSNMP", .command = 40003,
+     .kind = "dialog"},
+};
+
+// With the window manager (true) and on a bare X server (false).
+class OnTheScreen : public UnderAWindowManager, public testing::WithParamInterface<bool> {
+protected:
+    bool withWindowManager() const override { return GetParam(); }
+
+    // The X window of a window of the program that the automation channel lists: of the X
+    // windows with its title, the one transient for another when it has an owner (an About
+    // box has its main window's title).
+    std::optional<std::string> xWindowOf(const json &window)
+    {
+        std::optional<std::string> found;
+        waitUntil([&] {
+            for (const std::string &id : windowsNamed(window["title"]))
+                if (window["owner"] == 0 || transientFor(id) != 0)
+                    found = id;
+            return found && windowOnScreen(display_, *found).isValid();
+        });
+        return found;
+    }
+
+    // How many pixels of the window's own content the screen shows otherwise at its place.
+    int apartOnTheScreen(const std::string &id, const std::string &name)
+    {
+        const QImage own = dumpWindow(display_, id, dirs_.root() / (name + "-window.xwd"));
+        const QImage screen = dumpScreen(display_, dirs_.root() / (name + "-screen.xwd"));
+        const QRect place = windowOnScreen(display_, id);
+        if (own.isNull() || screen.isNull() || !place.isValid())
+            return -1;
+        return pixelsApart(screen, place.topLeft(), own);
+    }
+};
+
+// What the screen shows at a dialog, message box or file dialog is its content, a second after
+// it comes and again once another window has been over it and gone. (A blinking caret may
+// differ between the two dumps: a few pixels may.)
+TEST_P(OnTheScreen, DialogsAndBoxesShowTheirContent)
+{
+    dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\nlab-agent=127.0.0.1,161,500,0,v1\n[Contexts]\npublic=\n"
+                                       "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" +
+                                           std::to_string(freeUdpPort()) + "\n");
+    for (const ShownWindow &c : kShownWindows) {
+        SCOPED_TRACE(c.what);
+        tool_ = std::make_unique<Program>(c.program, dirs_, onTheDisplay());
+        const int main = tool_->mainWindow(c.mainClass);
+        tool_->act({{"op", "menucommand"}, {"hwnd", main}, {"id", c.command}});
+        if (c.thenClick) {
+            auto dialog = tool_->waitWindow([](const json &w) { return w["kind"] == "dialog" && w["visible"] == true; });
+            ASSERT_TRUE(dialog);
+            tool_->click((*dialog)["hwnd"], c.thenClick);
+        }
+        auto window = tool_->waitWindow([&](const json &w) { return w["kind"] == c.kind && w["visible"] == true; });
+        ASSERT_TRUE(window);
+        const std::optional<std::string> id = xWindowOf(*window);
+        ASSERT_TRUE(id) << "no X window shows " << window->dump();
+        const QRect place = windowOnScreen(display_, *id);
+        const int few = std::max(40, place.width() * place.height() / 500);
+
+        std::this_thread::sleep_for(1s);
+        const QImage own = dumpWindow(display_, *id, dirs_.root() / "own.xwd");
+        ASSERT_FALSE(own.isNull());
+        QImage black(own.size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        EXPECT_GT(pixelsApart(black, {}, own), own.width() * own.height() / 2) << "the window's own content is black";
+        EXPECT_LE(apartOnTheScreen(*id, "first"), few);
+
+        {
+            const CoveringWindow cover(display_, place.adjusted(-20, -20, 20, 20));
+            ASSERT_TRUE(cover.shown());
+            EXPECT_TRUE(waitUntil([&] { return apartOnTheScreen(*id, "covered") > place.width() * place.height() / 2; }))
+                << "the covering window never showed";
+        }
+        int apart = -1;
+        EXPECT_TRUE(waitUntil([&] { return (apart = apartOnTheScreen(*id, "uncovered")) >= 0 && apart <= few; }, 5s))
+            << apart << " pixels apart after the covering window went";
+        tool_.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, OnTheScreen, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "UnderIcewm" : "WithoutAWindowManager";
+                         });
 
 } // namespace

@@ -5,10 +5,10 @@
 // and each line's colour inside it. The window as the screen shows it, frame included, is kept
 // in the build tree's screenshots/ folder (the README's picture, docs/kv_poll-graph.png).
 #include "tests/install/install_test_support.h"
-#include "tests/install/screen_dump.h"
 
 #include "tests/client/kv_driver.h"
 #include "tests/client/object_selection.h"
+#include "tests/client/screen_dump.h"
 #include "tests/client/virtual_display.h"
 #include "tests/client/window_manager.h"
 

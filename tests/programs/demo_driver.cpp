@@ -68,4 +68,28 @@ int exitProgram(Program &program)
     return *code;
 }
 
+std::string labelOf(const std::vector<json> &controls, const json &field)
+{
+    const int top = field["y"], bottom = top + field["h"].get<int>();
+    const json *nearest = nullptr;
+    for (const json &c : controls) {
+        if (c["class"] != "Static" || !c.contains("text") || c["text"].get<std::string>().empty())
+            continue;
+        const int right = c["x"].get<int>() + c["w"].get<int>();
+        const int labelTop = c["y"], labelBottom = labelTop + c["h"].get<int>();
+        if (right > field["x"].get<int>() || labelBottom <= top || labelTop >= bottom)
+            continue;
+        if (!nearest || c["x"].get<int>() > (*nearest)["x"].get<int>())
+            nearest = &c;
+    }
+    if (!nearest)
+        return "field " + std::to_string(field["id"].get<int>());
+    std::string label;
+    const std::string text = (*nearest)["text"];
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '&' || (i + 1 < text.size() && text[i + 1] == '&' && ++i))
+            label += text[i];
+    return label;
+}
+
 } // namespace kvdemo

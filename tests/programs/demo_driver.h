@@ -34,6 +34,9 @@ void failIfBoxShown(Program &program);
 bool waitOnlyWindows(Program &program);
 // Writes a screenshot of the window and says where, naming it "the <what>".
 void saveScreenshot(Program &program, int hwnd, const std::string &path, const std::string &what);
+// The label a dialog shows beside a field (a Static left of it, on its row, its mnemonic mark
+// left out), or "field <id>" when it has none. `controls` are the dialog's, as listed.
+std::string labelOf(const std::vector<json> &controls, const json &field);
 // Ends the program through its Exit item; its exit code. Throws when it does not end.
 int exitProgram(Program &program);
 

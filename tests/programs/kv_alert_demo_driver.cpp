@@ -28,9 +28,13 @@ int run(const std::string &iniPath, const std::string &screenshotPath)
     tool.choose(dialog, kAlarmCombo, "fan");
 
     std::cout << "Trap built by kv_alert:\n";
-    for (const json &c : tool.controls(dialog))
-        if (c["class"] == "Edit" || c["class"] == "ComboBox")
-            std::cout << "  field " << c["id"] << ": " << c["text"].get<std::string>() << "\n";
+    const std::vector<json> controls = tool.controls(dialog);
+    for (const json &c : controls)
+        if (c["class"] == "Edit" || c["class"] == "ComboBox") {
+            const std::string label = labelOf(controls, c);
+            std::cout << "  " << label << std::string(label.size() < 17 ? 17 - label.size() : 1, ' ')
+                      << c["text"].get<std::string>() << "\n";
+        }
     saveScreenshot(tool, dialog, screenshotPath, "dialog");
 
     // Message boxes are how the sender says a trap did not go out.

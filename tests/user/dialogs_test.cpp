@@ -3,9 +3,11 @@
 #include "user_test_support.h"
 
 #include "platform/user/inspection.h"
+#include "platform/user/kit_look.h"
 #include "platform/user/qt_bridge.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QFont>
 #include <QKeyEvent>
 #include <QWidget>
@@ -74,6 +76,39 @@ TEST_F(DialogsTest, KeysTypedIntoAFieldReachTheDialog) {
     };
     EXPECT_EQ(commandAfter("KEYS", [&](HWND d) { press(d, Qt::Key_Return); }), 103);
     EXPECT_EQ(commandAfter("KEYS", [&](HWND d) { press(d, Qt::Key_Escape); }), IDCANCEL);
+}
+
+// F1 pressed in a dialog's field comes to the dialog as WM_KEYDOWN VK_F1; a dialog procedure
+// that leaves it passes it to the dialog's owner, one that takes it keeps it.
+TEST_F(DialogsTest, TheHelpKeyComesToTheDialogAndThenToItsOwner) {
+    HWND owner = createMainWindow();
+    auto f1To = [](HWND hwnd) {
+        std::vector<HWND> to;
+        for (const Received &r : receivedOf(WM_KEYDOWN))
+            if (r.wParam == VK_F1 && r.hwnd == hwnd)
+                to.push_back(r.hwnd);
+        return to.size();
+    };
+    for (bool dialogTakesIt : {false, true}) {
+        SCOPED_TRACE(dialogTakesIt ? "the dialog takes it" : "the dialog leaves it");
+        received().clear();
+        HWND shown = 0;
+        dialogHandler = [&](HWND dialog, UINT msg, WPARAM wParam, LPARAM) -> BOOL {
+            if (msg == WM_INITDIALOG) {
+                shown = dialog;
+                inspect::postAction([dialog] {
+                    QKeyEvent event(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+                    QApplication::sendEvent(kv::user::widgetOf(GetDlgItem(dialog, 101)), &event);
+                    EndDialog(dialog, IDOK);
+                });
+                return TRUE;
+            }
+            return msg == WM_KEYDOWN && wParam == VK_F1 && dialogTakesIt;
+        };
+        ASSERT_EQ(DialogBox(instance(), "KEYS", owner, recordingDialogProc), IDOK);
+        EXPECT_EQ(f1To(shown), 1u);
+        EXPECT_EQ(f1To(owner), dialogTakesIt ? 0u : 1u);
+    }
 }
 
 TEST_F(DialogsTest, InitDialogTrueFocusesTheFirstTabStopAndFalseKeepsTheChosenFocus) {
@@ -194,6 +229,81 @@ TEST_F(DialogsTest, MessageBoxShowsItsButtonsAndIconAndAnswers) {
         EXPECT_EQ(info.icon, c.icon);
         EXPECT_FALSE(ownerEnabled);
         EXPECT_TRUE(IsWindowEnabled(owner));
+    }
+}
+
+// A box is at most five eighths of the screen wide, whatever its text and caption. Its text is
+// wrapped at blanks (a word longer than a line broken where it must be) and keeps its own line
+// breaks; every line fits the label that shows it, and no character is lost.
+TEST_F(DialogsTest, MessageBoxesFitTheScreenAndWrapTheirText) {
+    std::string sentence;
+    for (int i = 0; i < 60; ++i)
+        sentence += "the trap port cannot be opened ";
+    const std::string path = "/" + std::string(400, 'p') + "/KV_WSNMP.INI";
+    struct Case {
+        std::string what;
+        std::string text;
+        std::string caption;
+        std::vector<std::string> lines; // when the lines are known exactly
+    };
+    const std::vector<Case> cases = {
+        {.what = "a long sentence", .text = sentence, .caption = "Trap Port Not Open", .lines = {}},
+        {.what = "a word longer than a line", .text = "Set it in " + path + " and start again.", .caption = "X",
+         .lines = {}},
+        {.what = "a long caption", .text = "Short.", .caption = std::string(300, 'c'), .lines = {"Short."}},
+        {.what = "explicit breaks", .text = "First line\n\n  indented\r\nlast", .caption = "Breaks",
+         .lines = {"First line", "", "  indented", "last"}},
+    };
+    const int widest = QGuiApplication::primaryScreen()->availableGeometry().width() * 5 / 8;
+    const QFontMetrics metrics(kv::user::kitFont());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RECT box{};
+        RECT label{};
+        std::string shown;
+        inspect::postAction([&] {
+            for (HWND hwnd : inspect::topLevelWindows()) {
+                if (inspect::kindOf(hwnd) != inspect::WindowKind::MessageBox)
+                    continue;
+                box = inspect::geometry(hwnd);
+                for (HWND child : inspect::children(hwnd)) {
+                    char className[32] = {};
+                    GetClassName(child, className, sizeof className);
+                    if (std::string(className) != "Static")
+                        continue;
+                    label = inspect::geometry(child);
+                    char text[4096] = {};
+                    GetWindowText(child, text, sizeof text);
+                    shown = text;
+                }
+                inspect::answerMessageBox(hwnd, "OK");
+            }
+        });
+        ASSERT_EQ(MessageBox(0, c.text.c_str(), c.caption.c_str(), MB_OK | MB_ICONEXCLAMATION), IDOK);
+        EXPECT_LE(box.right - box.left, widest);
+        EXPECT_GT(box.right - box.left, 0);
+        std::vector<std::string> lines;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = shown.find('\n', start);
+            lines.push_back(shown.substr(start, end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        for (const std::string &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(line)), label.right - label.left) << line;
+        EXPECT_LE(label.right, box.right - box.left);
+        EXPECT_GE(label.bottom - label.top, static_cast<int>(lines.size()) * metrics.height());
+        if (!c.lines.empty()) {
+            EXPECT_EQ(lines, c.lines);
+            continue;
+        }
+        auto withoutBlanks = [](std::string text) {
+            std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+            return text;
+        };
+        EXPECT_GT(lines.size(), 1u);
+        EXPECT_EQ(withoutBlanks(shown), withoutBlanks(c.text));
     }
 }
 
