@@ -286,13 +286,16 @@ constexpr smiUINT32 KVWSNMP_MAX_RECEIVED_DATAGRAM = 8192;
 // The record the library posts with the send-request message. `message` points at the
 // library's encoded-message record, whose field `datagram` (at offset 8 on the original)
 // points at the octet descriptor of the datagram.
+// Room for the text of an address of either family (45 characters of IPv6, a zone of 15), its
+// terminator included.
+constexpr smiUINT32 KVWSNMP_ADDRESS_TEXT_SIZE = 64;
 struct KvEncodedMessage {
     std::uint32_t reserved[2];
     smiOCTETS *datagram;
 };
 struct KvSendRequest {
     KvEncodedMessage *message;
-    char address[16]; // destination IPv4 address, dotted decimal
+    char address[KVWSNMP_ADDRESS_TEXT_SIZE]; // destination: dotted IPv4, or IPv6 text (a zone after %)
     std::uint16_t port; // host byte order
     std::uint16_t fromTrapPort; // nonzero: sent from the trap socket (the answer to an inform)
 };
@@ -337,6 +340,8 @@ struct KvHubReport {
     smiUINT32 descriptorShortages; // times the hub could not accept for lack of descriptors
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)
     KvHubCutOff cutOff[8];
+    smiUINT32 unresolvedNames;    // sends that failed as a host name resolved to no address
+    char unresolvedName[8][256];  // the first few of those names, terminated
 };
 // Fills the report and starts the next; the hub posts hubReport again when there is more.
 SNMPAPI_STATUS KVWSNMPTAKEHUBREPORT(KvHubReport *report);

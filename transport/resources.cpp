@@ -40,6 +40,8 @@ const KvStringEntry kStrings[] = {
     {31, "Host Address Not Resolved"},
     {32, "Socket Not Bound"},
     {33, "Hub Not Started, No Private Runtime Folder Or Socket"},
+    {40, "Host Name Not Resolved"},
+    {41, "No IPv6 Socket, Both Sockets On The IPv4 Wildcard"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},
     {10004, "[10004 - WSAEINTR] Interrupted system call"},

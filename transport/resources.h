@@ -39,6 +39,8 @@ constexpr UINT IDS_HUB_NO_DESCRIPTORS = 30;  // the hub could not accept a progr
 constexpr UINT IDS_HOST_ADDRESS_UNRESOLVED = 31; // [Transport] HostAddress, with the file and value
 constexpr UINT IDS_SOCKET_NOT_BOUND = 32;        // which socket, address and port; the WinSock error
 constexpr UINT IDS_HUB_NOT_STARTED = 33;         // the hub cannot be made; the runtime folder
+constexpr UINT IDS_HOST_NAME_UNRESOLVED = 40;    // a program's send to a host name that resolved to none
+constexpr UINT IDS_NO_IPV6 = 41;                 // no IPv6 socket: the sockets take the IPv4 wildcard
 
 const KvModuleResources &helperResources();
 

@@ -2,18 +2,26 @@
 // SNMP version, parsed from the two forms the library takes.
 //
 // Database form (value of an "Entities" entry): address[,port[,timeout[,retries[,version]]]]
-// with address a dotted IPv4 address or a host name, port 1 to 65535 (default 161 for
+// with address a dotted IPv4 address, an IPv6 address (bare or in brackets, a zone after "%" for a
+// link-local one) or a host name, port 1 to 65535 (default 161 for
 // requests, 162 for traps), timeout in hundredths of a second (default 500), retries the
 // retransmissions at that interval (default 0), version "v1" (default), "v2c" or "v3". Fields are
 // trimmed of blanks; an empty field takes its default.
 //
-// Address form (untranslated modes, and a name the database does not list): a.b.c.d or
-// a.b.c.d:port.
+// Address form (untranslated modes, and a name the database does not list): a.b.c.d,
+// a.b.c.d:port, a bare IPv6 address (no port: its colons leave none to tell), [v6] or [v6]:port;
+// in untranslated modes also a host name or host:port.
+//
+// Address text: an IPv4 address is written dotted exactly as given (strict dotted decimal), an
+// IPv6 one in the form of RFC 5952 (lower case, zeros shortened, the longest run of zero groups
+// as "::"), its zone after "%". A host name is kept as it was given and resolved to either
+// family only when a request is sent (see resolveHostName).
 #pragma once
 
 #include "common/winsnmp.h"
 #include "platform/winsnmp/ber.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +35,8 @@ constexpr smiTIMETICKS kDefaultTimeout = 500;
 constexpr smiUINT32 kMaxRetries = 10;
 
 struct EntitySpec {
-    std::string address;                // dotted IPv4
+    std::string address;                // address text, or the host name when hostName is set
+    bool hostName = false;              // a name to resolve when a request is sent
     std::optional<std::uint16_t> port;  // only when given
     smiTIMETICKS timeout = kDefaultTimeout;
     smiUINT32 retries = 0;
@@ -37,13 +46,50 @@ struct EntitySpec {
 // True for a strict dotted-decimal IPv4 address (four numbers 0 to 255).
 bool isDottedAddress(const std::string &text);
 
-// nullopt when a field is malformed or the host name does not resolve to an IPv4 address.
+// The address text of an IPv4 or IPv6 literal (an IPv6 one without brackets, with an optional
+// zone of an interface this machine has, or a number); nullopt for any other text.
+std::optional<std::string> ipAddressText(const std::string &text);
+bool isIpAddress(const std::string &text);
+bool isIpv6Address(const std::string &text);
+
+// True for a name of host-name syntax: dot-separated labels of letters, digits and hyphens, no
+// label empty, longer than 63 or starting or ending with a hyphen, at most 253 characters, not
+// all digits and dots (that would be a malformed address).
+bool isHostName(const std::string &text);
+
+// The address of a literal, or of an IPv4-mapped IPv6 address (::ffff:a.b.c.d) its IPv4
+// address: the address a peer is compared by, whichever socket family it came through.
+std::string unmappedAddress(const std::string &address);
+
+// An address in the binary form the hub's frames carry: family 4 (the first 4 bytes used) or 6,
+// and an IPv6 zone as its interface index (0: none).
+struct IpBytes {
+    std::uint8_t family = 0;
+    std::array<std::uint8_t, 16> bytes{};
+    std::uint32_t scope = 0;
+};
+std::optional<IpBytes> ipBytes(const std::string &address); // nullopt unless address text
+std::optional<std::string> ipBytesText(const IpBytes &address); // nullopt for an unknown family
+
+// The address as a reply from it is named: what the hub's frames give back for it (IPv4 parts
+// without leading zeros, an IPv4-mapped IPv6 address as its IPv4 address).
+std::string wireAddress(const std::string &address);
+
+// How a log line or a status text names a peer: a.b.c.d:port, or [v6]:port.
+std::string peerText(const std::string &address, std::uint16_t port);
+
+// The first address the system's address selection gives for a host name, of either family, as
+// address text; nullopt when it resolves to none.
+std::optional<std::string> resolveHostName(const std::string &name);
+
+// nullopt when a field is malformed (a host name is not resolved here).
 std::optional<EntitySpec> parseEntityEntry(const std::string &value);
 
-// nullopt unless the text is a.b.c.d or a.b.c.d:port.
-std::optional<EntitySpec> parseAddressText(const std::string &text, snmp::Version version);
+// nullopt unless the text is one of the address forms above (host names only when allowed).
+std::optional<EntitySpec> parseAddressText(const std::string &text, snmp::Version version, bool hostNames = false);
 
-// "a.b.c.d", or "a.b.c.d:port" when a port was given.
+// The address form of the spec: "a.b.c.d", "v6", "name", or with the port when one was given
+// "a.b.c.d:port", "[v6]:port", "name:port".
 std::string addressText(const EntitySpec &spec);
 
 } // namespace kv::winsnmp

@@ -5,19 +5,24 @@
 // kMaxFrameBody), one byte of frame type, then the body.
 //
 //   client -> hub
-//     Send (1)          u16 port (low byte first), char[16] address (dotted IPv4, NUL-terminated), datagram:
-//                       a datagram for the helper to send to that address and port.
+//     Send (1)          u16 port (low byte first), peer address, datagram: a datagram for the
+//                       helper to send to that address and port. A peer address is u8 family
+//                       (4 or 6), u8[16] address (network byte order; IPv4 in the first 4, the
+//                       rest zero), u32 zone (low byte first; the interface index of an IPv6
+//                       link-local address, else 0).
 //     TrapInterest (2)  u8 on: whether the client holds any trap registration.
 //     Usage (3)         KvWSnmpStatus: the client's own table usage (its Tasks pair unused).
 //     StatusQuery (4)   KvWSnmpStatus of the client (as Usage); answered by Status.
 //     IdRequest (5)     u32 count: more wire request ids wanted; answered by Ids.
 //     IdRelease (6)     i32 ids[]: ids the client is done with (answered, expired, given up).
 //     Drops (7)         ClientDrops: what the client dropped since its last Drops frame.
+//     Unresolved (8)    char[] name: a host name that resolved to no address, so that a send
+//                       to it failed; said in the helper's log.
 //   hub -> client
 //     Welcome (0x81)    i32 ids[]: the client's first wire request ids, sent once at connection.
-//     Response (0x82)   u16 port, char[16] sender, datagram: a reply whose request id the hub
+//     Response (0x82)   u16 port, peer address, datagram: a reply whose request id the hub
 //                       gave this client, with the address and port it came from.
-//     Trap (0x83)       u16 port, char[16] sender, datagram: a trap or an inform, sent to every
+//     Trap (0x83)       u16 port, peer address, datagram: a trap or an inform, sent to every
 //                       client with interest.
 //     Status (0x84)     KvWSnmpStatus summed over every client and the hub's own copy.
 //     Ids (0x85)        i32 ids[]: wire request ids for the client (none: it holds all it may).
@@ -48,6 +53,7 @@ enum class FrameType : std::uint8_t {
     IdRequest = 5,
     IdRelease = 6,
     Drops = 7,
+    Unresolved = 8,
     Welcome = 0x81,
     Response = 0x82,
     Trap = 0x83,
@@ -99,7 +105,8 @@ struct DatagramView {
     const std::uint8_t *data = nullptr;
     std::size_t size = 0;
 };
-// nullopt when the body is too short or the address field is not terminated.
+// nullopt when the body is too short or its peer address is none (an unknown family, an IPv4
+// address with bytes beyond its four).
 std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &body);
 
 // The body of a TrapPort frame, and back (nullopt for a body of another size).

@@ -24,14 +24,21 @@ std::string configuration(int port)
 
 } // namespace
 
-// Something listens on the UDP port of 127.0.0.1 when /proc/net/udp lists it.
+// Something listens on the UDP port of 127.0.0.1 when /proc/net/udp lists it there or on the
+// wildcard, or /proc/net/udp6 on the IPv6 wildcard (a dual-stack socket) or on ::ffff:127.0.0.1.
 bool udpPortBound(int port)
 {
-    const std::string sockets = readTextFile("/proc/net/udp");
-    for (const char *address : {"0100007F", "00000000"}) {
-        char local[32];
-        std::snprintf(local, sizeof local, " %s:%04X ", address, port);
-        if (sockets.find(local) != std::string::npos)
+    const struct {
+        const char *table;
+        const char *address;
+    } places[] = {{"/proc/net/udp", "0100007F"},
+                  {"/proc/net/udp", "00000000"},
+                  {"/proc/net/udp6", "00000000000000000000000000000000"},
+                  {"/proc/net/udp6", "0000000000000000FFFF00000100007F"}};
+    for (const auto &place : places) {
+        char local[64];
+        std::snprintf(local, sizeof local, " %s:%04X ", place.address, port);
+        if (readTextFile(place.table).find(local) != std::string::npos)
             return true;
     }
     return false;
