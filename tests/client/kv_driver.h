@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,9 @@ int freeUdpPort();
 // Whether a socket that takes datagrams to 127.0.0.1 is bound to the UDP port, on the loopback
 // address or on every address (e.g. the helper's trap socket).
 bool udpPortBound(int port);
+// The local addresses of the UDP sockets a process holds: "a.b.c.d:port" from the IPv4 table,
+// "[v6]:port" from the IPv6 one ("[::]:162" a socket on the IPv6 wildcard).
+std::set<std::string> udpSocketsOf(int pid);
 
 // snmpd on 127.0.0.1:port with communities public (read-only) and private (read-write), and
 // extra configuration lines; stopped when it goes out of scope. Skips nothing: the test fails
