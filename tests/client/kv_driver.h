@@ -222,6 +222,9 @@ private:
 class TrapSink {
 public:
     explicit TrapSink(const TestDirs &dirs);
+    // The same listening where snmptrapd's address says ("udp6:[2001:db8::2]:16200"), started
+    // by a command prefix of the test's (e.g. to run inside a network namespace).
+    TrapSink(const TestDirs &dirs, const std::string &listen, const std::vector<std::string> &commandPrefix);
     ~TrapSink();
     int port() const { return port_; }
     // Polls the log until it holds the text.

@@ -11,12 +11,12 @@ namespace {
 
 constexpr int startAttempts = 3;
 
-std::string configuration(int port)
+std::string configuration(const std::string &listen)
 {
     // %u community, %N enterprise, %a agent address, %w generic, %q specific, %T time-stamp,
     // %V sets the binding separator for %v.
     return "disableAuthorization yes\n"
-           "snmpTrapdAddr udp:127.0.0.1:" + std::to_string(port) + "\n" +
+           "snmpTrapdAddr " + listen + "\n" +
            "format1 TRAP1 community=%u enterprise=%N agent=%a generic=%w specific=%q uptime=%T "
            "bindings=%V|%v\\n\n"
            "format2 TRAP2 community=%u bindings=%V|%v\\n\n";
@@ -54,7 +54,7 @@ TrapSink::TrapSink(const TestDirs &dirs)
 
     for (int attempt = 0; attempt < startAttempts; ++attempt) {
         port_ = freeUdpPort();
-        writeTextFile(conf, configuration(port_));
+        writeTextFile(conf, configuration("udp:127.0.0.1:" + std::to_string(port_)));
         std::filesystem::remove(logPath_);
         pid_ = startProcess({snmptrapd, "-f", "-C", "-c", conf.string(), "-Lf", logPath_.string(), "-n", "-On",
                              "-X", "-p", (directory / "snmptrapd.pid").string()},
@@ -77,6 +77,25 @@ TrapSink::TrapSink(const TestDirs &dirs)
         pid_ = -1;
     }
     throw std::runtime_error("snmptrapd did not start; see " + logPath_.string() + ":\n" + log());
+}
+
+TrapSink::TrapSink(const TestDirs &dirs, const std::string &listen, const std::vector<std::string> &commandPrefix)
+{
+    const std::string snmptrapd = requireDaemon("snmptrapd", "snmptrapd");
+    const auto directory = daemonDirectory(dirs, "snmptrapd");
+    const auto conf = directory / "snmptrapd.conf";
+    logPath_ = directory / "traps.log";
+    writeTextFile(conf, configuration(listen));
+    std::vector<std::string> command = commandPrefix;
+    for (const std::string &argument : {snmptrapd, std::string("-f"), std::string("-C"), std::string("-c"), conf.string(),
+                                        std::string("-Lf"), logPath_.string(), std::string("-n"), std::string("-On"),
+                                        std::string("-X"), std::string("-p"), (directory / "snmptrapd.pid").string()})
+        command.push_back(argument);
+    pid_ = startProcess(command, daemonEnvironment(directory), directory);
+    // snmptrapd writes its start-up line to the log once its sockets are open.
+    const bool up = waitUntil([&] { return !waitProcess(pid_, 0ms) && !log().empty(); }, 10s);
+    if (!up)
+        throw std::runtime_error("snmptrapd did not start on " + listen + "; see " + logPath_.string() + ":\n" + log());
 }
 
 TrapSink::~TrapSink()
