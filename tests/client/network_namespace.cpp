@@ -110,12 +110,14 @@ NamespaceAgent::NamespaceAgent(const NetworkNamespace &network, const TestDirs &
 }
 
 NamespaceAgent::NamespaceAgent(const NetworkNamespace &network, const TestDirs &dirs, const std::string &listen,
-                               const std::string &sysName, const std::string &folder)
+                               const std::string &sysName, const std::string &folder,
+                               const std::vector<std::string> &extraConfig)
 {
     endpoint_ = listen;
-    start(network, dirs,
-          "agentAddress " + listen + "\nrocommunity public\nrocommunity6 public\npsysname " + sysName + "\n", folder,
-          sysName, true);
+    std::string config = "agentAddress " + listen + "\nrocommunity public\nrocommunity6 public\npsysname " + sysName + "\n";
+    for (const std::string &line : extraConfig)
+        config += line + "\n";
+    start(network, dirs, config, folder, sysName, true);
 }
 
 void NamespaceAgent::start(const NetworkNamespace &network, const TestDirs &dirs, const std::string &config,

@@ -42,14 +42,16 @@ private:
 
 // snmpd inside the namespace on one of its addresses and port 161 only, answering "public"
 // (and "private" for sets) from this side of the pair with sysName as Agent gives it, or
-// listening where `listen` says ("udp:127.0.0.1:1161,udp6:[::1]:1161") answering everyone;
+// listening where `listen` says ("udp:127.0.0.1:1161,udp6:[::1]:1161") answering everyone
+// "public", with the configuration lines given (SNMPv3 users);
 // stopped when it goes out of scope.
 class NamespaceAgent {
 public:
     enum class Family { Ipv4, Ipv6 };
     NamespaceAgent(const NetworkNamespace &network, const TestDirs &dirs, Family family = Family::Ipv4);
     NamespaceAgent(const NetworkNamespace &network, const TestDirs &dirs, const std::string &listen,
-                   const std::string &sysName, const std::string &folder);
+                   const std::string &sysName, const std::string &folder,
+                   const std::vector<std::string> &extraConfig = {});
     ~NamespaceAgent();
     // The endpoint snmpget inside the namespace, or on this side, reaches it at.
     std::string endpoint() const { return endpoint_; }

@@ -156,6 +156,31 @@ TEST_F(Ipv6Network, PollRepeatsItsRequestToAnIpv6OnlyAgent)
     EXPECT_EQ(poll.text(dialog, kRowValue[0]), Agent::sysName);
 }
 
+// An SNMPv3 agent on IPv6: discovery, then requests at the user's level, the engine kept for
+// the agent's IPv6 address and port.
+TEST_F(Ipv6Network, SnmpV3WorksOverIpv6)
+{
+    const std::string six = network_->insideIpv6();
+    const NamespaceAgent agent(*network_, dirs_, "udp6:[" + six + "]:161", Agent::sysName, "snmpd-v3",
+                               {"createUser opsix SHA \"six-auth-pass\" AES \"six-priv-pass\"", "rouser opsix priv"});
+    dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\nv3-six=[" + six + "],161,300,1,v3\n[Contexts]\nv3-six-user=\n"
+                                       "[Users]\nv3-six-user=opsix,SHA,six-auth-pass,AES,six-priv-pass\n"
+                                       "[MIB Variables]\nsysName=1.3.6.1.2.1.1.5.0,ds,ro\n[Transport]\nTrapPort=" +
+                                           std::to_string(freeUdpPort()) + "\n");
+    Program get("kv_get", dirs_);
+    const int dialog = get.openDialog(get.mainWindow("KV_GET"), kMenuAddress, "Object Selection");
+    get.choose(dialog, kAgentCombo, "v3-six");
+    get.choose(dialog, kCommunityCombo, "v3-six-user");
+    get.choose(dialog, kRowCombo[0], "sysName");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "with discovery" : "with the engine known");
+        get.type(dialog, kRowValue[0], "");
+        get.click(dialog, 1);
+        EXPECT_TRUE(get.waitControl(dialog, kRowValue[0], [](const json &c) { return c["text"] == Agent::sysName; }))
+            << get.text(dialog, kRowValue[0]) << " " << json(get.messageBoxes()).dump();
+    }
+}
+
 // One helper, one trap port: SNMPv2c and SNMPv1 traps from the namespace's IPv6 address, and
 // an SNMPv2c trap from its IPv4 address, reach kv_traps with their senders' addresses, in the
 // dialog and in the log; meanwhile the same helper reads an IPv4 agent.
