@@ -2,9 +2,6 @@
 
 #include "platform/windows.h"
 
-#include <netdb.h>
-#include <arpa/inet.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,17 +30,9 @@ std::string hostNameAddress()
 {
     static const std::string address = [] {
         char host[256] = {};
-        if (gethostname(host, sizeof host - 1) == 0) {
-            addrinfo hints{};
-            hints.ai_family = AF_INET;
-            addrinfo *found = nullptr;
-            if (getaddrinfo(host, nullptr, &hints, &found) == 0 && found) {
-                char text[INET_ADDRSTRLEN] = {};
-                inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr, text, sizeof text);
-                freeaddrinfo(found);
-                return std::string(text);
-            }
-        }
+        if (gethostname(host, sizeof host - 1) == 0)
+            if (const auto found = resolveHostName(host, true))
+                return *found;
         return std::string("127.0.0.1");
     }();
     return address;
@@ -67,11 +56,11 @@ EntitySpec localEntitySpec()
 {
     EntitySpec spec;
     // The helper bound to every address (no HostAddress, 0.0.0.0 or ::) is reached at the
-    // host's own address.
+    // host's own address; a host name there names the IPv4 address the helper binds.
     const auto configured = profileValue("Transport", "HostAddress");
     if (configured && !configured->empty()) {
         if (const auto parsed = parseEntityEntry(*configured)) {
-            const auto address = parsed->hostName ? resolveHostName(parsed->address) : parsed->address;
+            const auto address = parsed->hostName ? resolveHostName(parsed->address, true) : parsed->address;
             if (address && *address != "0.0.0.0" && *address != "::") {
                 spec.address = *address;
                 return spec;

@@ -291,10 +291,10 @@ std::string peerText(const std::string &address, std::uint16_t port)
     return address + ":" + std::to_string(port);
 }
 
-std::optional<std::string> resolveHostName(const std::string &name)
+std::optional<std::string> resolveHostName(const std::string &name, bool ipv4Only)
 {
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = ipv4Only ? AF_INET : AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo *found = nullptr;
     if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)

@@ -78,9 +78,9 @@ std::string wireAddress(const std::string &address);
 // How a log line or a status text names a peer: a.b.c.d:port, or [v6]:port.
 std::string peerText(const std::string &address, std::uint16_t port);
 
-// The first address the system's address selection gives for a host name, of either family, as
-// address text; nullopt when it resolves to none.
-std::optional<std::string> resolveHostName(const std::string &name);
+// The first address the system's address selection gives for a host name, of either family (or
+// IPv4 only), as address text; nullopt when it resolves to none.
+std::optional<std::string> resolveHostName(const std::string &name, bool ipv4Only = false);
 
 // nullopt when a field is malformed (a host name is not resolved here).
 std::optional<EntitySpec> parseEntityEntry(const std::string &value);

@@ -125,9 +125,11 @@ SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_EN
         const Entity *entity = lib.entities.find(source);
         if (!entity)
             return lib.fail(session, SNMPAPI_ENTITY_INVALID);
-        filter.sourceAddress = destinationAddress(session, entity->spec);
-        if (!filter.sourceAddress)
+        // Compared with a trap's sender as the hub names it.
+        const auto address = destinationAddress(session, entity->spec);
+        if (!address)
             return lib.fail(session, SNMPAPI_ENTITY_UNKNOWN);
+        filter.sourceAddress = wireAddress(*address);
     }
     if (destination) {
         const Entity *entity = lib.entities.find(destination);
