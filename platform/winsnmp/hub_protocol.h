@@ -16,7 +16,7 @@
 //     IdRequest (5)     u32 count: more wire request ids wanted; answered by Ids.
 //     IdRelease (6)     i32 ids[]: ids the client is done with (answered, expired, given up).
 //     Drops (7)         ClientDrops: what the client dropped since its last Drops frame.
-//     Unresolved (8)    char[] name: a host name that resolved to no address, so that a send
+//     Unresolved (12)   char[] name: a host name that resolved to no address, so that a send
 //                       to it failed; said in the helper's log.
 //   hub -> client
 //     Welcome (0x81)    i32 ids[]: the client's first wire request ids, sent once at connection.
@@ -53,7 +53,7 @@ enum class FrameType : std::uint8_t {
     IdRequest = 5,
     IdRelease = 6,
     Drops = 7,
-    Unresolved = 8,
+    Unresolved = 12,
     Welcome = 0x81,
     Response = 0x82,
     Trap = 0x83,
