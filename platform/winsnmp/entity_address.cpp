@@ -79,8 +79,12 @@ bool isZone(const std::string &zone)
 {
     if (zone.empty() || zone.size() >= IF_NAMESIZE)
         return false;
-    if (std::all_of(zone.begin(), zone.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return true;
+    // A number names an interface by its index, which this machine must have.
+    if (std::all_of(zone.begin(), zone.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        char name[IF_NAMESIZE] = {};
+        const unsigned long index = std::strtoul(zone.c_str(), nullptr, 10);
+        return index != 0 && index <= UINT32_MAX && if_indextoname(static_cast<unsigned>(index), name) != nullptr;
+    }
     return std::all_of(zone.begin(), zone.end(),
                        [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; }) &&
            if_nametoindex(zone.c_str()) != 0;

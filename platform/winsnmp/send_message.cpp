@@ -96,6 +96,9 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
             HubClient::instance().reportUnresolvedName(target->spec.address);
         return lib.fail(session, SNMPAPI_ENTITY_UNKNOWN);
     }
+    // A link-local address whose interface has gone since the entity was made reaches nothing.
+    if (!ipBytes(*resolved))
+        return lib.fail(session, SNMPAPI_ENTITY_UNKNOWN);
     const std::string address = wireAddress(*resolved);
     const Entity targetCopy = *target;
     const smiUINT32 retries = std::min(target->spec.retries, kMaxRetries); // a retry count set by a call

@@ -52,7 +52,8 @@ TEST(EntityEntry, MalformedFieldsAreRefused)
     for (const char *value : {"", ",161", "127.0.0.1,0", "127.0.0.1,65536", "127.0.0.1,x", "127.0.0.1,161,-5",
                               "127.0.0.1,161,500,0,v4", "127.0.0.1,161,500,0,v1,extra", "bad..host",
                               "-lead.example", "host_name", "2001:db8::7::1", "[2001:db8::7", "[10.1.2.3]",
-                              "fe80::1%no-such-interface", "fe80::1%", "1.2.3", "1.2.3.256"})
+                              "fe80::1%no-such-interface", "fe80::1%", "fe80::1%0",
+                              "fe80::1%4294967295", "1.2.3", "1.2.3.256"})
         EXPECT_FALSE(parseEntityEntry(value)) << value;
 }
 
