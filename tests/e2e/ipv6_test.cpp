@@ -115,17 +115,27 @@ TEST_F(Ipv6Network, GetAndSetReachAnIpv6OnlyAgentByItsBareAndBracketedAddress)
     EXPECT_EQ(readOverIpv6(kSysLocation), "Rack 6, over IPv6");
 }
 
-// get-next and get-bulk walks of the system group over IPv6 give the lines snmpd holds.
+// get-next and get-bulk walks of the system group over IPv6 give the lines snmpd holds: the
+// get-next one to an address typed in (an SNMPv1 agent, as a typed address is), the get-bulk
+// one to an SNMPv2c entity.
 TEST_F(Ipv6Network, WalksOfBothKindsReachAnIpv6OnlyAgent)
 {
     const NamespaceAgent six(*network_, dirs_, NamespaceAgent::Family::Ipv6);
-    for (const char *repetitions : {"0", "8"}) {
-        SCOPED_TRACE(std::string("MaxRepetitions=") + repetitions);
-        dirs_.writeWinFile("KV_WSNMP.INI", database(std::string("[Walk]\nMaxRepetitions=") + repetitions + "\n"));
+    const struct {
+        const char *repetitions;
+        std::string typed;
+        const char *chosen;
+    } walks[] = {{"0", "[" + network_->insideIpv6() + "]:161", nullptr}, {"8", "", "six-bulk"}};
+    for (const auto &w : walks) {
+        SCOPED_TRACE(std::string("MaxRepetitions=") + w.repetitions);
+        dirs_.writeWinFile("KV_WSNMP.INI", database(std::string("[Walk]\nMaxRepetitions=") + w.repetitions + "\n"));
         Program walk("kv_walk", dirs_);
         const int window = walk.mainWindow("KV_WALK");
         const int dialog = walk.openDialog(window, kWalkMenuOid, "MIB Walk Setup");
-        walk.choose(dialog, kWalkAgent, "six-bulk");
+        if (w.chosen)
+            walk.choose(dialog, kWalkAgent, w.chosen);
+        else
+            walk.type(dialog, kWalkAgent, w.typed);
         walk.choose(dialog, kWalkCommunity, "public");
         walk.choose(dialog, kWalkStart, "sysDescr");
         walk.choose(dialog, kWalkEnd, "sysLocation");
