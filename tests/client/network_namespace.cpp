@@ -58,12 +58,17 @@ std::unique_ptr<NetworkNamespace> NetworkNamespace::create(std::string &whyNot)
                     run(network->inside({ip, "addr", "add", network->inside_ + "/30", "dev", peer})) &&
                     run(network->inside({ip, "link", "set", peer, "up"})) &&
                     run(network->inside({ip, "link", "set", "lo", "up"}));
-    // IPv6 on the pair, usable at once (no duplicate address detection to wait for).
-    const bool ipv6Up =
-        up && run({ip, "-6", "addr", "add", network->outside6_ + "/64", "dev", network->link_, "nodad"}) &&
-        run(network->inside({ip, "-6", "addr", "add", network->inside6_ + "/64", "dev", peer, "nodad"}));
-    if (!ipv6Up)
+    if (!up)
         throw std::runtime_error("the veth pair of " + network->name_ + " could not be set up");
+    // IPv6 on the pair, usable at once (no duplicate address detection to wait for); a system
+    // without IPv6 leaves the pair IPv4 only.
+    const bool ipv6Up =
+        run({ip, "-6", "addr", "add", network->outside6_ + "/64", "dev", network->link_, "nodad"}) &&
+        run(network->inside({ip, "-6", "addr", "add", network->inside6_ + "/64", "dev", peer, "nodad"}));
+    if (!ipv6Up) {
+        network->outside6_.clear();
+        network->inside6_.clear();
+    }
     return network;
 }
 

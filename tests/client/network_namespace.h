@@ -19,7 +19,8 @@ public:
     NetworkNamespace(const NetworkNamespace &) = delete;
     NetworkNamespace &operator=(const NetworkNamespace &) = delete;
 
-    // This side's address of the pair, and the namespace's, of each family.
+    // This side's address of the pair, and the namespace's, of each family (IPv6 ones empty on
+    // a system without IPv6).
     const std::string &outsideAddress() const { return outside_; }
     const std::string &insideAddress() const { return inside_; }
     const std::string &outsideIpv6() const { return outside6_; }

@@ -49,6 +49,8 @@ protected:
         network_ = NetworkNamespace::create(whyNot);
         if (!network_)
             GTEST_SKIP() << "no other network for this test: " << whyNot;
+        if (network_->insideIpv6().empty())
+            GTEST_SKIP() << "no IPv6 on this system: the namespace's pair has IPv4 only";
     }
 
     // Entities of the namespace's agents by each address form, no HostAddress (both families on
