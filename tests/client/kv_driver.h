@@ -178,6 +178,9 @@ int freeUdpPort();
 // Whether a socket that takes datagrams to 127.0.0.1 is bound to the UDP port, on the loopback
 // address or on every address (e.g. the helper's trap socket).
 bool udpPortBound(int port);
+// Whether this system has IPv6 on loopback (a UDP socket can bind [::1]); a test of IPv6 on this
+// machine skips without it.
+bool ipv6Loopback();
 // The local addresses of the UDP sockets a process holds: "a.b.c.d:port" from the IPv4 table,
 // "[v6]:port" from the IPv6 one ("[::]:162" a socket on the IPv6 wildcard).
 std::set<std::string> udpSocketsOf(int pid);

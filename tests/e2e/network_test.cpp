@@ -42,6 +42,8 @@ int receiveTraps(Program &receiver, int trapPort)
 
 TEST(WildcardSockets, WithoutAHostAddressTheHelpersRequestAndTrapSocketsAreOnTheDualStackWildcard)
 {
+    if (!ipv6Loopback())
+        GTEST_SKIP() << "no IPv6 on this system's loopback";
     TestDirs dirs;
     const int trapPort = freeUdpPort();
     dirs.writeWinFile("KV_WSNMP.INI", databaseWithoutHostAddress(trapPort));

@@ -182,6 +182,8 @@ TEST_F(HelperWindowTest, StartsOnTheHostAddressAndRegistersOnceWithItsFourMessag
 // one named by its IPv4 address; a given address is bound exactly, an IPv6 one IPv6 only.
 TEST_F(HelperWindowTest, BindsBothSocketsDualStackUnlessAnAddressIsGiven)
 {
+    if (!kvtest::ipv6Loopback())
+        GTEST_SKIP() << "no IPv6 on this system's loopback";
     const struct {
         const char *hostAddress;
         const char *bound;

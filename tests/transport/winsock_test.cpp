@@ -1,5 +1,6 @@
 #include "platform/winsock/winsock.h"
 
+#include "tests/client/kv_driver.h"
 #include "tests/transport/transport_test_support.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +314,8 @@ std::string ipv6Text(const in6_addr &address)
 // too, which it names by their IPv4-mapped address, and reaches them at that address.
 TEST_F(WinSockTest, ADualStackSocketServesPeersOfBothFamilies)
 {
+    if (!kvtest::ipv6Loopback())
+        GTEST_SKIP() << "no IPv6 on this system's loopback";
     const SOCKET dual = socket(AF_INET6, SOCK_DGRAM, 0);
     ASSERT_NE(dual, INVALID_SOCKET);
     int only = -1;
