@@ -261,23 +261,35 @@ TEST_F(Ipv6Network, TrapsOfBothFamiliesReachOneHelperOnOnePortBesideAnIpv4Agent)
         << json(get.messageBoxes()).dump();
 }
 
-TEST_F(Ipv6Network, AlertSendsToAnIpv6Manager)
+// kv_alert to an IPv6 manager by its address from this side, and by a host name of the
+// namespace's hosts file from inside it; snmptrapd listening on IPv6 only receives each trap.
+TEST_F(Ipv6Network, AlertSendsToAnIpv6ManagerByAddressAndByHostName)
 {
-    const std::string manager = "[" + network_->insideIpv6() + "]:16200";
-    TrapSink sink(dirs_, "udp6:" + manager, network_->inside({}));
-    dirs_.writeWinFile("KV_WSNMP.INI", "[default_values]\nMgrIpAddress=" + manager +
-                                           "\nCommunityString=public\nEnterprise=1.3.6.1.4.1.999\nAgentIpAddress=" +
-                                           network_->outsideAddress() + "\n[Transport]\nTrapPort=" +
-                                           std::to_string(freeUdpPort()) + "\n");
-    Program alert("kv_alert", dirs_);
-    const int dialog = alert.openDialog(alert.mainWindow("KV_ALERT"), kAlertMenuBuild, "Trap PDU Setup");
-    alert.type(dialog, 1004, "0");
-    alert.type(dialog, 1005, "0");
-    alert.click(dialog, 1);
-    ASSERT_TRUE(waitUntil([&] { return !alert.dialogOpen(); })) << json(alert.messageBoxes()).dump();
-    ASSERT_TRUE(sink.waitFor("TRAP1 ")) << sink.log();
-    EXPECT_NE(sink.traps().front().find("agent=" + network_->outsideAddress()), std::string::npos)
-        << sink.traps().front();
+    network_->useHostsFile("::1 trap-manager\n");
+    const struct {
+        std::string listen;
+        std::string manager;
+        bool inside;
+    } cases[] = {{"udp6:[" + network_->insideIpv6() + "]:16200", "[" + network_->insideIpv6() + "]:16200", false},
+                 {"udp6:[::1]:16201", "trap-manager:16201", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.manager);
+        TestDirs dirs;
+        TrapSink sink(dirs, c.listen, network_->inside({}));
+        dirs.writeWinFile("KV_WSNMP.INI", "[default_values]\nMgrIpAddress=" + c.manager +
+                                              "\nCommunityString=public\nEnterprise=1.3.6.1.4.1.999\nAgentIpAddress=" +
+                                              network_->outsideAddress() + "\n[Transport]\nTrapPort=" +
+                                              std::to_string(freeUdpPort()) + "\n");
+        Program alert("kv_alert", c.inside ? network_->inside({programPath("kv_alert")}) : std::vector<std::string>{programPath("kv_alert")}, dirs);
+        const int dialog = alert.openDialog(alert.mainWindow("KV_ALERT"), kAlertMenuBuild, "Trap PDU Setup");
+        alert.type(dialog, 1004, "0");
+        alert.type(dialog, 1005, "0");
+        alert.click(dialog, 1);
+        ASSERT_TRUE(waitUntil([&] { return !alert.dialogOpen(); })) << json(alert.messageBoxes()).dump();
+        ASSERT_TRUE(sink.waitFor("TRAP1 ")) << sink.log();
+        EXPECT_NE(sink.traps().front().find("agent=" + network_->outsideAddress()), std::string::npos)
+            << sink.traps().front();
+    }
 }
 
 // Programs run inside the namespace, which has a hosts file of its own and both loopback
