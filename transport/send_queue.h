@@ -31,8 +31,9 @@ public:
 
     SendQueue(HelperLog &log, Sender sender, NextTurn nextTurn);
 
-    // Copies the datagram and its destination to the tail (at most
-    // KVWSNMP_ADDRESS_TEXT_SIZE - 1 address characters are taken). False when the copy cannot be made: the datagram is then dropped.
+    // Copies the datagram and its destination to the tail (at most KVWSNMP_ADDRESS_TEXT_SIZE - 1
+    // address characters are taken). False when the copy cannot be made: the datagram is then
+    // dropped.
     bool append(const void *bytes, WORD length, const char *address, WORD port, bool fromTrapSocket = false);
 
     // After an append: sends the head now when the socket is writable, else leaves it pending.

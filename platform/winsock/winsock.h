@@ -1,7 +1,8 @@
 // WinSock 1.1 as the kit uses it: datagram sockets with asynchronous notification by window
 // message, with the IPv6 additions of WinSock 2 (AF_INET6, sockaddr_in6, IPV6_V6ONLY,
-// inet_pton, inet_ntop) that a helper serving IPv6 agents needs. Written from the published meanings of the interface; implemented over BSD
-// sockets, served on the program's one thread by Qt socket notifiers.
+// inet_pton, inet_ntop) that a helper serving IPv6 agents needs. Written from the published
+// meanings of the interface; implemented over BSD sockets, served on the program's one thread
+// by Qt socket notifiers.
 //
 // Names. The WinSock names (socket, bind, sendto, sockaddr_in, AF_INET, ...) are the C
 // library's names too. They are declared here in namespace kv::winsock, which has C++ linkage,

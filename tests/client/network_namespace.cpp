@@ -103,7 +103,8 @@ void NetworkNamespace::useHostsFile(const std::string &hosts) const
 NamespaceAgent::NamespaceAgent(const NetworkNamespace &network, const TestDirs &dirs, Family family)
 {
     const bool ipv6 = family == Family::Ipv6;
-    const std::string listen = ipv6 ? "udp6:[" + network.insideIpv6() + "]:161" : "udp:" + network.insideAddress() + ":161";
+    const std::string listen =
+        ipv6 ? "udp6:[" + network.insideIpv6() + "]:161" : "udp:" + network.insideAddress() + ":161";
     endpoint_ = ipv6 ? "udp6:[" + network.insideIpv6() + "]:161" : network.insideAddress() + ":161";
     const std::string community = ipv6 ? "community6 " : "community ";
     const std::string peer = ipv6 ? network.outsideIpv6() : network.outsideAddress();
@@ -119,7 +120,8 @@ NamespaceAgent::NamespaceAgent(const NetworkNamespace &network, const TestDirs &
                                const std::vector<std::string> &extraConfig)
 {
     endpoint_ = listen;
-    std::string config = "agentAddress " + listen + "\nrocommunity public\nrocommunity6 public\npsysname " + sysName + "\n";
+    std::string config =
+        "agentAddress " + listen + "\nrocommunity public\nrocommunity6 public\npsysname " + sysName + "\n";
     for (const std::string &line : extraConfig)
         config += line + "\n";
     start(network, dirs, config, folder, sysName, true);

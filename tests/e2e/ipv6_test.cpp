@@ -280,7 +280,8 @@ TEST_F(Ipv6Network, AlertSendsToAnIpv6ManagerByAddressAndByHostName)
                                               "\nCommunityString=public\nEnterprise=1.3.6.1.4.1.999\nAgentIpAddress=" +
                                               network_->outsideAddress() + "\n[Transport]\nTrapPort=" +
                                               std::to_string(freeUdpPort()) + "\n");
-        Program alert("kv_alert", c.inside ? network_->inside({programPath("kv_alert")}) : std::vector<std::string>{programPath("kv_alert")}, dirs);
+        const std::vector<std::string> command = {programPath("kv_alert")};
+        Program alert("kv_alert", c.inside ? network_->inside(command) : command, dirs);
         const int dialog = alert.openDialog(alert.mainWindow("KV_ALERT"), kAlertMenuBuild, "Trap PDU Setup");
         alert.type(dialog, 1004, "0");
         alert.type(dialog, 1005, "0");
