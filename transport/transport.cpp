@@ -174,14 +174,9 @@ bool Transport::start(HWND helper)
     if (requestSocket_ == INVALID_SOCKET && dualStack_) {
         // No IPv6 here: both sockets take the IPv4 wildcard, as without IPv6 support.
         log_.note(IDS_NO_IPV6, WSAGetLastError());
-        ipv6_ = false;
-        dualStack_ = false;
-        auto &any = reinterpret_cast<sockaddr_in &>(trapAddress_);
-        const WORD trapPort = settings_.trapPort;
-        trapAddress_ = sockaddr_storage{};
-        any.sin_family = AF_INET;
-        any.sin_port = htons(trapPort);
-        any.sin_addr.s_addr = INADDR_ANY;
+        in_addr any{};
+        any.s_addr = INADDR_ANY;
+        useIpv4Address(any);
         requestSocket_ = openSocket();
     }
     if (requestSocket_ == INVALID_SOCKET)
@@ -213,7 +208,6 @@ bool Transport::start(HWND helper)
 
 bool Transport::chooseSocketAddress()
 {
-    trapAddress_ = sockaddr_storage{};
     std::string host = settings_.hostAddress;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
@@ -221,41 +215,54 @@ bool Transport::chooseSocketAddress()
     // machine, so that agents and trap senders on every network, of either family, reach the
     // helper.
     if (host.empty() || host == "0.0.0.0" || host == "::") {
-        ipv6_ = true;
-        dualStack_ = true;
-        auto &any = reinterpret_cast<sockaddr_in6 &>(trapAddress_);
-        any.sin6_family = AF_INET6;
-        any.sin6_port = htons(settings_.trapPort);
+        useIpv6Address(in6_addr{}, 0, true);
         return true;
     }
-    dualStack_ = false;
     if (host.find(':') != std::string::npos) {
         const auto bytes = kv::winsnmp::ipBytes(host);
         if (!bytes || bytes->family != 6) {
             WSASetLastError(WSAHOST_NOT_FOUND);
             return false;
         }
-        ipv6_ = true;
-        auto &given = reinterpret_cast<sockaddr_in6 &>(trapAddress_);
-        given.sin6_family = AF_INET6;
-        given.sin6_port = htons(settings_.trapPort);
-        std::memcpy(given.sin6_addr.s6_addr, bytes->bytes.data(), 16);
-        given.sin6_scope_id = bytes->scope;
+        in6_addr address{};
+        std::memcpy(address.s6_addr, bytes->bytes.data(), 16);
+        useIpv6Address(address, bytes->scope, false);
         return true;
     }
     // An IPv4 address, or a name of one, is bound exactly.
-    ipv6_ = false;
     const hostent *found = gethostbyname(host.c_str());
     if (found == nullptr || found->h_addrtype != AF_INET || found->h_length != 4 || found->h_addr_list[0] == nullptr) {
         if (found != nullptr)
             WSASetLastError(WSANO_DATA);
         return false;
     }
-    auto &given = reinterpret_cast<sockaddr_in &>(trapAddress_);
-    given.sin_family = AF_INET;
-    given.sin_port = htons(settings_.trapPort);
-    std::memcpy(&given.sin_addr, found->h_addr_list[0], 4);
+    in_addr address{};
+    std::memcpy(&address, found->h_addr_list[0], 4);
+    useIpv4Address(address);
     return true;
+}
+
+void Transport::useIpv4Address(const in_addr &address)
+{
+    ipv6_ = false;
+    dualStack_ = false;
+    trapAddress_ = sockaddr_storage{};
+    auto &in = reinterpret_cast<sockaddr_in &>(trapAddress_);
+    in.sin_family = AF_INET;
+    in.sin_port = htons(settings_.trapPort);
+    in.sin_addr = address;
+}
+
+void Transport::useIpv6Address(const in6_addr &address, std::uint32_t scope, bool dualStack)
+{
+    ipv6_ = true;
+    dualStack_ = dualStack;
+    trapAddress_ = sockaddr_storage{};
+    auto &in6 = reinterpret_cast<sockaddr_in6 &>(trapAddress_);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(settings_.trapPort);
+    in6.sin6_addr = address;
+    in6.sin6_scope_id = scope;
 }
 
 SOCKET Transport::openSocket()

@@ -100,6 +100,10 @@ private:
     // The address both sockets take, from the host address: false (with WinSock's last error
     // set) when it names none.
     bool chooseSocketAddress();
+    // The trap socket's address (the request socket's, but for its port): an IPv4 one, or an
+    // IPv6 one whose socket takes IPv4 peers too when dualStack.
+    void useIpv4Address(const in_addr &address);
+    void useIpv6Address(const in6_addr &address, std::uint32_t scope, bool dualStack);
     // A socket of the chosen family; a dual-stack one takes IPv4 peers too.
     SOCKET openSocket();
     int addressLength() const;
