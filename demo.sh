@@ -35,6 +35,9 @@ windir="$demo_dir/windir"
 agent_dir="$demo_dir/agent"
 mkdir -p "$demo_dir" "$windir" "$agent_dir"
 chmod 700 "$demo_dir"
+# What a program keeps in a configuration folder (Qt's file dialog its last folder) stays in
+# the demo's folder, never in your home folder.
+export XDG_CONFIG_HOME="$demo_dir/config"
 
 # The demo's helper binds 127.0.0.1 only: the demo reaches nothing beyond this machine, and
 # nothing beyond it reaches the demo (the sample's helper binds every address).

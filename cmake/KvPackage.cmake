@@ -21,4 +21,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
 # dpkg-shlibdeps finds the kit's own libraries here instead of asking for a package of them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 set(CPACK_GENERATOR DEB)
+# The libraries are private: no ldconfig in the maintainer scripts.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/KvDebWithoutLdconfig.cmake)
 include(CPack)

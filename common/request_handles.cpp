@@ -2,6 +2,8 @@
 // and the release of all of them in one order.
 #include "common/request_handles.h"
 
+#include "common/agent_names.h"
+#include "common/tool_frame.h"
 #include "database/local_database.h"
 #include "database/mib_variable_entry.h"
 
@@ -61,7 +63,8 @@ bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCST
 
     handles.destination = SnmpStrToEntity(session, agentText);
     if (handles.destination == 0) {
-        report(names.destination);
+        if (!SayAgentNameTooLong(gFrame.mainWindow, agentText, CurrentToolFrame().toolName))
+            report(names.destination);
         return false;
     }
 

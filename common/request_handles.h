@@ -62,7 +62,8 @@ constexpr AddressingCallNames kRequestAddressingNames = {
 // reads its policy time-out into timeoutMs, then the source entity "MyApp" and the context of
 // the community text, which contextDescriptor points to (it must outlive the request).
 // A failure is reported under names.destination, names.source or "SnmpStrToContext" and
-// returns false; release() then frees what was made.
+// returns false; release() then frees what was made. An agent text cut from a longer
+// "Entities" name is said in the box of agent_names.h instead.
 bool MakeRequestAddressing(RequestHandles &handles, HSNMP_SESSION session, LPCSTR agentText, LPSTR communityText,
                            smiOCTETS &contextDescriptor, std::uint64_t &timeoutMs, CallReport report,
                            const AddressingCallNames &names = kRequestAddressingNames);

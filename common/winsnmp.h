@@ -147,6 +147,10 @@ constexpr bool IsReportError(smiUINT32 code)
 {
     return code >= SNMPAPI_REPORT_UNSUPPORTED_SEC_LEVEL && code <= SNMPAPI_REPORT_OTHER;
 }
+// A request to an SNMPv3 agent whose Users entry cannot be used: nothing was sent, and the
+// library has already told the operator why in its box "SNMPv3 User Refused", so a tool shows
+// no second box for the failed SnmpSendMsg.
+constexpr smiUINT32 SNMPAPI_USER_REFUSED = 29;
 constexpr smiUINT32 SNMPAPI_OTHER_ERROR = 99;
 constexpr smiUINT32 SNMPAPI_TL_NOT_INITIALIZED = 100;
 constexpr smiUINT32 SNMPAPI_TL_NOT_SUPPORTED = 101;

@@ -57,6 +57,8 @@ inline constexpr char kDefaultGenericValue[] = "6";
 inline constexpr char kDefaultSpecificValue[] = "1";
 
 // ---- reader buffer sizes, terminator included (a longer value is cut) ---------------------
+// An agent's name ("Entities" key) as the tools' dialogs take it: at most 63 characters.
+inline constexpr int kAgentNameSize = 64;
 inline constexpr int kMibVariableSize = 256;
 inline constexpr int kEnterpriseNameSize = 80;
 inline constexpr int kErrorLogNameSize = 16;

@@ -1,5 +1,7 @@
 #include "database/user_entry.h"
 
+#include "database/value_fields.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,28 +10,6 @@
 namespace kv::database {
 
 namespace {
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::vector<std::string> splitAtEveryComma(std::string_view value)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const auto comma = value.find(',', start);
-        fields.push_back(trimmed(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
-        if (comma == std::string_view::npos)
-            return fields;
-        start = comma + 1;
-    }
-}
 
 bool sameName(std::string_view a, std::string_view b)
 {
@@ -81,7 +61,25 @@ const char *nameOf(const std::array<Named<Protocol>, N> &names, Protocol protoco
 // Field positions of the value.
 enum Field { kName, kAuthProtocol, kAuthPassphrase, kPrivProtocol, kPrivPassphrase, kFieldCount };
 
+constexpr char kHiddenPassphrase[] = "********";
+
 } // namespace
+
+std::string withPassphrasesHidden(std::string_view value)
+{
+    std::string shown;
+    std::size_t start = 0;
+    for (int field = 0;; ++field) {
+        const auto comma = value.find(',', start);
+        const std::string_view text = value.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const bool passphrase = field == kAuthPassphrase || field == kPrivPassphrase;
+        shown += passphrase && !trimmedField(text).empty() ? std::string_view(kHiddenPassphrase) : text;
+        if (comma == std::string_view::npos)
+            return shown;
+        shown += ',';
+        start = comma + 1;
+    }
+}
 
 std::optional<AuthProtocol> authProtocolNamed(std::string_view name) { return lookUp(kAuthNames, name); }
 std::optional<PrivProtocol> privProtocolNamed(std::string_view name) { return lookUp(kPrivNames, name); }

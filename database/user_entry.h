@@ -31,6 +31,10 @@ struct UserEntry {
 // The user, or what is wrong with the value in words (which never quote a passphrase).
 std::variant<UserEntry, std::string> parseUserEntry(std::string_view value);
 
+// The value as a list of entries shows it: each passphrase given written as "********", every
+// other field and comma as it stands.
+std::string withPassphrasesHidden(std::string_view value);
+
 // Protocol names as an entry spells them ("SHA-256", "AES"); nullopt for an unknown name.
 std::optional<AuthProtocol> authProtocolNamed(std::string_view name);
 std::optional<PrivProtocol> privProtocolNamed(std::string_view name);

@@ -40,6 +40,9 @@ struct EditorState {
     // The entry the dialog works on.
     char entryName[kEntryTextSize] = {};
     char entryValue[kEntryTextSize] = {};
+    // The value field shows entryValue with its passphrases hidden (a Users entry not yet
+    // edited): the field's text is not the value.
+    bool valueHidden = false;
 };
 
 extern EditorState gEditor;

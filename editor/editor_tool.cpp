@@ -20,7 +20,7 @@ constexpr SectionCommand kSections[kSectionCount] = {
     {.command = IDM_ENTITIES, .section = kv::database::kEntities},
     {.command = IDM_ENTERPRISES, .section = kv::database::kEnterprises},
     {.command = IDM_VARIABLES, .section = kv::database::kMibVariables},
-    // Shown as the file holds it, passphrases included, as community strings are.
+    // Passphrases are hidden until the value is edited (editor_dialog.cpp).
     {.command = IDM_USERS, .section = kv::database::kUsers},
 };
 

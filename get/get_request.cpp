@@ -1,6 +1,11 @@
 // The get request and its reply: SendGetRequest builds and sends one get PDU for the chosen
 // rows and starts the reply timer; the session notification receives, logs and shows the
 // reply; the timer reports a missing one.
+//
+// Every Get carries a request id of its own, and a reply is taken only when it carries the
+// latest Get's id: a reply of the latest Get is shown and logged even after its time-out box,
+// while one of an earlier Get (its agent silent until a newer Get was sent) is dropped, so it
+// is never shown beside the newer Get's names and never stops the newer Get's time-out.
 #include "get/get_tool.h"
 
 #include "common/received_reply.h"
@@ -9,10 +14,10 @@
 #include "database/local_database.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-constexpr smiINT32 kGetRequestId = 999;
 constexpr int kValueTextSize = 1024;
 
 // The community handed to SnmpStrToContext.
@@ -35,12 +40,21 @@ bool buildBindings(RequestHandles &handles)
     return true;
 }
 
+// The next Get's id; ids go on for the tool's whole life and are never reset.
+smiINT32 nextRequestId()
+{
+    return gGet.requestId == std::numeric_limits<smiINT32>::max() ? 1 : gGet.requestId + 1;
+}
+
 bool sendRequest(RequestHandles &handles)
 {
+    // Taken before anything is made: once this Get has shown its names in the rows, no reply
+    // of an earlier Get belongs to them, even when this one fails to go out.
+    gGet.requestId = nextRequestId();
     std::uint64_t timeoutMs = kTimeoutWithoutPolicyMs;
     if (!MakeRequestAddressing(handles, gFrame.session, gGet.agentText, gGet.communityText, gContextDescriptor,
                                timeoutMs, report) ||
-        !buildBindings(handles) || !SendRequestPdu(handles, gFrame.session, SNMP_PDU_GET, kGetRequestId, report))
+        !buildBindings(handles) || !SendRequestPdu(handles, gFrame.session, SNMP_PDU_GET, gGet.requestId, report))
         return false;
 
     if (!gGet.replyTimer.start(gFrame.mainWindow, kReplyTimerId, timeoutMs)) {
@@ -75,14 +89,21 @@ void StopReplyTimer()
 DWORD ReceiveGetResponse()
 {
     ReceivedReply reply;
-    if (!ReceiveReply(gFrame.session, reply, report))
+    if (!ReceiveReply(gFrame.session, reply, report)) {
+        // Whatever the failed PDU was, the failure has been shown; the wait is over.
+        StopReplyTimer();
         return 0;
+    }
+    if (reply.requestId != gGet.requestId) {
+        reply.release(); // the reply of an earlier Get: dropped, the latest one still waits
+        return 0;
+    }
+    StopReplyTimer();
     return ReadResponseValues(reply, gFrame.mainWindow, gGet.valueSlot, kRowCount, report);
 }
 
 LRESULT ShowGetResponse(WPARAM, LPARAM)
 {
-    StopReplyTimer();
     DWORD count = ReceiveGetResponse();
     if (count == 0)
         return 0;

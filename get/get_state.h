@@ -6,6 +6,7 @@
 #include "common/reply_timer.h"
 #include "common/request_handles.h"
 #include "common/winsnmp.h"
+#include "database/local_database.h"
 #include "platform/windows.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ constexpr int kRowValue[kRowCount] = {1008, 1010, 1012, 1000, 1015};
 
 constexpr UINT kReplyTimerId = 1;
 
-constexpr int kAgentTextSize = 64;
+constexpr int kAgentTextSize = kv::database::kAgentNameSize;
 constexpr int kCommunityTextSize = 256;
 
 struct GetToolState {
@@ -50,6 +51,9 @@ struct GetToolState {
     char agentText[kAgentTextSize] = {};
     char communityText[kCommunityTextSize] = {};
     ChosenRows rows;
+
+    // The latest Get's request id (0 before the first); only its reply is taken.
+    smiINT32 requestId = 0;
 
     // Reply timer (timer 1 of the main window), running while a request is outstanding.
     ReplyTimer replyTimer;

@@ -45,7 +45,9 @@ WORD SetResponseLog(BOOL enable, HWND owner)
     if (!chosen)
         return 0;
 
-    HFILE file = _lcreat(fileName, 0);
+    // Owner-only as the trap log is, an existing file chosen through the overwrite prompt
+    // included (one that cannot be made so is refused).
+    HFILE file = kv::kernel::createPrivateFile(fileName);
     if (file == HFILE_ERROR) {
         // A log that cannot be written is not shown as on: the operator is told and the log
         // stays off, instead of replies being dropped unseen.

@@ -108,7 +108,9 @@ void ToggleRecording(HWND owner)
     ofn.Flags = OFN_OVERWRITEPROMPT;
     if (!GetSaveFileName(&ofn))
         return;
-    const HFILE file = _lcreat(fileName, 0);
+    // Owner-only as the trap log is, an existing file chosen through the overwrite prompt
+    // included (one that cannot be made so is refused).
+    const HFILE file = kv::kernel::createPrivateFile(fileName);
     if (file == HFILE_ERROR) {
         const std::string text = std::string("Cannot create ") + fileName;
         MessageBox(owner, text.c_str(), "Record to CSV", MB_OK | MB_ICONEXCLAMATION);

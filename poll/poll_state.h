@@ -6,6 +6,7 @@
 #include "common/chosen_rows.h"
 #include "common/request_handles.h"
 #include "common/winsnmp.h"
+#include "database/local_database.h"
 #include "platform/windows.h"
 #include "poll/poll_counter.h"
 #include "poll/poll_frequency.h"
@@ -41,7 +42,7 @@ constexpr int kRowValue[kRowCount] = {1008, 1010, 1012, 1000, 1015};
 // The poll timer is timer 1 of the main window.
 constexpr UINT kPollTimerId = 1;
 
-constexpr int kAgentTextSize = 64;
+constexpr int kAgentTextSize = kv::database::kAgentNameSize;
 constexpr int kCommunityTextSize = 256;
 constexpr int kValueTextSize = 256;
 

@@ -5,6 +5,7 @@
 #include "common/reply_timer.h"
 #include "common/request_handles.h"
 #include "common/winsnmp.h"
+#include "database/local_database.h"
 #include "platform/windows.h"
 
 constexpr LPCSTR kSetToolName = "KV_SET";
@@ -30,7 +31,7 @@ constexpr int kRowValue[kRowCount] = {1008, 1010, 1012, 1000, 1015};
 
 constexpr UINT kReplyTimerId = 1;
 
-constexpr int kAgentTextSize = 64;
+constexpr int kAgentTextSize = kv::database::kAgentNameSize;
 constexpr int kCommunityTextSize = 256;
 constexpr int kRowTextSize = 256;
 

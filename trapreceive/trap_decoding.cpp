@@ -4,6 +4,7 @@
 
 #include "common/value_text.h"
 #include "trapreceive/enterprise_names.h"
+#include "trapreceive/escaped_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,14 +57,24 @@ bool isTrapEnterpriseBinding(const TrapBinding &binding)
            std::equal(name.ptr, name.ptr + name.len, kSnmpTrapEnterprise0);
 }
 
+// The value's text as the library writes it, its control bytes escaped: an octet string of
+// printable characters with a tab or a line break in it is written as those characters.
+template <std::size_t N>
+void valueText(const smiVALUE &value, char (&field)[N])
+{
+    char text[N];
+    KVWSNMPVALUETOSTR(&value, N, text);
+    EscapeControlBytes(text, field);
+}
+
 void decodeEntity(HSNMP_ENTITY handle, LPCSTR address, char (&number)[kHandleNumberSize],
                   char (&text)[kEntityTextSize])
 {
     wsprintf(number, "%u", static_cast<unsigned>(handle));
-    copyText(text, handle != 0 && address ? address : "Not Available");
+    EscapeControlBytes(handle != 0 && address ? address : "Not Available", text);
 }
 
-// A community longer than the field keeps its first 63 bytes.
+// A community longer than the field keeps what fits of it, its control bytes escaped.
 void decodeContext(const TrapPduData &trap, TrapRecord &record)
 {
     wsprintf(record.contextNumber, "%u", static_cast<unsigned>(trap.context));
@@ -71,9 +82,8 @@ void decodeContext(const TrapPduData &trap, TrapRecord &record)
         copyText(record.community, "Not Available");
         return;
     }
-    const std::size_t length = std::min<std::size_t>(trap.community->len, kCommunityTextSize - 1);
-    std::memcpy(record.community, trap.community->ptr, length);
-    record.community[length] = '\0';
+    const std::string_view community(reinterpret_cast<const char *>(trap.community->ptr), trap.community->len);
+    EscapeControlBytes(community, record.community);
 }
 
 void decodeUpTime(const smiVALUE &value, TrapRecord &record)
@@ -100,7 +110,7 @@ void classifyTrap(const smiVALUE &value, TrapRecord &record)
 {
     clearTrapIdentity(record);
     if (value.syntax != SNMP_SYNTAX_OID) {
-        KVWSNMPVALUETOSTR(&value, kTrapOidSize, record.trapOid);
+        valueText(value, record.trapOid);
         copyText(record.trapName, "unKnown");
         return;
     }
@@ -161,6 +171,6 @@ void DecodeTrap(const TrapPduData &trap, TrapRecord &record)
     for (int i = 0; i < record.additionalCount; ++i) {
         const TrapBinding &binding = trap.bindings[i + 2];
         oidText(binding.name, record.additionalName[i], kBindingNameSize);
-        KVWSNMPVALUETOSTR(&binding.value, kBindingValueSize, record.additionalValue[i]);
+        valueText(binding.value, record.additionalValue[i]);
     }
 }

@@ -155,9 +155,7 @@ WORD SetTrapLog(BOOL enable, HWND owner)
 
     // A trap log can hold community strings: it is readable by its owner only, an existing
     // file chosen through the overwrite prompt included (one that cannot be made so is refused).
-    kv::kernel::setPrivateFileCreation(true);
-    const HFILE file = _lcreat(fileName, 0);
-    kv::kernel::setPrivateFileCreation(false);
+    const HFILE file = kv::kernel::createPrivateFile(fileName);
     if (file == HFILE_ERROR) {
         // Not shown as on while every report would be lost: the operator is told.
         const std::string text = std::string("Cannot create ") + fileName;

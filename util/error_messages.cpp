@@ -3,6 +3,7 @@
 #include "util/kv_util.h"
 #include "util/util_module.h"
 
+#include "common/winsnmp.h"
 #include "database/local_database.h"
 #include "platform/kernel/log_write_health.h"
 
@@ -115,7 +116,7 @@ int KVWINSNMPERRMESSAGE(HWND window, LPCSTR callName, WORD code)
     else
         std::snprintf(text.data(), text.size(), "WinSNMP error");
 
-    const int boxResult = MessageBox(window, text.data(), errorText, MB_OK);
+    const int boxResult = code == SNMPAPI_USER_REFUSED ? IDOK : MessageBox(window, text.data(), errorText, MB_OK);
     if (!named)
         return boxResult;
     return appendErrorLog(kv::database::kWinSnmpErrorLogFileName, "WINSNMP ERROR MESSAGE", errorText, boxResult);

@@ -11,7 +11,8 @@ int KVSNMPERRMESSAGE(HWND window, WORD status, short index);
 
 // Reports a failed WinSNMP call by its last-error code: box "WinSNMP error in <class>
 // calling <call>" titled with the error text, logged to WINSNMPErrorLogFileName. Results as
-// KVSNMPERRMESSAGE.
+// KVSNMPERRMESSAGE. A refused SNMPv3 user (SNMPAPI_USER_REFUSED) has had its box from the
+// library: it is only logged, and the result is IDOK when no log is named.
 int KVWINSNMPERRMESSAGE(HWND window, LPCSTR callName, WORD code);
 
 // Copies the WinSNMP error text of the code (the title KVWINSNMPERRMESSAGE gives its box) into

@@ -52,6 +52,7 @@ constexpr KvStringEntry kStrings[] = {
     {126, " Report: decryption error "},
     {127, " Report: unknown context name "},
     {128, " Report: request refused by the agent "},
+    {129, " SNMPv3 user refused "},
     {199, " For internal/undefined errors "},
     {200, " TL not initialized "},
     {201, " TL does not support protocol "},

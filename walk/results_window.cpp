@@ -36,7 +36,9 @@ bool namesCsvFile(const std::string &name)
 // CSV form. A file that cannot be created or written is named in a box.
 void writeResults()
 {
-    const HFILE file = _lcreat(gWalk.saveFileName, 0);
+    // Owner-only as the trap log is, an existing file chosen through the overwrite prompt
+    // included (one that cannot be made so is refused).
+    const HFILE file = kv::kernel::createPrivateFile(gWalk.saveFileName);
     if (file == HFILE_ERROR) {
         showSaveError("Cannot create");
         return;

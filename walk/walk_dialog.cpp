@@ -3,6 +3,7 @@
 // that the start lies below the end and starts the walk, then closes.
 #include "walk/walk_tool.h"
 
+#include "common/agent_names.h"
 #include "common/request_handles.h"
 #include "common/section_lists.h"
 #include "common/tool_frame.h"
@@ -56,7 +57,7 @@ void makeAddressing(HWND dialog)
     gWalk.agentIndex = selection(dialog, IDC_AGENT);
     GetDlgItemText(dialog, IDC_AGENT, gWalk.agentText, kAgentTextSize);
     gWalk.agentEntity = SnmpStrToEntity(gFrame.session, gWalk.agentText);
-    if (gWalk.agentEntity == 0)
+    if (gWalk.agentEntity == 0 && !SayAgentNameTooLong(gFrame.mainWindow, gWalk.agentText, kWalkToolName))
         ShowWalkFailure("SnmpStrToEntity", gFrame.session);
 
     if (gWalk.context)

@@ -63,9 +63,14 @@ smiINT requestType() { return gWalk.repetitions > 0 ? SNMP_PDU_GETBULK : SNMP_PD
 void send(LPCSTR callName)
 {
     if (SnmpSendMsg(gFrame.session, gWalk.managerEntity, gWalk.agentEntity, gWalk.context, gWalk.pdu) ==
-        SNMPAPI_FAILURE)
+        SNMPAPI_FAILURE) {
+        // A refused SNMPv3 user has been said in the library's own box, and nothing went out:
+        // the walk ends there, with no second box and no time-out to wait for.
+        if (SnmpGetLastError(gFrame.session) == SNMPAPI_USER_REFUSED)
+            return;
         ShowSendFailure(callName);
-    // Also after a failed send: the time-out then ends the walk.
+    }
+    // Also after another failed send: the time-out then ends the walk.
     armTimeout();
 }
 

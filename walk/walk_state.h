@@ -5,6 +5,7 @@
 
 #include "common/reply_timer.h"
 #include "common/winsnmp.h"
+#include "database/local_database.h"
 #include "platform/windows.h"
 #include "walk/walk_settings.h"
 
@@ -43,7 +44,7 @@ constexpr int kStatusLineHeight = 30;
 constexpr UINT kWalkTimerId = 1;
 constexpr std::uint64_t kWalkTimeoutMs = 5000;
 
-constexpr int kAgentTextSize = 64;
+constexpr int kAgentTextSize = kv::database::kAgentNameSize;
 constexpr int kCommunityTextSize = 256;
 constexpr int kNameTextSize = 256;
 constexpr int kWorkTextSize = 256;

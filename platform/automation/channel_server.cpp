@@ -213,8 +213,9 @@ bool socketIsServed(const sockaddr_un &address)
 }
 
 // Binds the socket readable and writable by its owner only. The umask covers the moment
-// between bind and chmod; a stale socket (or file) left at the path by an earlier run is
-// replaced, but not a socket that another program still serves.
+// between bind and chmod; a stale socket left at the path by an earlier run is replaced, but
+// not a socket that another program still serves, and nothing that is no socket (a file, a
+// folder, a link): the variable may name the wrong path, and what lies there is left alone.
 int listenAt(const std::string &path, dev_t &device, ino_t &inode)
 {
     sockaddr_un address{};
@@ -227,11 +228,11 @@ int listenAt(const std::string &path, dev_t &device, ino_t &inode)
 
     struct stat existing{};
     if (::lstat(path.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) {
-            std::fprintf(stderr, "automation: %s is a directory\n", path.c_str());
+        if (!S_ISSOCK(existing.st_mode)) {
+            std::fprintf(stderr, "automation: %s exists and is not a socket; no automation channel\n", path.c_str());
             return -1;
         }
-        if (S_ISSOCK(existing.st_mode) && socketIsServed(address)) {
+        if (socketIsServed(address)) {
             std::fprintf(stderr, "automation: another program serves %s\n", path.c_str());
             return -1;
         }

@@ -35,6 +35,14 @@ namespace kv::kernel {
 
 void setPrivateFileCreation(bool ownerOnly) { privateCreation = ownerOnly; }
 
+HFILE createPrivateFile(LPCSTR path)
+{
+    setPrivateFileCreation(true);
+    const HFILE file = _lcreat(path, 0);
+    setPrivateFileCreation(false);
+    return file;
+}
+
 HFILE openAppend(LPCSTR path)
 {
     if (!path || !*path)

@@ -91,6 +91,10 @@ HFILE openAppend(LPCSTR path);
 // Files created by _lcreat after this call, until it is called with false, are readable by
 // their owner only (trap logs, which may hold community strings).
 void setPrivateFileCreation(bool ownerOnly);
+// _lcreat of a file readable by its owner only, an existing one too (or refused when it cannot
+// be made so): the trap log, the response log and recordings, which hold what agents and
+// senders said.
+HFILE createPrivateFile(LPCSTR path);
 } // namespace kv::kernel
 
 // ---- time --------------------------------------------------------------------------------

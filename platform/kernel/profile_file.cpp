@@ -110,7 +110,8 @@ std::string ProfileFile::text() const
 // A header is a line whose first non-blank character is '['; its name runs to the ']' (or
 // the line's end), blanks around it dropped. A line whose first non-blank character is ';'
 // is a comment. Any other line with '=' is an entry: the key is the text before the first '='
-// without surrounding blanks, the value everything after it, unchanged.
+// and the value everything after it, each without the blanks and tabs around it (so
+// "sysName = 1.3.6.1.2.1.1.5.0,ds" reads as the entry would without them).
 ProfileFile::Parsed ProfileFile::classify(const std::string &text)
 {
     const std::string_view line = trimmed(text);
@@ -128,7 +129,7 @@ ProfileFile::Parsed ProfileFile::classify(const std::string &text)
         return parsed;
     parsed.kind = Kind::Entry;
     parsed.name = trimmed(std::string_view(text).substr(0, equals));
-    parsed.value = text.substr(equals + 1);
+    parsed.value = trimmed(std::string_view(text).substr(equals + 1));
     return parsed;
 }
 

@@ -72,8 +72,10 @@ void holdWhileOpening(QtMsgType type, const QMessageLogContext &context, const Q
 
 std::unique_ptr<QApplication> openApplication(int &argc, char **argv, const char *programName, bool showsNothing)
 {
-    Opening state{.programName = programName ? programName : "", .showsNothing = showsNothing};
-    state.arguments.assign(argv, argv + argc);
+    Opening state{.programName = programName ? programName : "",
+                  .showsNothing = showsNothing,
+                  .arguments = std::vector<std::string>(argv, argv + argc),
+                  .held = {}};
     opening = &state;
     state.previous = qInstallMessageHandler(holdWhileOpening);
     // A window's menu bar stays in its frame, where its messages and the automation channel

@@ -1,24 +1,20 @@
 // What an entity string names: an agent's address, port, policy time-out, retry count and
 // SNMP version, parsed from the two forms the library takes.
 //
-// Database form (value of an "Entities" entry): address[,port[,timeout[,retries[,version]]]]
-// with address a dotted IPv4 address, an IPv6 address (bare or in brackets, a zone after "%" for a
-// link-local one) or a host name, port 1 to 65535 (default 161 for
-// requests, 162 for traps), timeout in hundredths of a second (default 500), retries the
-// retransmissions at that interval (default 0), version "v1" (default), "v2c" or "v3". Fields are
-// trimmed of blanks; an empty field takes its default.
+// Database form (value of an "Entities" entry): read by database/entity_entry.h, the one
+// reading of it that the database editor shares.
 //
 // Address form (untranslated modes, and a name the database does not list): a.b.c.d,
 // a.b.c.d:port, a bare IPv6 address (no port: its colons leave none to tell), [v6] or [v6]:port;
 // in untranslated modes also a host name or host:port.
 //
-// Address text: an IPv4 address is written dotted exactly as given (strict dotted decimal), an
-// IPv6 one in the form of RFC 5952 (lower case, zeros shortened, the longest run of zero groups
-// as "::"), its zone after "%". A host name is kept as it was given and resolved to either
-// family only when a request is sent (see resolveHostName).
+// Address text (database/address_text.h): an IPv4 address is written dotted exactly as given, an
+// IPv6 one in the form of RFC 5952, its zone after "%". A host name is kept as it was given and
+// resolved to either family only when a request is sent (see resolveHostName).
 #pragma once
 
 #include "common/winsnmp.h"
+#include "database/entity_entry.h"
 #include "platform/winsnmp/ber.h"
 
 #include <array>
@@ -30,32 +26,16 @@ namespace kv::winsnmp {
 
 constexpr std::uint16_t kRequestPort = 161;
 constexpr std::uint16_t kTrapPort = 162;
-constexpr smiTIMETICKS kDefaultTimeout = 500;
+constexpr smiTIMETICKS kDefaultTimeout = kv::database::kDefaultEntityTimeout;
 // Retransmissions beyond this many only add traffic toward an agent that does not answer.
 constexpr smiUINT32 kMaxRetries = 10;
 
-struct EntitySpec {
-    std::string address;                // address text, or the host name when hostName is set
-    bool hostName = false;              // a name to resolve when a request is sent
-    std::optional<std::uint16_t> port;  // only when given
-    smiTIMETICKS timeout = kDefaultTimeout;
-    smiUINT32 retries = 0;
-    snmp::Version version = snmp::Version::V1;
-};
-
-// True for a strict dotted-decimal IPv4 address (four numbers 0 to 255).
-bool isDottedAddress(const std::string &text);
-
-// The address text of an IPv4 or IPv6 literal (an IPv6 one without brackets, with an optional
-// zone of an interface this machine has, or a number); nullopt for any other text.
-std::optional<std::string> ipAddressText(const std::string &text);
-bool isIpAddress(const std::string &text);
-bool isIpv6Address(const std::string &text);
-
-// True for a name of host-name syntax: dot-separated labels of letters, digits and hyphens, no
-// label empty, longer than 63 or starting or ending with a hyphen, at most 253 characters, not
-// all digits and dots (that would be a malformed address).
-bool isHostName(const std::string &text);
+using kv::database::EntitySpec;
+using kv::database::ipAddressText;
+using kv::database::isDottedAddress;
+using kv::database::isHostName;
+using kv::database::isIpAddress;
+using kv::database::isIpv6Address;
 
 // The address of a literal, or of an IPv4-mapped IPv6 address (::ffff:a.b.c.d) its IPv4
 // address: the address a peer is compared by, whichever socket family it came through.

@@ -28,9 +28,10 @@ bool isRequestType(std::uint8_t type)
 
 bool isTrapType(std::uint8_t type) { return type == SNMP_PDU_V1TRAP || type == SNMP_PDU_TRAP; }
 
-// A context whose user cannot be had is refused before anything is sent, as a missing one is,
-// with a box that names the entry and what is wrong (never a passphrase). While one such box is
-// open, a further refusal (a poll tick in its loop) shows none.
+// A context whose user cannot be had is refused before anything is sent, with a box that names
+// the entry and what is wrong (never a passphrase); the call fails with SNMPAPI_USER_REFUSED,
+// for which the tools show no second box. While one such box is open, a further refusal (a
+// poll tick in its loop) shows none.
 SNMPAPI_STATUS refuseUser(Library &lib, HSNMP_SESSION session, const Context &context, const std::string &reason)
 {
     static bool boxOpen = false;
@@ -42,7 +43,7 @@ SNMPAPI_STATUS refuseUser(Library &lib, HSNMP_SESSION session, const Context &co
         MessageBox(record ? record->window : 0, text.c_str(), "SNMPv3 User Refused", MB_OK | MB_ICONSTOP);
         boxOpen = false;
     }
-    return lib.fail(session, SNMPAPI_CONTEXT_UNKNOWN);
+    return lib.fail(session, SNMPAPI_USER_REFUSED);
 }
 
 } // namespace

@@ -19,7 +19,8 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 // A fresh directory tree for one test, removed when it goes out of scope:
-// windir (KV_WINDIR), runtime (XDG_RUNTIME_DIR, mode 0700) and work (the working directory).
+// windir (KV_WINDIR), runtime (XDG_RUNTIME_DIR, mode 0700), work (the working directory) and
+// home (HOME).
 class TestDirs {
 public:
     TestDirs();
@@ -30,6 +31,9 @@ public:
     std::filesystem::path windir() const { return root_ / "windir"; }
     std::filesystem::path runtime() const { return root_ / "runtime"; }
     std::filesystem::path work() const { return root_ / "work"; }
+    // HOME of the programs the test starts: whatever they keep in a home folder (Qt's file
+    // dialog its last folder) stays with the test.
+    std::filesystem::path home() const { return root_ / "home"; }
     // Writes KV_WSNMP.INI (or another file) into the Windows directory, readable by its owner
     // only, as the kit keeps its local database.
     void writeWinFile(const std::string &name, const std::string &contents) const;
@@ -50,7 +54,7 @@ std::string readFile(const std::filesystem::path &path);
 std::vector<std::string> withStandardErrorTo(const std::string &name, const std::filesystem::path &file);
 
 // Environment every started program gets: QT_QPA_PLATFORM=offscreen, KV_WINDIR,
-// XDG_RUNTIME_DIR, and (for a driven program) KV_AUTOMATION. PATH, HOME, the locale, TZ,
+// XDG_RUNTIME_DIR, HOME (the test's home()), and (for a driven program) KV_AUTOMATION. PATH, the locale, TZ,
 // KV_SHARE_DIR and the sanitizers' options are passed through from the test's own environment.
 std::map<std::string, std::string> baseEnvironment(const TestDirs &dirs);
 

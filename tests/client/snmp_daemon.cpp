@@ -22,10 +22,9 @@ std::map<std::string, std::string> daemonEnvironment(const std::filesystem::path
         {"MIBS", ""},
         {"MIBDIRS", (directory / "no-mibs").string()},
     };
-    for (const char *name : {"PATH", "HOME"}) {
-        if (const char *value = std::getenv(name))
-            env[name] = value;
-    }
+    if (const char *path = std::getenv("PATH"))
+        env["PATH"] = path;
+    env["HOME"] = directory.string(); // whatever a peer keeps in a home folder stays with the test
     return env;
 }
 

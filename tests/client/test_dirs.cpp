@@ -21,6 +21,7 @@ TestDirs::TestDirs()
     std::filesystem::create_directory(windir());
     std::filesystem::create_directory(work());
     std::filesystem::create_directory(runtime());
+    std::filesystem::create_directory(home());
     std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
 }
@@ -74,9 +75,10 @@ std::map<std::string, std::string> baseEnvironment(const TestDirs &dirs)
         {"QT_QPA_PLATFORM", "offscreen"},
         {"KV_WINDIR", dirs.windir().string()},
         {"XDG_RUNTIME_DIR", dirs.runtime().string()},
+        {"HOME", dirs.home().string()},
     };
     static constexpr const char *passedThrough[] = {
-        "PATH", "HOME", "LANG", "LC_ALL", "TZ", "KV_SHARE_DIR", "LD_LIBRARY_PATH",
+        "PATH", "LANG", "LC_ALL", "TZ", "KV_SHARE_DIR", "LD_LIBRARY_PATH",
         "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS",
     };
     for (const char *name : passedThrough) {

@@ -80,4 +80,21 @@ TEST(UserEntryTest, BadEntriesRefusedInWords)
     }
 }
 
+// A list shows a Users value with each given passphrase hidden, every other field as it is.
+TEST(UserEntry, PassphrasesAreHiddenForShowing)
+{
+    const struct {
+        const char *value;
+        const char *shown;
+    } cases[] = {
+        {"opsha, SHA ,secret-one,AES,secret-two", "opsha, SHA ,********,AES,********"},
+        {"opsha,SHA,secret-one", "opsha,SHA,********"},
+        {"plain", "plain"},
+        {"u,SHA, ,AES,", "u,SHA, ,AES,"},
+        {"u,SHA,a,b,c,d", "u,SHA,********,b,********,d"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kv::database::withPassphrasesHidden(c.value), c.shown) << c.value;
+}
+
 } // namespace

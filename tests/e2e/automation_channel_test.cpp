@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -498,40 +499,6 @@ TEST_F(AutomationChannel, SocketIsPrivateAndGoneWhenTheProgramEnds)
     EXPECT_FALSE(fs::exists(probe().socketPath()));
 }
 
-TEST(AutomationSocket, AStaleFileAtThePathIsReplaced)
-{
-    TestDirs dirs;
-    const std::string path = (dirs.runtime() / "stale.sock").string();
-    std::ofstream(path) << "left over\n";
-    Program probe("kv_probe", dirs, {{"KV_AUTOMATION", path}});
-    EXPECT_TRUE(probe.waitWindowTitled("KV_PROBE"));
-    struct stat info{};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISSOCK(info.st_mode));
-}
-
-TEST(AutomationSocket, ASocketThatAnotherProgramServesIsNotTakenOver)
-{
-    TestDirs dirs;
-    Program first("kv_probe", dirs);
-    struct stat before{};
-    ASSERT_EQ(::stat(first.socketPath().c_str(), &before), 0);
-
-    auto env = kvtest::baseEnvironment(dirs);
-    env["KV_AUTOMATION"] = first.socketPath();
-    const fs::path secondWork = dirs.work() / "second";
-    fs::create_directory(secondWork);
-    const int second = kvtest::startProcess({kvtest::programPath("kv_probe")}, env, secondWork);
-    const bool up = kvtest::waitUntil([&] { return fs::exists(secondWork / "probe.ready"); });
-    kvtest::stopProcess(second);
-    ASSERT_TRUE(up);
-
-    struct stat after{};
-    ASSERT_EQ(::stat(first.socketPath().c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(first.act({{"op", "beeps"}})["count"], 0);
-}
-
 // Inodes of the sockets a process holds open.
 std::set<std::string> socketInodes(int pid)
 {
@@ -561,16 +528,106 @@ bool listensOnUnixSocket(const std::set<std::string> &inodes)
     return false;
 }
 
+// Runs kv_probe with the command and environment until it is up: whether it came up, and
+// whether it listened on a Unix socket meanwhile.
+struct ProbeRun {
+    bool up;
+    bool listening;
+};
+ProbeRun runProbe(const std::vector<std::string> &command, const std::map<std::string, std::string> &env,
+                  const fs::path &work)
+{
+    fs::remove(work / "probe.ready");
+    const int pid = kvtest::startProcess(command, env, work);
+    const bool up = kvtest::waitUntil([&] { return fs::exists(work / "probe.ready"); });
+    const bool listening = listensOnUnixSocket(socketInodes(pid));
+    kvtest::stopProcess(pid);
+    return {.up = up, .listening = listening};
+}
+
+TEST(AutomationSocket, AStaleSocketAtThePathIsReplaced)
+{
+    TestDirs dirs;
+    const std::string path = (dirs.runtime() / "stale.sock").string();
+    // A socket bound and closed, as a program killed before its exit leaves it.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ::close(stale);
+
+    // The driver reaches the program through the path: the channel is served there.
+    Program probe("kv_probe", dirs, {{"KV_AUTOMATION", path}});
+    EXPECT_TRUE(probe.waitWindowTitled("KV_PROBE"));
+    EXPECT_EQ(probe.act({{"op", "beeps"}})["count"], 0);
+}
+
+// Whatever lies at the path that is no socket (the variable naming the wrong path) is left as
+// it is: the program says so in one line and serves no channel.
+TEST(AutomationSocket, APathThatIsNoSocketIsLeftAloneAndNoChannelServed)
+{
+    TestDirs dirs;
+    dirs.writeWinFile("KV_WSNMP.INI", "[Entities]\n");
+    const fs::path file = dirs.work() / "notes.txt";
+    std::ofstream(file) << "keep me\n";
+    const struct {
+        const char *what;
+        fs::path path;
+        std::function<void(const fs::path &)> make;
+    } cases[] = {
+        {"a file", dirs.runtime() / "file.sock", [](const fs::path &p) { std::ofstream(p) << "keep me\n"; }},
+        {"a link to a file", dirs.runtime() / "link.sock", [&](const fs::path &p) { fs::create_symlink(file, p); }},
+        {"a folder", dirs.runtime() / "folder.sock", [](const fs::path &p) { fs::create_directory(p); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(c.path);
+        const fs::file_type type = fs::symlink_status(c.path).type();
+        const fs::path said = dirs.root() / (std::string(c.what) + ".stderr");
+        auto env = kvtest::baseEnvironment(dirs);
+        env["KV_AUTOMATION"] = c.path.string();
+        const ProbeRun run = runProbe(kvtest::withStandardErrorTo("kv_probe", said), env, dirs.work());
+        ASSERT_TRUE(run.up);
+        EXPECT_FALSE(run.listening);
+        EXPECT_EQ(kvtest::readFile(said),
+                  "automation: " + c.path.string() + " exists and is not a socket; no automation channel\n");
+        EXPECT_EQ(fs::symlink_status(c.path).type(), type);
+        if (fs::is_regular_file(c.path)) {
+            EXPECT_EQ(kvtest::readFile(c.path), "keep me\n");
+        }
+    }
+    EXPECT_EQ(kvtest::readFile(file), "keep me\n");
+}
+
+TEST(AutomationSocket, ASocketThatAnotherProgramServesIsNotTakenOver)
+{
+    TestDirs dirs;
+    Program first("kv_probe", dirs);
+    struct stat before{};
+    ASSERT_EQ(::stat(first.socketPath().c_str(), &before), 0);
+
+    auto env = kvtest::baseEnvironment(dirs);
+    env["KV_AUTOMATION"] = first.socketPath();
+    const fs::path secondWork = dirs.work() / "second";
+    fs::create_directory(secondWork);
+    const int second = kvtest::startProcess({kvtest::programPath("kv_probe")}, env, secondWork);
+    const bool up = kvtest::waitUntil([&] { return fs::exists(secondWork / "probe.ready"); });
+    kvtest::stopProcess(second);
+    ASSERT_TRUE(up);
+
+    struct stat after{};
+    ASSERT_EQ(::stat(first.socketPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(first.act({{"op", "beeps"}})["count"], 0);
+}
+
 TEST(AutomationSocket, NothingListensWithoutTheVariable)
 {
     TestDirs dirs;
-    const int pid = kvtest::startProcess({kvtest::programPath("kv_probe")}, kvtest::baseEnvironment(dirs), dirs.work());
-    const bool up = kvtest::waitUntil([&] { return fs::exists(dirs.work() / "probe.ready"); });
-    const auto inodes = socketInodes(pid);
-    const bool listening = listensOnUnixSocket(inodes);
-    kvtest::stopProcess(pid);
-    ASSERT_TRUE(up);
-    EXPECT_FALSE(listening);
+    const ProbeRun run = runProbe({kvtest::programPath("kv_probe")}, kvtest::baseEnvironment(dirs), dirs.work());
+    ASSERT_TRUE(run.up);
+    EXPECT_FALSE(run.listening);
     EXPECT_TRUE(fs::is_empty(dirs.runtime()));
 }
 

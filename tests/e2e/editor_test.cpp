@@ -162,8 +162,8 @@ TEST_F(Editor, EachCommandOpensItsSectionSortedAndTitled)
         {kMenuEntities, "Entities", {"Router-A", "router-b", "switch"}, "127.0.0.1,16161", "kv_wsnmp-entities.png"},
         {kMenuEnterprises, "Enterprises", {"999"}, "Kovrane", "kv_wsnmp-enterprises.png"},
         {kMenuVariables, "MIB Variables", {"sysDescr", "sysName"}, "1.3.6.1.2.1.1.1.0,ds,ro", "kv_wsnmp-variables.png"},
-        // An SNMPv3 user is shown as the file holds it, as a community string is.
-        {kMenuUsers, "Users", {"public"}, "opsha,SHA,sha-auth-pass", "kv_wsnmp-users.png"},
+        // An SNMPv3 user is shown with its passphrase hidden.
+        {kMenuUsers, "Users", {"public"}, "opsha,SHA,********", "kv_wsnmp-users.png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -257,6 +257,98 @@ TEST_F(Editor, AnsweringNoLeavesTheFileUntouched)
     EXPECT_EQ(readFile(database()), crlf);
 }
 
+// A value the tools would refuse is said after the question, naming the field and why: No goes
+// back to the dialog with the file untouched, Yes writes it all the same.
+TEST_F(Editor, AValueTheToolsRefuseIsSaidAndWrittenOnlyOnYes)
+{
+    start();
+    const struct {
+        int command;
+        const char *section;
+        const char *name;
+        const char *value;
+        const char *problem;
+    } cases[] = {
+        {kMenuEntities, "Entities", "lab", "127.0.0.1,70000", "port: \"70000\" is no number from 1 to 65535"},
+        {kMenuEntities, "Entities", "lab", "127.0.0.1,161,5s", "timeout: \"5s\" is no number from 0 to 4294967295"},
+        {kMenuEntities, "Entities", "lab", "127.0.0.1,161,500,-1", "retries: \"-1\" is no number from 0 to 4294967295"},
+        {kMenuEntities, "Entities", "lab", "127.0.0.1,161,500,0,v4", "version: \"v4\" is none of v1, v2c and v3"},
+        {kMenuEntities, "Entities", "lab", ",161", "address: none is given"},
+        {kMenuUsers, "Users", "public", "opsha,SHA,short", "the authentication passphrase is shorter than 8 characters"},
+        {kMenuUsers, "Users", "public", "opsha,SHA,sha-auth-pass,AES", "the privacy passphrase is shorter than 8 characters"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        dirs.writeWinFile("KV_WSNMP.INI", kDatabase);
+        for (const char *answer : {"No", "Yes"}) {
+            const int dialog = openSection(c.command);
+            update(dialog, c.name, c.value, "Yes");
+            const json box = waitBox();
+            EXPECT_EQ(box["title"], c.name);
+            EXPECT_EQ(box["text"], std::string(c.section) + " entry \"" + c.name + "\": " + c.problem +
+                                       ".\nThe kit's tools will refuse this value.\n\nWrite it anyway?");
+            EXPECT_EQ(box["icon"], "exclamation");
+            EXPECT_EQ(box["buttons"], (json{"Yes", "No"}));
+            editor->answer(box, answer);
+            if (std::string(answer) == "No") {
+                ASSERT_TRUE(onlyDialogLeft(c.section));
+                EXPECT_EQ(readFile(database()), kDatabase);
+                editor->click(dialog, kCancel);
+            }
+            ASSERT_TRUE(waitClosed());
+        }
+        EXPECT_NE(readFile(database()).find(std::string(c.name) + "=" + c.value + "\n"), std::string::npos)
+            << readFile(database());
+    }
+}
+
+// An agent name longer than the tools' 63 characters is refused in a box that says the limit.
+TEST_F(Editor, AnAgentNameLongerThanTheToolsTakeIsRefused)
+{
+    start();
+    const int dialog = openSection(kMenuEntities);
+    editor->type(dialog, kEntryName, std::string(64, 'n'));
+    editor->type(dialog, kEntryValue, "127.0.0.1");
+    editor->click(dialog, kUpdate);
+    const json box = waitBox();
+    EXPECT_EQ(box["title"], "Invalid Request");
+    EXPECT_EQ(box["text"], "An agent name may have at most 63 characters; this one has 64.");
+    EXPECT_EQ(box["icon"], "stop");
+    editor->answer(box, "OK");
+    ASSERT_TRUE(onlyDialogLeft("Entities"));
+    EXPECT_EQ(readFile(database()), kDatabase);
+
+    update(dialog, std::string(63, 'n'), "127.0.0.1", "Yes");
+    ASSERT_TRUE(waitClosed());
+    EXPECT_NE(readFile(database()).find(std::string(63, 'n') + "=127.0.0.1\n"), std::string::npos);
+}
+
+// The Users dialog hides passphrases until the value is edited; an entry updated without
+// editing its value keeps its passphrases, never the hidden form.
+TEST_F(Editor, UsersPassphrasesAreHiddenUntilTheValueIsEdited)
+{
+    const std::string ini = kDatabase + "v3priv=opsha, SHA ,sha-auth-pass,AES,aes-priv-pass\n";
+    start(ini);
+    int dialog = openSection(kMenuUsers);
+    select(dialog, "v3priv");
+    EXPECT_EQ(editor->text(dialog, kEntryValue), "opsha, SHA ,********,AES,********");
+    editor->click(dialog, kUpdate);
+    editor->answer(waitBox(), "Yes");
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(readFile(database()), ini);
+
+    dialog = openSection(kMenuUsers);
+    select(dialog, "v3priv");
+    editor->act({{"op", "focus"}, {"hwnd", dialog}, {"id", kEntryValue}});
+    EXPECT_TRUE(editor->waitControl(dialog, kEntryValue, [](const json &c) {
+        return c["text"] == "opsha, SHA ,sha-auth-pass,AES,aes-priv-pass";
+    }));
+    update(dialog, "v3priv", "opsha,SHA,new-auth-pass", "Yes");
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(readFile(database()), replaced(ini, "v3priv=opsha, SHA ,sha-auth-pass,AES,aes-priv-pass",
+                                            "v3priv=opsha,SHA,new-auth-pass"));
+}
+
 // An empty name on Update is refused before any question; a first entry creates the file.
 TEST_F(Editor, AnEmptyNameIsRefusedAndTheFirstEntryCreatesTheFile)
 {
@@ -335,8 +427,9 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
         {.what = "a name that would be a comment", .readOnly = false, .name = ";note", .button = kUpdate, .change = "UPDATE FILE"},
         {.what = "a name with a blank before it", .readOnly = false, .name = " padded", .button = kUpdate, .change = "UPDATE FILE"},
         {.what = "a name with '='", .readOnly = false, .name = "a=b", .button = kUpdate, .change = "UPDATE FILE"},
+        // The tools could not read its port either: that is said first, and written anyway.
         {.what = "a value with a line break", .readOnly = false, .name = "router-x", .button = kUpdate,
-         .change = "UPDATE FILE", .value = "one\r\n[Evil]\r\nb=two"},
+         .change = "UPDATE FILE", .value = "127.0.0.1,1\r\n[Evil]\r\nb=two"},
     };
     start();
     for (const Case &c : cases) {
@@ -351,6 +444,11 @@ TEST_F(Editor, ARefusedChangeIsSaidAndChangesNothing)
         dialog = openSection(kMenuEntities);
         if (c.button == kUpdate) {
             update(dialog, c.name, c.value, "Yes");
+            if (c.value.find('\n') != std::string::npos) {
+                const json toolsRefuse = waitBox();
+                EXPECT_EQ(toolsRefuse["icon"], "exclamation");
+                editor->answer(toolsRefuse, "Yes");
+            }
         } else {
             select(dialog, c.name);
             editor->click(dialog, kDelete);
@@ -411,7 +509,8 @@ TEST_F(Editor, AReaderNeverSeesAMissingSectionOrACutLine)
 {
     start();
     ::setenv("KV_WINDIR", dirs.windir().c_str(), 1);
-    const std::string padding(120, 'x');
+    // Leading zeros make the line long and keep the port one the tools take.
+    const std::string padding(120, '0');
     std::atomic<bool> done = false;
     std::atomic<int> reads = 0;
     std::string fault;
@@ -428,8 +527,8 @@ TEST_F(Editor, AReaderNeverSeesAMissingSectionOrACutLine)
             GetPrivateProfileString("Entities", "Router-A", "<absent>", value, sizeof value, "KV_WSNMP.INI");
             const std::string text = value;
             if (text != "127.0.0.1,16161" &&
-                !(text.rfind("127.0.0.1,", 0) == 0 && text.size() == 10 + 5 + padding.size() &&
-                  text.compare(15, std::string::npos, padding) == 0))
+                !(text.rfind("127.0.0.1,", 0) == 0 && text.size() == 10 + padding.size() + 5 &&
+                  text.compare(10, padding.size(), padding) == 0))
                 fault = "Router-A read as " + text;
             GetPrivateProfileString("MIB Variables", "sysDescr", "<absent>", value, sizeof value, "KV_WSNMP.INI");
             if (std::string(value) != "1.3.6.1.2.1.1.1.0,ds,ro")
@@ -440,7 +539,7 @@ TEST_F(Editor, AReaderNeverSeesAMissingSectionOrACutLine)
     for (int i = 0; i < 200 && fault.empty(); ++i) {
         const int dialog = openSection(kMenuEntities);
         select(dialog, "Router-A");
-        update(dialog, "Router-A", "127.0.0.1," + std::to_string(10000 + i) + padding, "Yes");
+        update(dialog, "Router-A", "127.0.0.1," + padding + std::to_string(10000 + i), "Yes");
         ASSERT_TRUE(waitClosed());
     }
     done = true;

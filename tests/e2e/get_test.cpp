@@ -346,6 +346,72 @@ TEST_F(GetTool, ReplyAfterTheTimeOutIsStillShown)
     EXPECT_EQ(tool->text(dialog, kRowValue[0]), agent.read("1.3.6.1.2.1.1.5.0"));
 }
 
+// A reply that comes after its time-out box while a newer Get waits is the earlier Get's: it is
+// neither shown nor logged beside the newer Get's variable, and the newer Get still times out.
+TEST_F(GetTool, ALateReplyOfAnEarlierGetIsDroppedAndTheNewerGetTimesOut)
+{
+    ScriptedAgent agent;
+    agent.script({AgentReply{.bindings = std::vector{binding("1.3.6.1.2.1.1.5.0", octetValue("late-name"))},
+                             .delay = 2500ms},
+                  silence()});
+    std::string ini = database(agent.port());
+    ini.insert(ini.find("[Entities]\n") + 11, "Hasty-agent=127.0.0.1," + std::to_string(agent.port()) + ",100,0,v1\n");
+    start(ini);
+    const std::filesystem::path logPath = dirs.work() / "replies.log";
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuLog}});
+    const auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", logPath.string()}});
+    ASSERT_TRUE(waitUntil([&] { return readFile(logPath) == "KV_GET Log\r\n"; }));
+
+    const int dialog = openDialog(kMenuAddress);
+    tool->choose(dialog, kAgentCombo, "Hasty-agent");
+    tool->choose(dialog, kRowCombo[0], "sysName");
+    pressGet(dialog);
+    auto box = tool->waitMessageBoxTitled("TimeOut");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "No Response within 1 seconds.");
+    tool->answer(*box);
+
+    // The newer Get asks another agent entry for another variable; the earlier reply comes
+    // while it waits.
+    tool->choose(dialog, kAgentCombo, "lab-agent");
+    tool->choose(dialog, kRowCombo[0], "sysDescr");
+    pressGet(dialog);
+    ASSERT_TRUE(agent.waitRequests(2));
+    ASSERT_TRUE(waitUntil([&] { return agent.datagramsSent() == 1; }));
+    box = tool->waitMessageBoxTitled("TimeOut");
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["text"], "No Response within 5 seconds.");
+    EXPECT_EQ(tool->text(dialog, kRowValue[0]), "");
+    EXPECT_EQ(readFile(logPath), "KV_GET Log\r\n");
+    tool->answer(*box);
+}
+
+// An agent name longer than the 63 characters the dialog holds reaches the library cut; the
+// tool says which entry it is and the limit, in one box, instead of an unknown entity.
+TEST_F(GetTool, AnAgentNameLongerThanTheToolTakesIsNamedInItsBox)
+{
+    Agent agent(dirs);
+    const std::string longName = std::string(60, 'a') + "-agent-of-70";
+    std::string ini = database(agent.port());
+    ini.insert(ini.find("[Entities]\n") + 11, longName + "=127.0.0.1," + std::to_string(agent.port()) + "\n");
+    start(ini);
+    const int dialog = openDialog(kMenuAddress);
+    tool->choose(dialog, kAgentCombo, longName);
+    tool->choose(dialog, kRowCombo[0], "sysName");
+    pressGet(dialog);
+    const auto box = tool->waitMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ((*box)["title"], "KV_GET");
+    EXPECT_EQ((*box)["text"], "The agent \"" + longName + "\" of KV_WSNMP.INI has a name of 72 characters; the "
+                              "tools take names of at most 63.\nGive it a shorter name with the database editor kv_wsnmp.");
+    EXPECT_EQ((*box)["icon"], "exclamation");
+    tool->answer(*box);
+    EXPECT_FALSE(tool->waitMessageBox(1s));
+    EXPECT_TRUE(tool->dialogOpen());
+}
+
 // An absurd retry count at the shortest interval an entry can give (one hundredth): the request
 // goes out again at most kMaxRetries times, so next to nothing follows the TimeOut box, and the
 // operator reads once that the entry was cut down, however often it is used.
@@ -450,7 +516,10 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(readFile(logPath), log);
 
-    // Turning it on over the existing file asks first, then starts the file anew.
+    // Turning it on over the existing file asks first, then starts the file anew, readable by
+    // its owner only whatever mode it had.
+    std::filesystem::permissions(logPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                              std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     tool->act({{"op", "click"}, {"hwnd", dialog}, {"id", kLogBox}});
     fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
@@ -462,6 +531,8 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
     for (int i = 0; i < 100 && readFile(logPath) != "KV_GET Log\r\n"; ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(readFile(logPath), "KV_GET Log\r\n");
+    EXPECT_EQ(std::filesystem::status(logPath).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ((*tool->control(dialog, kLogBox))["checked"], true);
 
     // Off, then on again but cancelled: the log stays off and the box unchecked.
@@ -476,6 +547,8 @@ TEST_F(GetTool, ResponseLogHoldsHeaderReplyLineAndFixedWidthBindings)
                 return c["checked"] == false;
         return false;
     }));
+    // What the file dialog remembers went to the test's home folder, never the real one.
+    EXPECT_TRUE(std::filesystem::exists(dirs.home() / ".config" / "QtProject.conf"));
 }
 
 // While the file dialog of a switch-on is open, the log is on already: a reply goes to the log

@@ -789,6 +789,29 @@ TEST_F(PollTool, DialogLaysOutTheTemplateAndScreenshotsAreWritten)
     tool->click(dialog, kStartButton);
 }
 
+// An existing file chosen through the overwrite prompt is started anew, readable by its owner
+// only whatever mode it had, as the trap log is.
+TEST_F(PollTool, RecordingOverAnExistingFileMakesItOwnerOnly)
+{
+    ScriptedAgent agent;
+    start(database(0, agent.port()));
+    const std::filesystem::path file = dirs.work() / "old.csv";
+    std::ofstream(file) << "an older recording\r\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuRecord}});
+    const auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
+    ASSERT_TRUE(fileDialog);
+    tool->act({{"op", "savefile"}, {"hwnd", (*fileDialog)["hwnd"]}, {"path", file.string()}});
+    const auto prompt = tool->waitMessageBox();
+    ASSERT_TRUE(prompt);
+    tool->answer(*prompt, "Yes");
+    ASSERT_TRUE(waitUntil([&] { return recording(); }));
+    EXPECT_EQ(readFile(file), "");
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(PollTool, GraphAndCsvOfSnmpdHoldTheRepliesValuesAndRates)
 {
     Agent agent(dirs);

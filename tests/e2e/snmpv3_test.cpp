@@ -294,6 +294,25 @@ TEST_F(SnmpV3, WalkShowsAReportInItsOwnBox)
     EXPECT_EQ((*box)["text"], "SNMPAPI_FAILURE = 23\n Report: unknown user name ");
 }
 
+// A refused Users entry ends the walk with the library's box alone: no failure box of the
+// send, and no time-out after it, as nothing was sent.
+TEST_F(SnmpV3, WalkWithARefusedUserShowsOneBox)
+{
+    Agent agent(dirs, agentUsers());
+    startTool("kv_walk", "KV_WALK", database(agent.port(), "short-pass=opsha,SHA,seven77\n"));
+    const int dialog = tool->openDialog(mainWindow, 110, "MIB Walk Setup");
+    tool->choose(dialog, 1002, "v3-agent");
+    tool->choose(dialog, 1005, "short-pass");
+    tool->choose(dialog, 1001, "sysDescr");
+    tool->choose(dialog, 1003, "sysORUpTime.99");
+    tool->click(dialog, 1);
+    const auto refused = tool->waitMessageBoxTitled("SNMPv3 User Refused");
+    ASSERT_TRUE(refused) << (tool->messageBoxes().empty() ? "" : tool->messageBoxes().front().dump());
+    tool->answer(*refused);
+    const auto more = tool->waitMessageBox(6500ms); // the walk's time-out is 5 seconds
+    EXPECT_FALSE(more) << more->dump();
+}
+
 TEST_F(SnmpV3, PollCountsRepliesAtOnePollASecond)
 {
     Agent agent(dirs, agentUsers());
@@ -311,6 +330,25 @@ TEST_F(SnmpV3, PollCountsRepliesAtOnePollASecond)
     EXPECT_GE(std::stoi(tool->text(dialog, 1018)), 3);
     EXPECT_FALSE(tool->text(dialog, kRowValue[0]).empty());
     EXPECT_TRUE(tool->messageBoxes().empty());
+}
+
+// Polling with a refused Users entry: the library's box alone, and the dialog stays open.
+TEST_F(SnmpV3, PollWithARefusedUserShowsOneBoxAndKeepsTheDialog)
+{
+    Agent agent(dirs, agentUsers());
+    startTool("kv_poll", "KV_POLL", database(agent.port(), "short-pass=opsha,SHA,seven77\n"));
+    const int dialog = tool->openDialog(mainWindow, kMenuAddress, "Object Selection");
+    tool->choose(dialog, kAgentCombo, "v3-agent");
+    tool->choose(dialog, kCommunityCombo, "short-pass");
+    tool->choose(dialog, kRowCombo[0], "sysUpTime");
+    tool->type(dialog, 1016, "1");
+    tool->click(dialog, 1);
+    const auto refused = tool->waitMessageBoxTitled("SNMPv3 User Refused");
+    ASSERT_TRUE(refused);
+    tool->answer(*refused);
+    const auto more = tool->waitMessageBox(2500ms);
+    EXPECT_FALSE(more) << more->dump();
+    EXPECT_TRUE(tool->dialogOpen());
 }
 
 // snmptrap -v3 as the user, with its own engine ID, to the trap port; its state stays in the
@@ -435,11 +473,14 @@ TEST_F(SnmpV3, ReportsAndRefusedUsersAreSaidInWords)
         EXPECT_EQ((*refused)["text"], c.text);
         EXPECT_EQ((*refused)["icon"], "stop");
         tool->answer(*refused);
-        // Then the call fails as for a missing context, through the tool's own box.
-        const auto reported = tool->waitMessageBoxTitled(" Unknown context parameter ");
-        ASSERT_TRUE(reported);
-        EXPECT_EQ((*reported)["text"], "WinSNMP error in KV_GET calling SnmpSendMsg");
-        tool->answer(*reported);
+        // That box is the one the operator gets, and the dialog stays open as after any other
+        // failed send: Get may be pressed again.
+        EXPECT_FALSE(tool->waitMessageBox(1500ms));
+        EXPECT_TRUE(tool->dialogOpen());
+        tool->click(dialog, 1);
+        ASSERT_TRUE(tool->waitMessageBoxTitled("SNMPv3 User Refused"));
+        tool->answer(*tool->waitMessageBoxTitled("SNMPv3 User Refused"));
+        EXPECT_FALSE(tool->waitMessageBox(1500ms));
         tool->click(dialog, 2);
         ASSERT_TRUE(waitUntil([&] { return !tool->dialogOpen(); }));
     }

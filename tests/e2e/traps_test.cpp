@@ -536,6 +536,34 @@ TEST_F(TrapReceiver, SnmpV1AndV2cTrapsAreShownAndReportedAsTheLayoutSays)
     EXPECT_TRUE(receiver->messageBoxes().empty());
 }
 
+// A sender's control bytes in the community and in a value show as \xHH in the dialog and the
+// report: the log gets no line the sender wrote, and no escape sequence for a terminal.
+TEST_F(TrapReceiver, ControlBytesOfACommunityAndAValueShowAsHexEscapes)
+{
+    start(database());
+    const std::filesystem::path logPath = dirs.work() / "traps.log";
+    logTo(*receiver, mainWindow, logPath);
+    const int dialog = openDialog();
+    ASSERT_TRUE(waitUntil([&] { return readFile(logPath) == "KV_TRAPS Log\r\n"; }));
+    ASSERT_EQ(runCommand({"snmptrap", "-Ln", "-v2c", "-c", "pub\r\nlic\x1b[2J", "127.0.0.1:" + std::to_string(trapPort),
+                          "1", "1.3.6.1.6.3.1.1.5.1", "1.3.6.1.2.1.1.5.0", "s", "two\r\nlines"})
+                  .status,
+              0);
+    ASSERT_TRUE(waitCount(dialog, 1));
+    Shown expected = fromLoopback(shownIn(dialog));
+    expected.community = "pub\\x0d\\x0alic\\x1b[2J";
+    expected.requestId = shownIn(dialog).requestId;
+    expected.upTimeTicks = "1";
+    expected.upTimeText = "0,0:0:0.1";
+    expected.trapOid = "1.3.6.1.6.3.1.1.5.1";
+    expected.trapName = "coldStart";
+    expected.bindings = {{"1.3.6.1.2.1.1.5.0", "two\\x0d\\x0alines"}};
+    expectShown(dialog, expected);
+    ASSERT_TRUE(waitUntil([&] { return reportsOf(readFile(logPath)).size() == 1; }));
+    const std::vector<LoggedReport> reports = reportsOf(readFile(logPath));
+    EXPECT_EQ(reports[0].text, expectedReport(expected, reports[0].date, reports[0].time));
+}
+
 TEST_F(TrapReceiver, InformIsAnsweredAndShownAndReportedAsATrap)
 {
     start(database());

@@ -743,6 +743,7 @@ TEST_F(WalkTool, SettingsThatAreNoNumberInRangeLeaveTheDefaultsAndAreSaid)
     } cases[] = {
         {"scripted-v2", "25", "", 0xA5, ""},
         {"scripted", "25", "", snmp::pdu_type::GetNext, ""}, // SNMPv1 has no get-bulk
+        {"scripted-v2", " 25 \t", "", 0xA5, ""},                 // blanks around the number
         {"scripted-v2", "abc", "", snmp::pdu_type::GetNext,
          "kv_walk: KV_WSNMP.INI [Walk] MaxRepetitions=abc is no number from 0 to 1000; 0 is used\n"},
         {"scripted-v2", "1001", "", snmp::pdu_type::GetNext,
@@ -858,6 +859,8 @@ TEST_F(WalkTool, SavingReplacesAnExistingFileAndNamesAFileItCannotCreate)
 
     const std::filesystem::path file = dirs.work() / "walk.log";
     std::ofstream(file) << "an older walk, longer than this one\r\n...\r\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     tool->act({{"op", "menucommand"}, {"hwnd", mainWindow}, {"id", kMenuSaveAs}});
     auto fileDialog = tool->waitWindow([](const json &w) { return w["kind"] == "filedialog"; });
     ASSERT_TRUE(fileDialog);
@@ -866,6 +869,9 @@ TEST_F(WalkTool, SavingReplacesAnExistingFileAndNamesAFileItCannotCreate)
     ASSERT_TRUE(prompt);
     tool->act({{"op", "answer"}, {"hwnd", (*prompt)["hwnd"]}, {"button", "Yes"}});
     ASSERT_TRUE(waitUntil([&] { return readFile(file) == text; }));
+    // Readable by its owner only, as the trap log is, whatever mode the old file had.
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     // A file that cannot be created (procfs takes no new files, not even from root), and one
     // that takes no bytes (a link to /dev/full): each is named in a box, and the results are

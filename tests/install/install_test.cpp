@@ -225,6 +225,16 @@ TEST_F(Package, HoldsTheKitsLibrariesInAFolderOfItsOwnWithItsCopyrightAndChangel
         << "a library directly in /usr/lib:\n" << contents.out;
 }
 
+// The kit's libraries are private: no maintainer script calls ldconfig for them (the package
+// has none at all), and lintian has nothing to say about it.
+TEST_F(Package, HasNoMaintainerScriptsForItsPrivateLibraries)
+{
+    const CapturedRun info = runCaptured({"dpkg-deb", "-I", deb_->string()}, kPlainEnvironment);
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const char *script : {"preinst", "postinst", "prerm", "postrm"})
+        EXPECT_EQ(info.out.find(std::string(" ") + script), std::string::npos) << script << "\n" << info.out;
+}
+
 TEST_F(Package, LintianFindsNoErrorAndNothingAboutItsDescription)
 {
     const std::string lintian = findExecutable("lintian");
@@ -237,6 +247,7 @@ TEST_F(Package, LintianFindsNoErrorAndNothingAboutItsDescription)
         EXPECT_FALSE(line.rfind("W: ", 0) == 0 &&
                      (line.find("description") != std::string::npos || line.find("synopsis") != std::string::npos))
             << line;
+        EXPECT_EQ(line.find("maintscript-calls-ldconfig"), std::string::npos) << line;
     }
     EXPECT_NE(run.status, 2) << "lintian could not check the package: " << run.err;
 }

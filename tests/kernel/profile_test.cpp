@@ -83,7 +83,7 @@ TEST_F(ProfileTest, ReadsMatchFileSectionAndKeyWithoutRegardToCase)
     const Case cases[] = {
         {"KV_WSNMP.INI", "Errors", "SNMPErrorLogFileName", 256, "snmp.log"},
         {"Kv_Wsnmp.Ini", "ERRORS", "snmperrorlogfilename", 256, "snmp.log"},
-        {"KV_WSNMP.INI", "errors", "Spaced Key", 256, "value with = sign and trailing blank "},
+        {"KV_WSNMP.INI", "errors", "Spaced Key", 256, "value with = sign and trailing blank"},
         {"KV_WSNMP.INI", "mib variables", "SysName", 256, "1.3.6.1.2.1.1.5.0,ds,rw"},
         {"KV_WSNMP.INI", "Errors", "SNMPErrorLogFileName", 5, "snmp"},  // cut to size - 1
         {"KV_WSNMP.INI", "Errors", "SNMPErrorLogFileName", 1, ""},
@@ -98,6 +98,33 @@ TEST_F(ProfileTest, ReadsMatchFileSectionAndKeyWithoutRegardToCase)
         SCOPED_TRACE(std::string(c.file) + " [" + c.section + "] " + c.key + " size " + std::to_string(c.size));
         EXPECT_EQ(read(c.section, c.key, c.size, c.file), c.expected);
     }
+}
+
+// Blanks and tabs around a value are no part of it, as around a key; those inside stay.
+TEST_F(ProfileTest, BlanksAndTabsAroundAValueAreDropped)
+{
+    writeFile("KV_WSNMP.INI", "[MIB Variables]\n"
+                              "sysName = 1.3.6.1.2.1.1.5.0,ds\n"
+                              "[Errors]\n"
+                              "SNMPErrorLogFileName=\t sp.log \t\n"
+                              "Inner=a  b\t c \r\n"
+                              "Blanks=  \t \n"
+                              "[Walk]\n"
+                              "MaxRepetitions=25 \n");
+    const struct {
+        const char *section, *key, *expected;
+    } cases[] = {
+        {"MIB Variables", "sysName", "1.3.6.1.2.1.1.5.0,ds"},
+        {"Errors", "SNMPErrorLogFileName", "sp.log"},
+        {"Errors", "Inner", "a  b\t c"},
+        {"Errors", "Blanks", ""},
+        {"Walk", "MaxRepetitions", "25"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(read(c.section, c.key), c.expected);
+    }
+    EXPECT_EQ(GetPrivateProfileInt("Walk", "MaxRepetitions", 0, "KV_WSNMP.INI"), 25u);
 }
 
 TEST_F(ProfileTest, EverySpellingReachesTheSameFile)

@@ -1,6 +1,7 @@
 // DecodeTrap: what the library hands over for a trap, turned into the texts of the TrapRecord,
 // without a session or a window.
 #include "trapreceive/trap_decoding.h"
+#include "trapreceive/trap_report.h"
 
 #include "tests/client/kv_driver.h"
 
@@ -218,6 +219,44 @@ TEST_F(TrapDecoding, HeaderFieldsWithAndWithoutEntitiesAndContext)
     cut.header.context = 1;
     cut.header.community = &longOctets;
     EXPECT_EQ(std::string(decode(cut).community), longCommunity.substr(0, 63));
+}
+
+// Control bytes a sender puts into a community or a value show as \xHH in the record, which the
+// dialog shows and the report writes: no line of the report is broken, and no escape sequence
+// reaches a terminal. An escape that does not fit the field is left out whole.
+TEST_F(TrapDecoding, ControlBytesFromTheNetworkAreWrittenAsHexEscapes)
+{
+    const struct {
+        std::string community;
+        std::string value;
+        const char *shownCommunity;
+        const char *shownValue;
+    } cases[] = {
+        {"pub\r\nlic\x1b[2J", "two\r\nlines\tand a tab", "pub\\x0d\\x0alic\\x1b[2J",
+         "two\\x0d\\x0alines\\x09and a tab"},
+        {std::string("a\0b\x7f", 4), "plain", "a\\x00b\\x7f", "plain"},
+        {std::string(61, 'c') + "\n", "x", "ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc", "x"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.shownCommunity);
+        smiOCTETS community = octets(c.community);
+        TrapInput input = TrapInput::trap({1, 3, 6, 1, 6, 3, 1, 1, 5, 1});
+        input.bindText({1, 3, 6, 1, 4, 1, 999, 2, 1}, c.value);
+        input.header.context = 1;
+        input.header.community = &community;
+        const TrapRecord r = decode(input);
+        EXPECT_STREQ(r.community, c.shownCommunity);
+        ASSERT_EQ(r.additionalCount, 1);
+        EXPECT_STREQ(r.additionalValue[0], c.shownValue);
+
+        std::vector<char> buffer(kLongestTrapReport);
+        const SYSTEMTIME received{};
+        const std::string report(buffer.data(), ComposeTrapReport(r, received, buffer.data()));
+        std::string lines = report;
+        for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;)
+            lines.erase(at, 2);
+        EXPECT_EQ(lines.find_first_of(std::string("\r\n\x1b\x7f\0", 5)), std::string::npos) << report;
+    }
 }
 
 TEST_F(TrapDecoding, UpTimeIsTheFirstBindingsNumberWhateverItsSyntax)

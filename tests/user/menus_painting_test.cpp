@@ -223,6 +223,10 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         previous_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());
+        // Qt's file dialog keeps its last folder in the user's configuration folder: here one
+        // of the test's own, never the real home's, for the whole process (Qt reads it once).
+        static QTemporaryDir configHome;
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     }
     void TearDown() override {
         QDir::setCurrent(previous_);
