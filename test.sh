@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the kit and runs every test (offscreen, peers on loopback):
 # once in the ordinary build, then again with AddressSanitizer and UndefinedBehaviorSanitizer
-# (leak detection on), where any sanitizer report of any process fails the run.
+# (leak detection on), where any sanitizer report of any process fails the run; and the
+# documented libFuzzer build (clang) must build.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --preset default
+
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$(nproc)"
 
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$(nproc)"

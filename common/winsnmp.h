@@ -329,6 +329,18 @@ struct KvHubCutOff {
     smiUINT32 process;  // the program's process id
     smiUINT32 backlog;  // bytes it was behind when cut off
 };
+// SNMPv3 notifications dropped by the security checks, of one cause and user.
+struct KvV3Drop {
+    smiUINT32 cause;        // 1 unknown user, 2 wrong digest, 3 level lower than the user's,
+                            // 4 decryption failed, 5 not in time window, 6 level higher
+    smiUINT32 count;
+    smiBYTE userLength;     // the user name as the message carried it
+    smiBYTE user[32];
+    smiBYTE engineLength;   // the latest engine ID
+    smiBYTE engine[32];
+    char address[KVWSNMP_ADDRESS_TEXT_SIZE]; // the latest sender (either family), and its UDP port
+    std::uint16_t port;
+};
 struct KvHubReport {
     smiUINT32 badTraps;           // datagrams at the trap port that are no trap or inform
     smiUINT32 unroutedReplies;    // datagrams at the request port that answer no program
@@ -340,10 +352,16 @@ struct KvHubReport {
     smiUINT32 droppedNotifications; // notifications programs dropped: undecodable, of another
                                     // version, with no binding
     smiUINT32 lostTraps;            // traps dropped for programs that fell behind reading them
+    smiUINT32 unansweredInforms;    // informs (shown all the same) and SNMPv3 discovery requests
+                                    // not answered: their source or all sources together were
+                                    // over the answer limit
     smiUINT32 idleClosed;         // connections closed for sending no first frame in time
     smiUINT32 descriptorShortages; // times the hub could not accept for lack of descriptors
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)
     KvHubCutOff cutOff[8];
+    smiUINT32 v3DropKinds;        // kinds of SNMPv3 drops below
+    KvV3Drop v3Drop[32];
+    smiUINT32 v3DropsLeftOut;     // SNMPv3 drops of kinds beyond those
     smiUINT32 unresolvedNames;    // sends that failed as a host name resolved to no address
     char unresolvedName[8][256];  // the first few of those names, terminated
 };

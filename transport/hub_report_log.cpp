@@ -12,7 +12,8 @@ namespace {
 smiUINT32 droppedTotal(const KvHubReport &report)
 {
     return report.badTraps + report.unroutedReplies + report.refusedSends + report.badFrames +
-           report.refusedConnections + report.droppedReplies + report.droppedNotifications + report.lostTraps;
+           report.refusedConnections + report.droppedReplies + report.droppedNotifications + report.lostTraps +
+           report.unansweredInforms;
 }
 
 } // namespace
@@ -37,6 +38,7 @@ void HubReportLog::take(const KvHubReport &report)
     if (report.descriptorShortages > 0)
         log_.note(IDS_HUB_NO_DESCRIPTORS, static_cast<long>(report.descriptorShortages));
 
+    v3Dropped_.addFrom(report);
     if (droppedTotal(report) == 0)
         return;
     const auto now = now_();
@@ -55,6 +57,7 @@ void HubReportLog::take(const KvHubReport &report)
     dropped_.droppedReplies += report.droppedReplies;
     dropped_.droppedNotifications += report.droppedNotifications;
     dropped_.lostTraps += report.lostTraps;
+    dropped_.unansweredInforms += report.unansweredInforms;
 }
 
 void HubReportLog::armTimer(HelperLog::Clock::time_point now)
@@ -105,9 +108,16 @@ void HubReportLog::writeSummary(HelperLog::Clock::time_point now)
     part(dropped_.droppedReplies, "replies that programs dropped");
     part(dropped_.droppedNotifications, "notifications that programs dropped");
     part(dropped_.lostTraps, "traps for programs that fell behind");
+    part(dropped_.unansweredInforms, "informs and SNMPv3 discovery requests not answered (over the answer limit)");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - firstDrop_).count();
     detail += " in the last " + std::to_string(std::max<long long>(seconds, 1)) + " s";
     log_.note(IDS_HUB_DROPPED, static_cast<long>(droppedTotal(dropped_)), detail);
+    for (const kv::winsnmp::V3Drop &drop : v3Dropped_.kinds())
+        log_.note(IDS_V3_NOTIFICATION_DROPPED, static_cast<long>(drop.count), kv::winsnmp::v3DropDetail(drop));
+    if (v3Dropped_.leftOut() > 0)
+        log_.note(IDS_V3_NOTIFICATION_DROPPED, static_cast<long>(v3Dropped_.leftOut()),
+                  ": of more causes and users than one summary lists");
+    v3Dropped_.clear();
     dropped_ = KvHubReport{};
     lastSummary_ = now;
     summarised_ = true;

@@ -1,11 +1,13 @@
 // The hub's report in the helper's log: each program cut off for its backlog, each host name a
 // program's send could not resolve, and the count of
 // connections closed for sending nothing, at once; what was dropped (by kind) summed in one line
-// at most once a minute while drops happen. The first summary of a spell of drops waits a
+// at most once a minute while drops happen, with a line of its own for each cause and user of
+// the SNMPv3 notifications dropped (the latest engine and sender in it). The first summary of a spell of drops waits a
 // second, so that it counts the burst that began it rather than its first datagram.
 #pragma once
 
 #include "common/winsnmp.h"
+#include "platform/winsnmp/v3_drops.h"
 #include "transport/helper_log.h"
 
 namespace kv::wsock {
@@ -35,6 +37,7 @@ private:
     HelperLog &log_;
     HelperLog::Now now_;
     KvHubReport dropped_{}; // the drop counts not yet in a summary
+    kv::winsnmp::V3DropTable v3Dropped_;
     HelperLog::Clock::time_point firstDrop_{};
     HelperLog::Clock::time_point due_{};
     HelperLog::Clock::time_point lastSummary_{};

@@ -42,6 +42,7 @@ const KvStringEntry kStrings[] = {
     {33, "Hub Not Started, No Private Runtime Folder Or Socket"},
     {40, "Host Name Not Resolved"},
     {41, "No IPv6 Socket, Both Sockets On The IPv4 Wildcard"},
+    {45, "SNMPv3 Notification Dropped"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},
     {10004, "[10004 - WSAEINTR] Interrupted system call"},

@@ -41,6 +41,7 @@ constexpr UINT IDS_SOCKET_NOT_BOUND = 32;        // which socket, address and po
 constexpr UINT IDS_HUB_NOT_STARTED = 33;         // the hub cannot be made; the runtime folder
 constexpr UINT IDS_HOST_NAME_UNRESOLVED = 40;    // a program's send to a host name that resolved to none
 constexpr UINT IDS_NO_IPV6 = 41;                 // no IPv6 socket: the sockets take the IPv4 wildcard
+constexpr UINT IDS_V3_NOTIFICATION_DROPPED = 45; // an SNMPv3 notification's cause, user, engine, sender
 
 const KvModuleResources &helperResources();
 

@@ -27,13 +27,16 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT bufferSize);
 namespace kv::kernel {
 // The local database's file name, in the Windows directory.
 inline constexpr char kLocalDatabaseFile[] = "KV_WSNMP.INI";
+// The helper's SNMP engine state (its engine ID and boots), in the Windows directory.
+inline constexpr char kEngineStateFile[] = "KV_ENGINE.INI";
 // Full path of a profile file as the profile calls resolve it (existing file matched without
 // regard to case, else the name as given in the Windows directory).
 std::string profilePath(const std::string &fileName);
 // Key names of one section in file order (empty when the file or section is missing).
 std::vector<std::string> profileSectionKeys(const std::string &section, const std::string &fileName);
-// Whether a profile file may hold community strings (the local database KV_WSNMP.INI, in
-// any case): such a file is created and rewritten readable by its owner only.
+// Whether a profile file may hold community strings or what an engine's keys are made from (the
+// local database KV_WSNMP.INI and the engine state KV_ENGINE.INI, in any case): such a file is
+// created and rewritten readable by its owner only.
 bool isPrivateProfile(const std::string &fileName);
 // The Windows directory as GetWindowsDirectory gives it, without a length limit; created
 // (private to its user) when missing.

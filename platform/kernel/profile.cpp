@@ -151,7 +151,8 @@ int copyNameList(const std::vector<std::string> &names, LPSTR buffer, int buffer
 
 bool isPrivateProfile(const std::string &fileName)
 {
-    return equalsIgnoringCase(baseName(fileName), kLocalDatabaseFile);
+    return equalsIgnoringCase(baseName(fileName), kLocalDatabaseFile) ||
+           equalsIgnoringCase(baseName(fileName), kEngineStateFile);
 }
 
 std::string profilePath(const std::string &fileName)

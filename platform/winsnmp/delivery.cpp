@@ -14,6 +14,7 @@ namespace kv::winsnmp {
 namespace {
 
 DropCounts dropped;
+V3DropTable v3Drops;
 
 bool isNotification(std::uint8_t type)
 {
@@ -35,6 +36,8 @@ Entity localEntity(snmp::Version version)
 const DropCounts &dropCounts() { return dropped; }
 
 std::uint64_t droppedDatagrams() { return dropped.replies + dropped.notifications + dropped.unmatchedTraps; }
+
+V3DropTable &untoldV3Drops() { return v3Drops; }
 
 void queueArrival(HSNMP_SESSION session, Arrival arrival)
 {
@@ -84,7 +87,7 @@ void deliverFrame(const hub::Frame &frame)
     if (frame.type == hub::FrameType::Response)
         deliverResponse(view->data, view->size, sender, view->port);
     else
-        deliverTrap(view->data, view->size, sender);
+        deliverTrap(view->data, view->size, sender, view->port);
 }
 
 namespace {
@@ -132,13 +135,22 @@ struct Notification {
     std::vector<std::uint8_t> community;
 };
 
-std::optional<Notification> openNotification(const std::uint8_t *data, std::size_t size)
+std::optional<Notification> openNotification(const std::uint8_t *data, std::size_t size, const std::string &sender,
+                                             std::uint16_t port)
 {
     if (snmp::v3::isVersion3(data, size)) {
-        auto notification = openV3Notification(data, size);
-        if (!notification)
+        auto opened = openV3Notification(data, size);
+        if (opened.cause != V3DropCause::None)
+            v3Drops.add(V3Drop{.cause = opened.cause,
+                               .userName = std::move(opened.userName),
+                               .count = 1,
+                               .engineId = std::move(opened.engineId),
+                               .address = sender,
+                               .port = port});
+        if (!opened.notification)
             return std::nullopt;
-        return Notification{snmp::Version::V3, std::move(notification->pdu), std::move(notification->userName)};
+        return Notification{snmp::Version::V3, std::move(opened.notification->pdu),
+                            std::move(opened.notification->userName)};
     }
     const auto decoded = snmp::decode(data, size);
     if (!decoded.message)
@@ -205,9 +217,9 @@ bool trapMatches(const TrapFilter &filter, const std::string &sender, const std:
     return true;
 }
 
-void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender)
+void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port)
 {
-    const auto opened = openNotification(data, size);
+    const auto opened = openNotification(data, size, sender, port);
     if (!opened) {
         ++dropped.notifications; // malformed, or (SNMPv3) no known user or a failed digest or decryption
         return;

@@ -7,6 +7,7 @@
 
 #include "platform/winsnmp/hub_protocol.h"
 #include "platform/winsnmp/library.h"
+#include "platform/winsnmp/v3_drops.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,7 @@ void deliverFrame(const hub::Frame &frame);
 // A reply counts only when it comes from the address and port its request went to; a trap's
 // port plays no part in what a session is shown.
 void deliverResponse(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port);
-void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender);
+void deliverTrap(const std::uint8_t *data, std::size_t size, const std::string &sender, std::uint16_t port = 0);
 
 // Counts traps the hub dropped for this task and tells every session with a registration.
 void noteLostTraps(smiUINT32 count);
@@ -50,5 +51,7 @@ struct DropCounts {
 const DropCounts &dropCounts();
 // Every datagram this library copy has dropped.
 std::uint64_t droppedDatagrams();
+// The SNMPv3 notifications dropped by the security checks and not yet told to the hub.
+V3DropTable &untoldV3Drops();
 
 } // namespace kv::winsnmp

@@ -240,6 +240,9 @@ void HubClient::reportDrops()
     flushReleases();
     if (!connected())
         return;
+    if (V3DropTable &causes = untoldV3Drops(); !causes.empty() &&
+        socket_->send(hub::FrameType::NotificationDrops, v3DropsBody(causes)))
+        causes.clear();
     // The counts since the last report, in 32-bit arithmetic that stays right across their wrap.
     const DropCounts &counts = dropCounts();
     const hub::ClientDrops drops{

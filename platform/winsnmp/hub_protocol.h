@@ -16,6 +16,8 @@
 //     IdRequest (5)     u32 count: more wire request ids wanted; answered by Ids.
 //     IdRelease (6)     i32 ids[]: ids the client is done with (answered, expired, given up).
 //     Drops (7)         ClientDrops: what the client dropped since its last Drops frame.
+//     NotificationDrops (8)  the SNMPv3 notifications the client dropped since its last such
+//                       frame, by cause and user (v3_drops.h), sent before its Drops frame.
 //     Unresolved (12)   char[] name: a host name that resolved to no address, so that a send
 //                       to it failed; said in the helper's log.
 //   hub -> client
@@ -53,6 +55,7 @@ enum class FrameType : std::uint8_t {
     IdRequest = 5,
     IdRelease = 6,
     Drops = 7,
+    NotificationDrops = 8,
     Unresolved = 12,
     Welcome = 0x81,
     Response = 0x82,

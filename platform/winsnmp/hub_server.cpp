@@ -149,6 +149,7 @@ HubServer::Start HubServer::start(const HelperMessages &helper)
     });
     report_ = KvHubReport{};
     reportPosted_ = false;
+    engine_.start();
     // A helper that no program comes to goes again, as after the last program has gone.
     graceTimer_->start(kGracePeriodMs);
     return Start::serving;
@@ -285,6 +286,14 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     case hub::FrameType::Drops:
         takeDrops(frame);
         break;
+    case hub::FrameType::NotificationDrops:
+        if (const auto causes = parseV3DropsBody(frame.body)) {
+            for (const V3Drop &drop : causes->kinds())
+                v3Drops_.add(drop);
+            v3Drops_.addLeftOut(causes->leftOut());
+            postReport();
+        }
+        break;
     case hub::FrameType::Unresolved:
         recordUnresolvedName(std::string(frame.body.begin(), frame.body.end()));
         break;
@@ -332,6 +341,15 @@ void HubServer::postToHelper(const std::string &address, std::uint16_t port, std
         outgoing_.pop_back();
         count(&KvHubReport::refusedSends);
     }
+}
+
+void HubServer::answerFromTrapPort(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes)
+{
+    if (!answers_.allow(address)) {
+        count(&KvHubReport::unansweredInforms);
+        return;
+    }
+    postToHelper(address, port, std::move(bytes), true);
 }
 
 bool HubServer::sendComplete(const KvSendRequest *request)
@@ -395,14 +413,31 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
         count(&KvHubReport::badTraps);
         return;
     }
+    // An SNMPv3 message that asks for an answer is this engine's to answer (discovery, the time
+    // window, the inform's Response); only a new inform that opened goes on to the clients.
+    if (version3) {
+        V3Engine::Outcome outcome = engine_.receive(data, size);
+        if (!outcome.answer.empty() && outcome.answer.size() <= kMaxHelperDatagram && port != 0)
+            answerFromTrapPort(sender, port, std::move(outcome.answer));
+        if (outcome.cause != V3DropCause::None) {
+            v3Drops_.add(V3Drop{.cause = outcome.cause,
+                                .userName = std::move(outcome.userName),
+                                .count = 1,
+                                .engineId = std::move(outcome.engineId),
+                                .address = sender,
+                                .port = port});
+            count(&KvHubReport::droppedNotifications);
+        }
+        if (!outcome.handOn)
+            return;
+    }
     // An inform is answered from the trap socket, to where it came from, so that its sender
     // stops sending it again; then it goes to the clients as a trap does. One with no binding
-    // is shown to no one, so it is not said to have arrived. (An SNMPv3 inform stays unanswered:
-    // its answer would need the user's keys.)
+    // is shown to no one, so it is not said to have arrived.
     if (notification && notification->pdu.type == SNMP_PDU_INFORM && !notification->pdu.bindings.empty() && port != 0) {
         auto acknowledgement = informAcknowledgement(*notification);
         if (!acknowledgement.empty() && acknowledgement.size() <= kMaxHelperDatagram)
-            postToHelper(sender, port, std::move(acknowledgement), true);
+            answerFromTrapPort(sender, port, std::move(acknowledgement));
     }
     const auto body = hub::datagramBody(sender, port, data, size);
     for (auto &[slot, client] : clients_)
@@ -513,7 +548,9 @@ void HubServer::postReport()
 
 KvHubReport HubServer::takeReport()
 {
-    const KvHubReport report = report_;
+    KvHubReport report = report_;
+    v3Drops_.fill(report);
+    v3Drops_.clear();
     report_ = KvHubReport{};
     reportPosted_ = false;
     return report;

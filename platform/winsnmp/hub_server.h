@@ -3,16 +3,20 @@
 // helper (send-request message with a KvSendRequest record, kept until the helper calls
 // KVWSNMPSENDCOMPLETE), draws the wire request ids of every client and routes each reply to
 // the client its request id was given to, adds what the clients report dropped to its own
-// report, answers every inform that
-// reaches the trap port and hands it, as every trap, to every client with a trap registration,
+// report, answers each inform that
+// reaches the trap port (within the answer limits of answer_limiter.h) and hands it, as every
+// trap, to every client with a trap registration,
 // opens the trap port for the first such client and closes it after the last, and asks the
 // helper to shut down a grace period after its last client has gone.
 #pragma once
 
 #include "common/winsnmp.h"
+#include "platform/winsnmp/answer_limiter.h"
 #include "platform/winsnmp/framed_socket.h"
 #include "platform/winsnmp/handle_table.h"
 #include "platform/winsnmp/request_routes.h"
+#include "platform/winsnmp/v3_drops.h"
+#include "platform/winsnmp/v3_engine.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -129,6 +133,8 @@ private:
     // Hands a datagram to the helper to send (from the trap socket, or the request socket).
     void postToHelper(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes,
                       bool fromTrapPort);
+    // Sends an answer from the trap socket when the answer limits let it go; else counts it.
+    void answerFromTrapPort(const std::string &address, std::uint16_t port, std::vector<std::uint8_t> bytes);
     // Opens the trap port for the first registration and closes it after the last; asks for
     // it again at every new registration, in case it could not be opened before.
     void updateTrapPort(bool newRegistration = false);
@@ -148,6 +154,9 @@ private:
     std::map<std::uint32_t, Client> clients_; // by slot
     std::uint32_t lastSlot_ = 0;
     RequestRoutes routes_;
+    AnswerLimiter answers_;
+    V3Engine engine_;
+    V3DropTable v3Drops_; // by cause and user, for the next report
     bool trapPortOpen_ = false;
     std::optional<KvTrapPortStatus> trapPort_; // as the helper said it last, while wanted
     std::list<Outgoing> outgoing_;

@@ -2,6 +2,7 @@
 
 #include "database/local_database.h"
 #include "platform/windows.h"
+#include "platform/winsnmp/lru_cache.h"
 #include "platform/winsnmp/usm_module.h"
 
 #include <chrono>
@@ -30,11 +31,16 @@ struct Engine {
     }
 };
 
+// A response or Report this many seconds behind the engine's clock as known is stale.
+constexpr std::int32_t kTimeWindow = 150;
+constexpr std::int32_t kMaxBoots = 2147483647; // an engine at this count has to be reconfigured
+
+using LocalizedKey = std::pair<const usm::UserKeys *, Octets>; // user, engine ID
+
 struct State {
-    std::map<std::string, Engine> engines;                                   // by address:port
-    std::map<Octets, std::shared_ptr<const usm::UserKeys>> users;            // by fingerprint
-    // by user, then by engine ID
-    std::map<const usm::UserKeys *, std::map<Octets, std::shared_ptr<const usm::LocalizedUser>>> localized;
+    LruCache<std::string, Engine> engines{kMaxKeptEngines};       // by address:port
+    std::map<Octets, std::shared_ptr<const usm::UserKeys>> users; // by fingerprint of the "Users" value
+    LruCache<LocalizedKey, std::shared_ptr<const usm::LocalizedUser>> localized{kMaxKeptEngines};
     std::uint64_t salt = 0;
     bool saltDrawn = false;
 };
@@ -94,39 +100,68 @@ std::shared_ptr<const usm::UserKeys> keysOfValue(const std::string &value, std::
     return shared;
 }
 
+// The user's keys localized to the engine: the kept ones, else made (and kept only when `keep`:
+// keys for a message that has not been authenticated yet are not).
 std::shared_ptr<const usm::LocalizedUser> localizedTo(const std::shared_ptr<const usm::UserKeys> &user,
-                                                      const Octets &engineId)
+                                                      const Octets &engineId, bool keep = true)
 {
-    auto &engines = state().localized[user.get()];
-    if (const auto found = engines.find(engineId); found != engines.end())
-        return found->second;
+    const LocalizedKey key{user.get(), engineId};
+    if (const auto *kept = state().localized.find(key))
+        return *kept;
     std::string reason;
     auto localized = security().localize(*user, engineId, reason);
     if (!localized)
         return nullptr;
     auto shared = std::make_shared<const usm::LocalizedUser>(std::move(*localized));
-    engines.emplace(engineId, shared);
+    if (keep)
+        state().localized.put(key, shared);
     return shared;
+}
+
+std::uint8_t levelOf(const usm::UserKeys &user)
+{
+    return static_cast<std::uint8_t>((user.auth != usm::AuthProtocol::None ? v3::kFlagAuth : 0) |
+                                     (user.priv != usm::PrivProtocol::None ? v3::kFlagPriv : 0));
+}
+
+void keepLocalized(const std::shared_ptr<const usm::UserKeys> &user, const Octets &engineId,
+                   const std::shared_ptr<const usm::LocalizedUser> &localized)
+{
+    if (!state().localized.find({user.get(), engineId}))
+        state().localized.put({user.get(), engineId}, localized);
 }
 
 void learnEngine(const std::string &agent, const v3::SecurityParameters &security)
 {
-    Engine &engine = state().engines[agent];
-    engine.id = security.engineId;
-    engine.boots = security.boots;
-    engine.time = security.time;
-    engine.heard = Clock::now();
+    state().engines.put(agent, Engine{.id = security.engineId,
+                                      .boots = security.boots,
+                                      .time = security.time,
+                                      .heard = Clock::now()});
 }
 
 // An authenticated message moves this manager's notion of the agent's clock forward.
 void advanceEngineClock(const std::string &agent, const v3::SecurityParameters &security)
 {
-    auto found = state().engines.find(agent);
-    if (found == state().engines.end() || found->second.id != security.engineId)
+    const Engine *engine = state().engines.find(agent);
+    if (!engine || engine->id != security.engineId)
         return;
-    Engine &engine = found->second;
-    if (security.boots > engine.boots || (security.boots == engine.boots && security.time > engine.timeNow()))
+    if (security.boots > engine->boots || (security.boots == engine->boots && security.time > engine->timeNow()))
         learnEngine(agent, security);
+}
+
+// Whether an authenticated message is within the time window of the engine as known (RFC 3414
+// 3.2.7 b): not of an earlier boot, not of the last boot count there is, not more than the
+// window behind.
+bool inTimeWindow(const std::string &agent, const v3::SecurityParameters &security)
+{
+    const Engine *engine = state().engines.find(agent);
+    if (security.boots == kMaxBoots)
+        return false;
+    if (!engine || engine->id != security.engineId)
+        return true;
+    if (security.boots != engine->boots)
+        return security.boots > engine->boots;
+    return security.time >= engine->timeNow() - kTimeWindow;
 }
 
 smiUINT32 errorOfReport(usm::ReportCause cause)
@@ -181,8 +216,8 @@ std::vector<std::uint8_t> v3Datagram(V3Request &request, std::int32_t wireId)
     message.maxSize = static_cast<std::int32_t>(KVWSNMP_MAX_RECEIVED_DATAGRAM);
     message.flags = v3::kFlagReportable;
     v3::ScopedPdu scoped;
-    const auto engine = state().engines.find(request.agent);
-    if (engine == state().engines.end()) {
+    const Engine *engine = state().engines.find(request.agent);
+    if (!engine) {
         // Discovery: no engine, no user, an empty get; the agent's Report names its engine.
         request.discovering = true;
         scoped.pdu.type = snmp::pdu_type::Get;
@@ -190,13 +225,13 @@ std::vector<std::uint8_t> v3Datagram(V3Request &request, std::int32_t wireId)
         return security().protect(message, scoped, nullptr, 0);
     }
     request.discovering = false;
-    request.localized = localizedTo(request.user, engine->second.id);
+    request.localized = localizedTo(request.user, engine->id);
     if (!request.localized)
         return {};
-    message.security.engineId = engine->second.id;
-    message.security.boots = engine->second.boots;
-    message.security.time = engine->second.timeNow();
-    scoped.contextEngineId = engine->second.id;
+    message.security.engineId = engine->id;
+    message.security.boots = engine->boots;
+    message.security.time = engine->timeNow();
+    scoped.contextEngineId = engine->id;
     scoped.contextName = request.contextName;
     scoped.pdu = request.pdu;
     scoped.pdu.requestId = wireId;
@@ -226,12 +261,16 @@ V3ReplyOutcome openV3Reply(V3Request &request, std::int32_t wireId, const std::u
 
     if (scoped.pdu.type == snmp::pdu_type::Report) {
         const usm::ReportCause cause = security().reportCause(scoped.pdu);
-        const auto engine = state().engines.find(request.agent);
+        const Engine *engine = state().engines.find(request.agent);
         // A Report of the engine this request already went to is the late answer to its own
         // discovery, not news.
         const bool newEngine = cause == usm::ReportCause::UnknownEngineId && !message.security.engineId.empty() &&
-                               (engine == state().engines.end() || engine->second.id != message.security.engineId);
-        const bool clockReport = cause == usm::ReportCause::NotInTimeWindow && authenticated;
+                               (!engine || engine->id != message.security.engineId);
+        // An authenticated clock Report moves the clock as known, never to an earlier boot.
+        const bool clockReport = cause == usm::ReportCause::NotInTimeWindow && authenticated &&
+                                 message.security.boots != kMaxBoots &&
+                                 (!engine || engine->id != message.security.engineId ||
+                                  message.security.boots >= engine->boots);
         if (cause == usm::ReportCause::UnknownEngineId && !newEngine)
             return dropped;
         if (!request.resynchronized && (newEngine || clockReport)) {
@@ -250,6 +289,18 @@ V3ReplyOutcome openV3Reply(V3Request &request, std::int32_t wireId, const std::u
     if ((message.flags & (v3::kFlagAuth | v3::kFlagPriv)) != level || scoped.pdu.type != snmp::pdu_type::Response ||
         scoped.pdu.requestId != wireId)
         return dropped;
+    if (authenticated && !inTimeWindow(request.agent, message.security)) {
+        // Stale: a replay, or an agent whose clock went back. Asked once more as things stand;
+        // a second one fails as a clock Report would.
+        if (!request.resynchronized) {
+            request.resynchronized = true;
+            return resendOrFail(request, wireId);
+        }
+        V3ReplyOutcome failed;
+        failed.kind = V3ReplyOutcome::Failed;
+        failed.error = SNMPAPI_REPORT_NOT_IN_TIME_WINDOW;
+        return failed;
+    }
     if (authenticated)
         advanceEngineClock(request.agent, message.security);
     V3ReplyOutcome delivered;
@@ -258,47 +309,114 @@ V3ReplyOutcome openV3Reply(V3Request &request, std::int32_t wireId, const std::u
     return delivered;
 }
 
-std::optional<V3Notification> openV3Notification(const std::uint8_t *data, std::size_t size)
+const char *v3DropCauseText(V3DropCause cause)
 {
-    const v3::Decoded decoded = v3::decode(data, size);
-    if (!decoded.message)
-        return std::nullopt;
+    switch (cause) {
+    case V3DropCause::None: break;
+    case V3DropCause::UnknownUser: return "unknown user";
+    case V3DropCause::WrongDigest: return "wrong digest";
+    case V3DropCause::LevelLower: return "level lower than the user's";
+    case V3DropCause::DecryptionFailed: return "decryption failed";
+    case V3DropCause::NotInTimeWindow: return "not in time window";
+    case V3DropCause::LevelHigher: return "level higher than the user's";
+    }
+    return "";
+}
+
+V3Authenticated authenticateV3(const v3::Decoded &decoded, const std::uint8_t *data, std::size_t size)
+{
+    V3Authenticated result;
+    result.cause = V3DropCause::UnknownUser;
     const v3::Message &message = *decoded.message;
+    const Octets &engineId = message.security.engineId;
     const std::string userName(message.security.userName.begin(), message.security.userName.end());
     if (userName.empty())
-        return std::nullopt;
-    // The first entry in file order whose security name is the message's user.
-    std::shared_ptr<const usm::UserKeys> user;
+        return result;
+    const std::uint8_t level = message.flags & (v3::kFlagAuth | v3::kFlagPriv);
+
+    // The entries of the user's name that can be tried: those tied to this engine when there
+    // are any, else those tied to none, in file order.
+    std::vector<std::shared_ptr<const usm::UserKeys>> tied, untied;
     for (const std::string &name : kernel::profileSectionKeys(database::kUsers, database::kFileName)) {
         const auto value = usersValue(name);
         if (!value)
             continue;
         const auto parsed = database::parseUserEntry(*value);
         const auto *entry = std::get_if<database::UserEntry>(&parsed);
-        if (!entry || entry->securityName != userName)
+        if (!entry || entry->securityName != userName || (!entry->engineId.empty() && entry->engineId != engineId))
             continue;
         std::string reason;
-        user = keysOfValue(*value, reason);
-        break;
+        if (auto keys = keysOfValue(*value, reason))
+            (entry->engineId.empty() ? untied : tied).push_back(std::move(keys));
     }
-    if (!user)
-        return std::nullopt;
-    const auto localized = localizedTo(user, message.security.engineId);
-    if (!localized)
-        return std::nullopt;
-    // A notification comes at least at its user's level: a user with keys never takes an
-    // unauthenticated or unencrypted one that anybody could have sent.
-    const std::uint8_t level = localized->levelFlags();
-    if ((message.flags & level) != level)
-        return std::nullopt;
-    v3::ScopedPdu scoped;
-    if (security().unprotect(decoded, data, size, localized.get(), scoped) != usm::Check::Ok)
-        return std::nullopt;
-    const std::uint8_t type = scoped.pdu.type;
-    if ((type != snmp::pdu_type::V2Trap && type != snmp::pdu_type::Inform) || scoped.pdu.bindings.empty())
-        return std::nullopt;
-    return V3Notification{.userName = message.security.userName, .pdu = std::move(scoped.pdu)};
+    const auto &candidates = tied.empty() ? untied : tied;
+    if (candidates.empty())
+        return result;
+
+    bool lower = false;     // below some entry's level
+    bool sameLevel = false; // some entry has the message's level
+    bool verified = false;  // some entry's digest verified
+    for (const auto &keys : candidates) {
+        const std::uint8_t entryLevel = levelOf(*keys);
+        // A user with keys never takes a message below its level, which anybody could have sent;
+        // one above it cannot be opened without the keys.
+        if (entryLevel != level) {
+            lower = lower || level < entryLevel;
+            continue;
+        }
+        sameLevel = true;
+        const auto localized = localizedTo(keys, engineId, false);
+        if (!localized)
+            continue;
+        v3::ScopedPdu scoped;
+        const usm::Check check = security().unprotect(decoded, data, size, localized.get(), scoped);
+        if (check == usm::Check::DecryptionError)
+            verified = true;
+        if (check != usm::Check::Ok)
+            continue;
+        if (level & v3::kFlagAuth)
+            keepLocalized(keys, engineId, localized);
+        result.user = localized;
+        result.scoped = std::move(scoped);
+        result.cause = V3DropCause::None;
+        return result;
+    }
+    result.cause = verified    ? V3DropCause::DecryptionFailed
+                   : sameLevel ? V3DropCause::WrongDigest
+                   : lower     ? V3DropCause::LevelLower
+                               : V3DropCause::LevelHigher;
+    return result;
 }
+
+V3Opened openV3Notification(const std::uint8_t *data, std::size_t size)
+{
+    V3Opened opened;
+    const v3::Decoded decoded = v3::decode(data, size);
+    if (!decoded.message)
+        return opened;
+    const v3::Message &message = *decoded.message;
+    opened.userName = message.security.userName;
+    opened.engineId = message.security.engineId;
+    V3Authenticated authenticated = authenticateV3(decoded, data, size);
+    if (!authenticated.user) {
+        opened.cause = authenticated.cause;
+        return opened;
+    }
+    const std::uint8_t type = authenticated.scoped.pdu.type;
+    if ((type != snmp::pdu_type::V2Trap && type != snmp::pdu_type::Inform) || authenticated.scoped.pdu.bindings.empty())
+        return opened;
+    opened.notification = V3Notification{.userName = message.security.userName, .pdu = std::move(authenticated.scoped.pdu)};
+    return opened;
+}
+
+std::vector<std::uint8_t> protectV3(const v3::Message &message, const v3::ScopedPdu &scoped,
+                                    const usm::LocalizedUser &user)
+{
+    return security().protect(message, scoped, &user, nextSalt());
+}
+
+std::size_t keptEngines() { return state().engines.size(); }
+std::size_t keptLocalizedKeys() { return state().localized.size(); }
 
 void forgetV3State()
 {

@@ -228,7 +228,8 @@ private:
 // trap (generic 6) with a leading dot ("specific=.17"), of any other trap as it is ("specific=0").
 class TrapSink {
 public:
-    explicit TrapSink(const TestDirs &dirs);
+    // extraConfig: more lines of its configuration (SNMPv3 users).
+    explicit TrapSink(const TestDirs &dirs, const std::vector<std::string> &extraConfig = {});
     // The same listening where snmptrapd's address says ("udp6:[2001:db8::2]:16200"), started
     // by a command prefix of the test's (e.g. to run inside a network namespace).
     TrapSink(const TestDirs &dirs, const std::string &listen, const std::vector<std::string> &commandPrefix);

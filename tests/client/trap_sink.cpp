@@ -44,7 +44,7 @@ bool udpPortBound(int port)
     return false;
 }
 
-TrapSink::TrapSink(const TestDirs &dirs)
+TrapSink::TrapSink(const TestDirs &dirs, const std::vector<std::string> &extraConfig)
 {
     const std::string snmptrapd = requireDaemon("snmptrapd", "snmptrapd");
     const auto directory = daemonDirectory(dirs, "snmptrapd");
@@ -54,7 +54,10 @@ TrapSink::TrapSink(const TestDirs &dirs)
 
     for (int attempt = 0; attempt < startAttempts; ++attempt) {
         port_ = freeUdpPort();
-        writeTextFile(conf, configuration("udp:127.0.0.1:" + std::to_string(port_)));
+        std::string text = configuration("udp:127.0.0.1:" + std::to_string(port_));
+        for (const std::string &line : extraConfig)
+            text += line + "\n";
+        writeTextFile(conf, text);
         std::filesystem::remove(logPath_);
         pid_ = startProcess({snmptrapd, "-f", "-C", "-c", conf.string(), "-Lf", logPath_.string(), "-n", "-On",
                              "-X", "-p", (directory / "snmptrapd.pid").string()},

@@ -33,6 +33,13 @@ TEST(UserEntryTest, FieldsTrimmedAndProtocolsWithoutRegardToCase)
          "87654321"},
         {"12345678901234567890123456789012", "12345678901234567890123456789012", AuthProtocol::None, "",
          PrivProtocol::None, ""},
+        // The spellings of agents' createUser lines and the common tools' options.
+        {"g,SHA1,12345678,AES128,87654321", "g", AuthProtocol::Sha1, "12345678", PrivProtocol::Aes128, "87654321"},
+        {"g,sha-1,12345678,aes-128,87654321", "g", AuthProtocol::Sha1, "12345678", PrivProtocol::Aes128, "87654321"},
+        {"g,SHA224,12345678,AES192,87654321", "g", AuthProtocol::Sha224, "12345678", PrivProtocol::Aes192, "87654321"},
+        {"g,sha256,12345678,aes256,87654321", "g", AuthProtocol::Sha256, "12345678", PrivProtocol::Aes256, "87654321"},
+        {"g,SHA384,12345678", "g", AuthProtocol::Sha384, "12345678", PrivProtocol::None, ""},
+        {"g,Sha512,12345678", "g", AuthProtocol::Sha512, "12345678", PrivProtocol::None, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -58,10 +65,15 @@ TEST(UserEntryTest, BadEntriesRefusedInWords)
         {"", "no security name"},
         {",SHA,secret-one", "no security name"},
         {"123456789012345678901234567890123", "the security name is longer than 32 characters"},
-        {"u,SHA-1,secret-one", "unknown authentication protocol \"SHA-1\""},
+        {"u,SHA-2,secret-one", "unknown authentication protocol \"SHA-2\""},
         {"u,SHA,Pw4xq", "the authentication passphrase is shorter than 8 characters"},
         {"u,SHA", "the authentication passphrase is shorter than 8 characters"},
-        {"u,SHA,secret-one,AES-128,secret-two", "unknown privacy protocol \"AES-128\""},
+        {"u,SHA,secret-one,AES-512,secret-two", "unknown privacy protocol \"AES-512\""},
+        {"u,SHA,secret-one,AES,secret-two,engine=0x8000", "the engine ID is not 0x and 5 to 32 bytes in hex"},
+        {"u,SHA,secret-one,AES,secret-two,engine=8000000001", "the engine ID is not"},
+        {"u,SHA,secret-one,AES,secret-two,engine=0x80000000g1", "the engine ID is not"},
+        {"u,SHA,secret-one,AES,secret-two,engine=0x800000000", "the engine ID is not"},
+        {"u,SHA,secret-one,AES,secret-two,engine=0x", "the engine ID is not"},
         {"u,SHA,secret-one,AES,1234567", "the privacy passphrase is shorter than 8 characters"},
         {"u,SHA,secret-one,AES", "the privacy passphrase is shorter than 8 characters"},
         {"u,,,DES,secret-two", "privacy without authentication"},
@@ -77,6 +89,30 @@ TEST(UserEntryTest, BadEntriesRefusedInWords)
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         for (const char *secret : {"secret-one", "secret-two", "Pw4xq", "1234567"})
             EXPECT_EQ(reason.find(secret), std::string::npos) << reason;
+    }
+}
+
+// The sixth field ties the entry to one engine; without it the entry is for any.
+TEST(UserEntryTest, EngineFieldNamesTheEngine)
+{
+    struct Case {
+        const char *value;
+        std::vector<std::uint8_t> engine;
+        const char *privPassphrase;
+    };
+    const Case cases[] = {
+        {"h,SHA,12345678,AES,87654321,engine=0x80001F8804AbCd", {0x80, 0x00, 0x1F, 0x88, 0x04, 0xAB, 0xCD}, "87654321"},
+        {"h,,,,,ENGINE=0X8000000001", {0x80, 0x00, 0x00, 0x00, 0x01}, ""},
+        {"h,SHA,12345678,AES,87654321", {}, "87654321"},
+        // Only the sixth field is an engine: a passphrase may read "engine=...".
+        {"h,SHA,12345678,AES,engine=0x8000000001", {}, "engine=0x8000000001"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto parsed = kv::database::parseUserEntry(c.value);
+        ASSERT_TRUE(std::holds_alternative<UserEntry>(parsed)) << std::get<std::string>(parsed);
+        EXPECT_EQ(std::get<UserEntry>(parsed).engineId, c.engine);
+        EXPECT_EQ(std::get<UserEntry>(parsed).privPassphrase, c.privPassphrase);
     }
 }
 

@@ -944,6 +944,54 @@ TEST_F(TrapReceiver, NotificationsOfUnusualShapesAreShownAndOneWithNoBindingIsCo
     EXPECT_TRUE(receiver->messageBoxes().empty());
 }
 
+TEST_F(TrapReceiver, AFloodOfInformsFromOneSourceIsAllShownButAnsweredOnlyWithinTheLimit)
+{
+    start(database());
+    int dialog = openDialog();
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int buffer = 4 * 1024 * 1024;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(trapPort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto inform = v2Notification(kv::snmp::pdu_type::Inform,
+                                       {binding({1, 3, 6, 1, 2, 1, 1, 3, 0}, kv::snmp::syntax::TimeTicks, 77)});
+    constexpr int kInforms = 2000;
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < kInforms; ++i) {
+        ::sendto(fd, inform.data(), inform.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        if (i % 100 == 99)
+            std::this_thread::sleep_for(20ms); // spread over the second, and the trap socket keeps up
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - began, 1s);
+    ASSERT_TRUE(waitCount(*receiver, dialog, kInforms, 30s)) << "every inform is shown, answered or not";
+
+    const timeval wait{.tv_sec = 2, .tv_usec = 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    int answered = 0;
+    std::vector<std::uint8_t> answer(2048);
+    while (::recv(fd, answer.data(), answer.size(), 0) > 0)
+        ++answered;
+    ::close(fd);
+    EXPECT_GE(answered, 100);
+    EXPECT_LE(answered, 200);
+
+    const auto summary = [&] {
+        std::ifstream log(dirs.windir() / "KV_WSOCK.LOG");
+        for (std::string line; std::getline(log, line);)
+            if (line.find("Hub Dropped") != std::string::npos)
+                return line;
+        return std::string();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !summary().empty(); }, 5s));
+    EXPECT_NE(summary().find(": " + std::to_string(kInforms - answered) +
+                             " informs and SNMPv3 discovery requests not answered (over the answer limit) in the last"),
+              std::string::npos)
+        << summary();
+}
+
 TEST_F(TrapReceiver, AReceiverStoppedDuringAStormKeepsItsConnectionAndLogsWhatItLost)
 {
     start(database());

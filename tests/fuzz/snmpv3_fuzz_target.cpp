@@ -3,9 +3,11 @@
 // bytes, the encoder places the authentication parameters where the decoder finds them, and the
 // msgID peek agrees. Then it is opened as a receiver would: without keys, and
 // with the keys of the fixed user its user name names (one user of each protocol), localized to
-// the engine ID it carries; whatever the digest and the cipher make of it, a scoped PDU that
-// opens encodes again.
+// the engine ID it carries, as it came and with its digest computed again (so that mutated
+// ciphertext and scoped PDUs also reach the decryption and the scoped PDU decoder); whatever
+// the digest and the cipher make of it, a scoped PDU that opens encodes again.
 #include "platform/winsnmp/usm.h"
+#include "tests/fuzz/digest_again.h"
 
 #include <cstdlib>
 #include <string>
@@ -99,6 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!localized)
             std::abort();
         open(first, data, size, &*localized);
+        const std::vector<std::uint8_t> again = kvfuzz::digestedAgain(data, size, keys);
+        const v3::Decoded redigested = v3::decode(again.data(), again.size());
+        if (!redigested.message)
+            std::abort();
+        open(redigested, again.data(), again.size(), &*localized);
     }
     return 0;
 }
