@@ -168,17 +168,18 @@ TEST_F(Ipv6Network, PollRepeatsItsRequestToAnIpv6OnlyAgent)
     EXPECT_EQ(poll.text(dialog, kRowValue[0]), Agent::sysName);
 }
 
-// An SNMPv3 agent on IPv6: discovery, then requests at the user's level, the engine kept for
-// the agent's IPv6 address and port.
-TEST_F(Ipv6Network, SnmpV3WorksOverIpv6)
+// SNMPv3 over IPv6: an agent's engine discovered and kept for its IPv6 address and port, and an
+// inform from an IPv6 sender that discovers the helper's engine, answered over IPv6 and shown.
+TEST_F(Ipv6Network, SnmpV3RequestsAndInformsWorkOverIpv6)
 {
     const std::string six = network_->insideIpv6();
     const NamespaceAgent agent(*network_, dirs_, "udp6:[" + six + "]:161", Agent::sysName, "snmpd-v3",
                                {"createUser opsix SHA \"six-auth-pass\" AES \"six-priv-pass\"", "rouser opsix priv"});
+    const int trapPort = freeUdpPort();
     dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\nv3-six=[" + six + "],161,300,1,v3\n[Contexts]\nv3-six-user=\n"
                                        "[Users]\nv3-six-user=opsix,SHA,six-auth-pass,AES,six-priv-pass\n"
                                        "[MIB Variables]\nsysName=1.3.6.1.2.1.1.5.0,ds,ro\n[Transport]\nTrapPort=" +
-                                           std::to_string(freeUdpPort()) + "\n");
+                                           std::to_string(trapPort) + "\n");
     Program get("kv_get", dirs_);
     const int dialog = get.openDialog(get.mainWindow("KV_GET"), kMenuAddress, "Object Selection");
     get.choose(dialog, kAgentCombo, "v3-six");
@@ -191,6 +192,19 @@ TEST_F(Ipv6Network, SnmpV3WorksOverIpv6)
         EXPECT_TRUE(get.waitControl(dialog, kRowValue[0], [](const json &c) { return c["text"] == Agent::sysName; }))
             << get.text(dialog, kRowValue[0]) << " " << json(get.messageBoxes()).dump();
     }
+
+    Program receiver("kv_traps", dirs_);
+    const int traps = receiver.openDialog(receiver.mainWindow("KV_TRAPS"), kTrapsMenuReceive, "Trap Information");
+    ASSERT_TRUE(waitUntil([&] { return udpPortBound(trapPort); })) << "the trap port did not open";
+    const CommandResult sent = runCommand(network_->inside(
+        {"env", "SNMP_PERSISTENT_DIR=" + (dirs_.root() / "snmpinform").string(), "MIBS=", "snmpinform", "-Ln", "-v3",
+         "-r", "3", "-t", "1", "-l", "authPriv", "-u", "opsix", "-a", "SHA", "-A", "six-auth-pass", "-x", "AES", "-X",
+         "six-priv-pass", "udp6:[" + network_->outsideIpv6() + "]:" + std::to_string(trapPort), "4343",
+         "1.3.6.1.6.3.1.1.5.3"}));
+    EXPECT_EQ(sent.status, 0) << "the inform was answered over IPv6: " << sent.out;
+    ASSERT_TRUE(receiver.waitControl(traps, kTrapCount, [](const json &c) { return c["text"] == "1"; }));
+    EXPECT_EQ(receiver.text(traps, kTrapSource), six);
+    EXPECT_EQ(receiver.text(traps, kTrapOid), "1.3.6.1.6.3.1.1.5.3");
 }
 
 // One helper, one trap port: SNMPv2c and SNMPv1 traps from the namespace's IPv6 address, and
