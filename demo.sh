@@ -173,7 +173,7 @@ else
     kv_poll) echo "Opening kv_poll: choose Agent > Address..., pick rows, a frequency and press Start; the main window draws the values." ;;
     kv_walk) echo "Opening kv_walk: choose Object > OID..., pick sysDescr and sysORUpTime.99 and press OK." ;;
     kv_state) echo "Opening kv_state: start kv_get beside it to see the counts change." ;;
-    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents, Edit > Users... for SNMPv3 users." ;;
+    kv_wsnmp) echo "Opening kv_wsnmp: choose Edit > Entities... to list, add or change agents, Edit > Users... for SNMPv3 users, Edit > Import MIB Module... to add the objects of a MIB module such as /usr/share/snmp/mibs/UCD-SNMP-MIB.txt." ;;
     kv_traps) echo "Opening kv_traps: choose File > Receive Traps...; a demo trap comes every three seconds." ;;
   esac
   if [ "$program" = kv_traps ]; then

@@ -59,4 +59,15 @@ kv_program(kv_wsnmp OPERATOR
   MODULE KV_WSNMP
   NAME "KV Database Editor"
   SUMMARY "Edit the agents, communities, MIB variables and enterprises of the local database"
-  FILES "Writes: sections [Entities], [Contexts], [MIB Variables] and [Enterprises] of the local database")
+  FILES "Writes: sections [Entities], [Contexts], [MIB Variables] and [Enterprises] of the local database"
+        "MIB modules: [MIB Modules] Path= folders, ~/.snmp/mibs, /usr/share/snmp/mibs, /usr/share/mibs, then the kit's own (share/kv-winsnmp/mibs)"
+        "MIB names: KV_MIBNAMES.TXT in the Windows directory (written by every import)"
+  USAGE "[--import-mib FILE [--instance N] [--all]]"
+  OPTIONS "  --import-mib FILE  import the MIB module FILE without a window: add every scalar that"
+          "                     [MIB Variables] does not hold yet (one 'added name=value' or 'kept name'"
+          "                     line each on standard output), its enterprises to [Enterprises], and"
+          "                     remember the module; status 0. A module that does not load, or imports"
+          "                     one found nowhere, ends with status 1 and libsmi's messages (file and"
+          "                     line) on standard error, the local database untouched"
+          "  --all              with --import-mib: every readable table column too"
+          "  --instance N       with --all: the instance of the columns (dotted numbers, default 1)")

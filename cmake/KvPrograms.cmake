@@ -30,11 +30,12 @@ function(kv_gzip out source target)
 endfunction()
 
 # kv_program(<executable> MODULE <module name> NAME <menu name> SUMMARY <one line>
-#            [OPERATOR] [FILES <line>...])
+#            [OPERATOR] [FILES <line>...] [USAGE <synopsis>] [OPTIONS <line>...])
 # OPERATOR: the operator starts it (it gets a desktop entry); FILES: what it reads or writes
-# beyond the Windows directory and the local database, one "what: where" line each.
+# beyond the Windows directory and the local database, one "what: where" line each; USAGE and
+# OPTIONS: the options it takes beyond --help and --version, as --help shows them.
 function(kv_program executable)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OPERATOR" "MODULE;NAME;SUMMARY" "FILES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OPERATOR" "MODULE;NAME;SUMMARY;USAGE" "FILES;OPTIONS")
   if(NOT arg_MODULE OR NOT arg_NAME OR NOT arg_SUMMARY)
     message(FATAL_ERROR "kv_program(${executable}): MODULE, NAME and SUMMARY are required")
   endif()
@@ -44,6 +45,8 @@ function(kv_program executable)
   set_property(GLOBAL PROPERTY KV_PROGRAM_${executable}_SUMMARY "${arg_SUMMARY}")
   set_property(GLOBAL PROPERTY KV_PROGRAM_${executable}_OPERATOR ${arg_OPERATOR})
   set_property(GLOBAL PROPERTY KV_PROGRAM_${executable}_FILES "${arg_FILES}")
+  set_property(GLOBAL PROPERTY KV_PROGRAM_${executable}_USAGE "${arg_USAGE}")
+  set_property(GLOBAL PROPERTY KV_PROGRAM_${executable}_OPTIONS "${arg_OPTIONS}")
 endfunction()
 
 # Text as a C++ string literal.
@@ -64,11 +67,16 @@ function(kv_write_program_table file)
     get_property(summary GLOBAL PROPERTY KV_PROGRAM_${program}_SUMMARY)
     get_property(operator GLOBAL PROPERTY KV_PROGRAM_${program}_OPERATOR)
     get_property(files GLOBAL PROPERTY KV_PROGRAM_${program}_FILES)
+    get_property(usage GLOBAL PROPERTY KV_PROGRAM_${program}_USAGE)
+    get_property(options GLOBAL PROPERTY KV_PROGRAM_${program}_OPTIONS)
     list(JOIN files "\n" files)
+    list(JOIN options "\n" options)
     kv_cxx_literal(module "${module}")
     kv_cxx_literal(name "${name}")
     kv_cxx_literal(summary "${summary}")
     kv_cxx_literal(files "${files}")
+    kv_cxx_literal(usage "${usage}")
+    kv_cxx_literal(options "${options}")
     if(operator)
       set(operator true)
     else()
@@ -82,6 +90,8 @@ function(kv_write_program_table file)
       "        .summary = ${summary},\n"
       "        .operatorStarts = ${operator},\n"
       "        .files = ${files},\n"
+      "        .usage = ${usage},\n"
+      "        .options = ${options},\n"
       "    },\n")
   endforeach()
   kv_cxx_literal(version "${PROJECT_VERSION}")

@@ -40,6 +40,7 @@ inline constexpr int kDefaultTrapPort = 162;
 // ---- keys of "Walk" (read by the walk tool at every OK of its dialog) ----------------------
 inline constexpr char kMaxRepetitions[] = "MaxRepetitions"; // 0: get-next; above: get-bulk
 inline constexpr char kResultsLimit[] = "ResultsLimit";     // bytes of result text; 0: none
+inline constexpr char kNames[] = "Names";                   // 1: identifiers as MODULE::name
 inline constexpr long kDefaultMaxRepetitions = 0;
 inline constexpr long kLargestMaxRepetitions = 1000;
 inline constexpr long kDefaultResultsLimit = 64000;

@@ -4,6 +4,7 @@
 
 #include "common/tool_frame.h"
 #include "database/local_database.h"
+#include "editor/mib_import.h"
 
 EditorState gEditor;
 
@@ -26,6 +27,10 @@ constexpr SectionCommand kSections[kSectionCount] = {
 
 bool runEditCommand(UINT command, LPARAM)
 {
+    if (command == IDM_IMPORT_MIB) {
+        ImportMibModule(gFrame.mainWindow);
+        return true;
+    }
     for (const SectionCommand &entry : kSections) {
         if (entry.command != command)
             continue;

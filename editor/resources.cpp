@@ -1,5 +1,6 @@
-// Resources of KV_WSNMP: the menu "KV_WSNMP", the dialog "ENTRYBOX" and icon 109.
+// Resources of KV_WSNMP: the menu "KV_WSNMP", the dialogs "ENTRYBOX" and "MIBIMPORT" and icon 109.
 #include "editor/editor_state.h"
+#include "editor/mib_import.h"
 
 #include <iterator>
 
@@ -23,6 +24,22 @@ const KvDialogItem kEntryBoxItems[] = {
     {.className = "Button", .id = IDC_UPDATE, .text = "Update", .style = BS_PUSHBUTTON | WS_TABSTOP, .x = 130, .y = 60, .cx = 50, .cy = 14},
 };
 
+constexpr DWORD kObjectList = LBS_MULTIPLESEL | WS_VSCROLL | WS_HSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
+constexpr DWORD kResultList = WS_VSCROLL | WS_HSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
+
+const KvDialogItem kMibImportItems[] = {
+    {.className = "Static", .id = -1, .text = "Objects of the module (pick those to add):", .style = kLabel, .x = 5, .y = 5, .cx = 200, .cy = 8},
+    {.className = "ListBox", .id = IDC_MIB_OBJECTS, .text = "", .style = kObjectList, .x = 5, .y = 15, .cx = 300, .cy = 110},
+    {.className = "Static", .id = -1, .text = "Instance of columns:", .style = kLabel, .x = 5, .y = 131, .cx = 70, .cy = 8},
+    {.className = "Edit", .id = IDC_MIB_INSTANCE, .text = "1", .style = kEntryEdit, .x = 78, .y = 129, .cx = 60, .cy = 13},
+    {.className = "Static", .id = -1, .text = "(scalars are always .0)", .style = kLabel, .x = 143, .y = 131, .cx = 100, .cy = 8},
+    {.className = "Button", .id = IDC_MIB_ENTERPRISE, .text = "Add to Enterprises", .style = BS_AUTOCHECKBOX | WS_TABSTOP, .x = 5, .y = 146, .cx = 300, .cy = 10},
+    {.className = "Static", .id = -1, .text = "Done:", .style = kLabel, .x = 5, .y = 160, .cx = 40, .cy = 8},
+    {.className = "ListBox", .id = IDC_MIB_RESULTS, .text = "", .style = kResultList, .x = 5, .y = 170, .cx = 300, .cy = 50},
+    {.className = "Button", .id = IDC_MIB_ADD, .text = "Add", .style = BS_DEFPUSHBUTTON | WS_TABSTOP, .x = 315, .y = 15, .cx = 50, .cy = 14},
+    {.className = "Button", .id = IDCANCEL, .text = "Close", .style = BS_PUSHBUTTON | WS_TABSTOP, .x = 315, .y = 33, .cx = 50, .cy = 14},
+};
+
 const KvDialogTemplate kDialogs[] = {
     {.name = "ENTRYBOX",
      .style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
@@ -30,6 +47,12 @@ const KvDialogTemplate kDialogs[] = {
      .caption = "Initialization File Maintenance",
      .fontName = "Arial", .pointSize = 10,
      .items = kEntryBoxItems},
+    {.name = "MIBIMPORT",
+     .style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     .x = 0, .y = 0, .cx = 372, .cy = 226,
+     .caption = "Import MIB Module",
+     .fontName = "Arial", .pointSize = 10,
+     .items = kMibImportItems},
 };
 
 const KvMenuItem kMenuItems[] = {
@@ -42,6 +65,8 @@ const KvMenuItem kMenuItems[] = {
     {"E&nterprises...", IDM_ENTERPRISES, false, false},
     {"&Variables...", IDM_VARIABLES, false, false},
     {"&Users...", IDM_USERS, false, false},
+    {nullptr, 0, false, false},
+    {"&Import MIB Module...", IDM_IMPORT_MIB, false, false},
     {nullptr, 0, false, true},
     {"Help", 0, true, false},
     {"&Contents", IDM_HELP, false, false},

@@ -9,6 +9,7 @@ packages=(
   fonts-liberation2
   snmpd snmp snmptrapd
   libssl-dev
+  libsmi2-dev smitools
   x11-utils
   desktop-file-utils man-db dpkg-dev binutils util-linux
   xvfb icewm x11-apps libxcb1-dev

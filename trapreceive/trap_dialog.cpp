@@ -4,6 +4,7 @@
 #include "trapreceive/traps_tool.h"
 
 #include "common/tool_frame.h"
+#include "trapreceive/trap_names.h"
 
 #include <cstring>
 
@@ -40,6 +41,8 @@ LPCSTR valueOfBinding(const TrapRecord &record, LPCSTR name)
 void RefreshTrapDialog(HWND dialog)
 {
     const TrapRecord &record = gTraps.record;
+    // The name a loaded MIB module gives the trap, where one does; the report keeps its own.
+    const std::optional<std::string> descriptor = NotificationDescriptor(record.trapOid);
     const struct {
         int id;
         LPCSTR text;
@@ -54,7 +57,7 @@ void RefreshTrapDialog(HWND dialog)
         {IDC_UPTIME_TICKS, record.upTimeTicks},
         {IDC_UPTIME_TEXT, record.upTimeText},
         {IDC_TRAP_OID, record.trapOid},
-        {IDC_TRAP_NAME, record.trapName},
+        {IDC_TRAP_NAME, descriptor ? descriptor->c_str() : record.trapName},
         {IDC_ENTERPRISE_NUMBER, record.enterpriseNumber},
         {IDC_ENTERPRISE_NAME, record.enterpriseName},
     };

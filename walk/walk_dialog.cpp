@@ -8,6 +8,7 @@
 #include "common/section_lists.h"
 #include "common/tool_frame.h"
 #include "database/local_database.h"
+#include "walk/walk_names.h"
 #include "walk/walk_range.h"
 
 #include <cstring>
@@ -100,6 +101,7 @@ BOOL pressOk(HWND dialog)
     gWalk.requestCount = 0;
     ClearResults();
     gWalk.settings = ReadWalkSettings();
+    LoadWalkNames(gWalk.settings.names);
     makeAddressing(dialog);
     makeRange(dialog);
     if (!StartBelowEnd(gWalk.previousOid, gWalk.endOid)) {

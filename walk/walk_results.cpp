@@ -4,6 +4,7 @@
 
 #include "common/csv_line.h"
 #include "walk/result_line.h"
+#include "walk/walk_names.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ void AppendResultLine(const smiOID &name, const smiVALUE &value)
 {
     const std::size_t start = gWalk.results.size();
     gWalk.results.resize(start + kResultLineSize + 1);
-    const int length = FormResultLine(gWalk.results.data() + start, name, value);
+    const int length = FormResultLine(gWalk.results.data() + start, name, value, WalkNames());
     gWalk.results.resize(start + static_cast<std::size_t>(length));
     gWalk.lineStarts.push_back(start);
 }

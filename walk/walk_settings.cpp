@@ -33,5 +33,6 @@ WalkSettings ReadWalkSettings()
     return WalkSettings{
         .maxRepetitions = readSetting(db::kMaxRepetitions, db::kDefaultMaxRepetitions, db::kLargestMaxRepetitions),
         .resultsLimit = readSetting(db::kResultsLimit, db::kDefaultResultsLimit, db::kLargestResultsLimit),
+        .names = readSetting(db::kNames, 0, 1) == 1,
     };
 }

@@ -115,15 +115,25 @@ std::function<void()> answer(const json &request)
     return [box, button = std::move(button)] { inspect::answerMessageBox(box, button); };
 }
 
-std::function<void()> saveFile(const json &request)
+// A name entered in a file dialog of the kind the request names (savefile, openfile).
+std::function<void()> enterFileName(const json &request, bool opening)
 {
     const HWND dialog = topLevelField(request);
     requireKind(dialog, inspect::WindowKind::FileDialog, "a file dialog");
+    inspect::FileDialogInfo info;
+    inspect::fileDialogInfo(dialog, info);
+    if (info.opening != opening)
+        throw RequestError{"window " + std::to_string(dialog) + " is " + (info.opening ? "an open" : "a save") +
+                           " dialog: use " + (info.opening ? "openfile" : "savefile")};
     std::string path = stringField(request, "path");
     if (path.empty())
         throw RequestError{"field \"path\" is empty"};
-    return [dialog, path = std::move(path)] { inspect::saveFile(dialog, path); };
+    return [dialog, path = std::move(path)] { inspect::enterFileName(dialog, path); };
 }
+
+std::function<void()> saveFile(const json &request) { return enterFileName(request, false); }
+
+std::function<void()> openFile(const json &request) { return enterFileName(request, true); }
 
 std::function<void()> cancelFile(const json &request)
 {
@@ -161,6 +171,7 @@ constexpr ActingRequest actingRequests[] = {
     {"menucommand", menuCommand}, {"click", click},        {"select", select},
     {"type", type},               {"focus", focus},        {"key", key},
     {"answer", answer},           {"savefile", saveFile},  {"cancelfile", cancelFile},
+    {"openfile", openFile},
     {"close", close},             {"move", move},
 };
 

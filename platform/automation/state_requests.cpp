@@ -58,6 +58,7 @@ json describeWindow(HWND hwnd)
         window["filter"] = dialog.filter;
         window["defext"] = dialog.defext;
         window["overwriteprompt"] = dialog.overwritePrompt;
+        window["mode"] = dialog.opening ? "open" : "save";
     }
     return window;
 }
@@ -100,6 +101,8 @@ json describeControl(HWND control)
     if (kind == "ComboBox" || kind == "ListBox") {
         described["items"] = inspect::listItems(control);
         described["sel"] = inspect::listSelection(control);
+        if (kind == "ListBox" && (GetWindowLong(control, GWL_STYLE) & LBS_MULTIPLESEL))
+            described["selected"] = inspect::listSelections(control);
     } else if (kind == "Button") {
         const DWORD buttonStyle = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x0F;
         if (isCheckable(buttonStyle))

@@ -1,4 +1,4 @@
-// Common dialogs: the save-file dialog. Included through platform/windows.h.
+// Common dialogs: the save-file and open-file dialogs. Included through platform/windows.h.
 #pragma once
 
 constexpr DWORD OFN_READONLY = 0x00000001;
@@ -36,4 +36,7 @@ struct OPENFILENAME {
 // Modal save dialog owned by hwndOwner. Returns nonzero when a name was chosen (copied into
 // lpstrFile, with the default extension added when the name has none), 0 on cancel.
 BOOL GetSaveFileName(OPENFILENAME *ofn);
+// Modal open dialog owned by hwndOwner. Returns nonzero when an existing, readable file was
+// chosen (its path copied into lpstrFile), 0 on cancel.
+BOOL GetOpenFileName(OPENFILENAME *ofn);
 DWORD CommDlgExtendedError();

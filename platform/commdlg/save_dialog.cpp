@@ -1,158 +1,30 @@
-// The save-file dialog: Qt's own widget file dialog (folders to move between, the whole path
-// shown, `~` expanded), run as a modal dialog of kind FileDialog owned by hwndOwner, with the
-// caller's title, filter list and (OFN_SHOWHELP) a Help button. What a chosen name means is
-// the kit's: the default extension is added to a name without one, and with
+// The save-file dialog: a name typed without an extension gets the default one, and with
 // OFN_OVERWRITEPROMPT an existing file is confirmed in a Yes/No box owned by the dialog.
-//
-// Relative names are taken relative to the folder the dialog shows, which starts as the
-// current directory (or lpstrInitialDir). The dialog never changes the process's current
-// directory, so relative paths elsewhere in the program keep their meaning. The chosen
-// path is returned absolute; when that does not fit the caller's buffer but the name typed
-// relative to the current directory does, the relative name is returned instead, and when
-// neither fits the dialog says so and stays open rather than failing silently.
-#include "platform/windows.h"
+#include "platform/commdlg/file_dialog.h"
 
-#include "platform/user/dialog_manager.h"
-#include "platform/user/kit_look.h"
 #include "platform/user/qt_bridge.h"
+#include "platform/user/window_table.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPushButton>
-
-#include <cstring>
 
 namespace {
 
 using namespace kv::user;
 
-constexpr char kFileDialogClass[] = "KV_SAVEFILE";
-constexpr int kHelpButton = 1038;
-constexpr DWORD CDERR_INITIALIZATION = 0x0002;
-
-DWORD g_lastError = 0;
-
-std::vector<std::string> parseFilter(LPCSTR filter) {
-    std::vector<std::string> texts;
-    if (!filter)
-        return texts;
-    for (const char *p = filter; *p; p += std::strlen(p) + 1)
-        texts.emplace_back(p);
-    if (texts.size() % 2)
-        texts.pop_back(); // a description without its pattern
-    return texts;
-}
-
-// A filter pair as the file dialog lists it: "Kovrane Log (*.log)". Patterns are separated by
-// ';' in the pair and by blanks here; "*.*" means every file, names without a dot included.
-QString nameFilter(const std::string &description, const std::string &patterns) {
-    QStringList list = toQt(patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (QString &pattern : list) {
-        pattern = pattern.trimmed();
-        if (pattern == QLatin1String("*.*"))
-            pattern = QStringLiteral("*");
-    }
-    return toQt(description) + QStringLiteral(" (") + list.join(QLatin1Char(' ')) + QLatin1Char(')');
-}
-
-// A name that starts with `~` (alone or before a slash) starts in the home folder.
-QString withHomeExpanded(const QString &name) {
-    if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + name.mid(1);
-    return name;
-}
-
-bool hasWildcard(const QString &name) { return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')); }
-
-bool copyResult(OPENFILENAME &ofn, const std::string &path) {
-    if (!ofn.lpstrFile || path.size() + 1 > ofn.nMaxFile)
-        return false;
-    std::memcpy(ofn.lpstrFile, path.c_str(), path.size() + 1);
-    std::size_t slash = path.find_last_of('/');
-    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    ofn.nFileOffset = static_cast<WORD>(nameStart);
-    std::size_t dot = path.find_last_of('.');
-    ofn.nFileExtension = static_cast<WORD>(dot != std::string::npos && dot > nameStart ? dot + 1 : 0);
-    if (ofn.lpstrFileTitle && ofn.nMaxFileTitle > 0) {
-        std::string title = path.substr(nameStart);
-        std::size_t n = std::min<std::size_t>(title.size(), ofn.nMaxFileTitle - 1);
-        std::memcpy(ofn.lpstrFileTitle, title.data(), n);
-        ofn.lpstrFileTitle[n] = '\0';
-    }
-    return true;
-}
-
-// Qt's file dialog with the kit's meaning of Save and Cancel: Save confirms the typed name by
-// the kit's rules and ends the modal dialog, Cancel (and Escape, and the frame's Close) ends it
-// with nothing chosen. Qt's own overwrite question is off; the kit asks its own.
-class SaveFileDialog : public QFileDialog {
+class SaveFileDialog : public kv::commdlg::KitFileDialog {
 public:
-    explicit SaveFileDialog(OPENFILENAME &ofn) : ofn_(ofn) {
-        setOption(QFileDialog::DontUseNativeDialog);
-        setOption(QFileDialog::DontConfirmOverwrite);
-        setAcceptMode(QFileDialog::AcceptSave);
-        setFileMode(QFileDialog::AnyFile);
-        setViewMode(QFileDialog::Detail);
-    }
-    void setHandle(HWND hwnd) { hwnd_ = hwnd; }
-    QLineEdit *nameEdit() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
-    QDialogButtonBox *buttons() const { return findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")); }
-    void confirm();
+    explicit SaveFileDialog(OPENFILENAME &ofn) : KitFileDialog(ofn, false) {}
 
 protected:
-    void accept() override { confirm(); }
-    void reject() override { EndDialog(hwnd_, 0); }
-
-private:
-    void refuse(const std::string &text);
-
-    OPENFILENAME &ofn_;
-    HWND hwnd_ = 0;
+    void confirmChosen(const QString &typed, const QString &chosenPath) override;
 };
 
-void SaveFileDialog::refuse(const std::string &text) {
-    MessageBox(hwnd_, text.c_str(), "Save As", MB_OK | MB_ICONEXCLAMATION);
-    if (QLineEdit *edit = nameEdit())
-        edit->setFocus();
-}
-
-void SaveFileDialog::confirm() {
-    QLineEdit *edit = nameEdit();
-    const QString typed = edit ? edit->text().trimmed() : QString();
-    if (typed.isEmpty()) {
-        MessageBeep(0);
-        return;
-    }
-    if (hasWildcard(typed)) {
-        // A pattern typed as the name filters the list.
-        QString folder = QFileInfo(typed).path();
-        QString pattern = QFileInfo(typed).fileName();
-        if (typed.contains(QLatin1Char('/'))) {
-            QDir target(directory().absoluteFilePath(withHomeExpanded(folder)));
-            if (!target.exists())
-                return refuse(fromQt(typed) + "\nThe folder does not exist.\nCheck the name and try again.");
-            setDirectory(target);
-        }
-        QStringList filters = nameFilters();
-        QString filter = nameFilter(fromQt(pattern), fromQt(pattern));
-        if (!filters.contains(filter))
-            setNameFilters(filters << filter);
-        selectNameFilter(filter);
-        edit->clear();
-        return;
-    }
-    QFileInfo chosen(directory().absoluteFilePath(withHomeExpanded(typed)));
-    if (chosen.isDir()) {
-        setDirectory(chosen.absoluteFilePath());
-        edit->clear();
-        return;
-    }
-    QString path = chosen.absoluteFilePath();
+void SaveFileDialog::confirmChosen(const QString &typed, const QString &chosenPath) {
+    QString path = chosenPath;
     std::string relative = fromQt(typed);
-    if (!chosen.fileName().contains(QLatin1Char('.')) && ofn_.lpstrDefExt && *ofn_.lpstrDefExt) {
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')) && ofn_.lpstrDefExt && *ofn_.lpstrDefExt) {
         path += QLatin1Char('.') + toQt(ofn_.lpstrDefExt);
         relative += std::string(".") + ofn_.lpstrDefExt;
     }
@@ -164,137 +36,17 @@ void SaveFileDialog::confirm() {
         return refuse(shown + "\nis a folder, not a file.\nType a file name.");
     if ((ofn_.Flags & OFN_OVERWRITEPROMPT) && target.exists()) {
         std::string question = shown + " already exists.\nDo you want to replace it?";
-        if (MessageBox(hwnd_, question.c_str(), "Save As", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-            edit->setFocus();
+        if (MessageBox(handle(), question.c_str(), "Save As", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+            if (QLineEdit *edit = nameEdit())
+                edit->setFocus();
             return;
         }
     }
-    bool relativeUsable = !typed.startsWith(QLatin1Char('/')) && !typed.startsWith(QLatin1Char('~')) &&
-                          directory().absolutePath() == QDir::currentPath();
-    if (!copyResult(ofn_, fromQt(path)) && !(relativeUsable && copyResult(ofn_, relative)))
-        return refuse(shown + "\nThe path is too long for the program.\nChoose a shorter one.");
-    const qsizetype type = nameFilters().indexOf(selectedNameFilter());
-    if (type >= 0 && type < static_cast<qsizetype>(parseFilter(ofn_.lpstrFilter).size() / 2))
-        ofn_.nFilterIndex = static_cast<DWORD>(type + 1);
-    EndDialog(hwnd_, 1);
-}
-
-SaveFileDialog *saveDialogOf(HWND hwnd) {
-    Window *w = findWindow(hwnd);
-    return w && w->kind == kv::inspect::WindowKind::FileDialog ? dynamic_cast<SaveFileDialog *>(w->widget.data())
-                                                                : nullptr;
-}
-
-// The dialog's window procedure: its keys and its system menu's Close as in every dialog, and
-// the Help button.
-LRESULT saveDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    SaveFileDialog *dialog = saveDialogOf(hwnd);
-    if (!dialog)
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    switch (msg) {
-    case WM_CLOSE:
-        EndDialog(hwnd, 0);
-        return 0;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            dialog->confirm();
-            return 0;
-        case IDCANCEL:
-            EndDialog(hwnd, 0);
-            return 0;
-        case kHelpButton:
-            WinHelp(hwnd, "KV_WSNMP.HLP", HELP_CONTENTS, 0);
-            return 0;
-        default:
-            return 0;
-        }
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-}
-
-// The Help button is a button of the dialog's own (id 1038), so that a click on it reaches
-// the dialog's procedure; it stands in the file dialog's row of buttons.
-void addHelpButton(HWND hwnd, SaveFileDialog &dialog) {
-    HWND help = CreateWindow("Button", "&Help", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd,
-                             static_cast<HMENU>(kHelpButton), 0, nullptr);
-    auto *button = qobject_cast<QPushButton *>(widgetOf(help));
-    if (QDialogButtonBox *box = dialog.buttons(); box && button)
-        box->addButton(button, QDialogButtonBox::HelpRole);
+    choose(typed, path, relative);
 }
 
 } // namespace
 
 BOOL GetSaveFileName(OPENFILENAME *ofn) {
-    g_lastError = 0;
-    if (!ofn || (ofn->hwndOwner && !IsWindow(ofn->hwndOwner))) {
-        g_lastError = CDERR_INITIALIZATION;
-        return FALSE;
-    }
-    HWND previousFocus = GetFocus();
-    auto *dialog = new SaveFileDialog(*ofn);
-    dialog->setFont(kitFont());
-    dialog->setWindowTitle(toQt(ofn->lpstrTitle ? ofn->lpstrTitle : "Save As"));
-    std::vector<std::string> filter = parseFilter(ofn->lpstrFilter);
-    QStringList filters;
-    for (std::size_t i = 0; i + 1 < filter.size(); i += 2)
-        filters << nameFilter(filter[i], filter[i + 1]);
-    if (!filters.isEmpty()) {
-        dialog->setNameFilters(filters);
-        int first = ofn->nFilterIndex > 0 ? static_cast<int>(ofn->nFilterIndex) - 1 : 0;
-        dialog->selectNameFilter(filters.value(first, filters.first()));
-    }
-    QString folder = QDir::currentPath();
-    if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && QDir(toQt(ofn->lpstrInitialDir)).exists())
-        folder = QDir(toQt(ofn->lpstrInitialDir)).absolutePath();
-    dialog->setDirectory(folder);
-    if (ofn->lpstrFile && ofn->nMaxFile > 0 && *ofn->lpstrFile)
-        dialog->selectFile(toQt(std::string(ofn->lpstrFile, ::strnlen(ofn->lpstrFile, ofn->nMaxFile))));
-    dialog->move(ownerOrigin(ofn->hwndOwner) + QPoint(24, 24));
-
-    HWND hwnd = adoptWidget(dialog, kFileDialogClass, ofn->hwndOwner, saveDialogProc);
-    if (!hwnd) {
-        delete dialog;
-        g_lastError = CDERR_INITIALIZATION;
-        return FALSE;
-    }
-    dialog->setHandle(hwnd);
-    Window *w = findWindow(hwnd);
-    w->kind = kv::inspect::WindowKind::FileDialog;
-    auto info = std::make_unique<kv::inspect::FileDialogInfo>();
-    info->filter = filter;
-    info->defext = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
-    info->overwritePrompt = (ofn->Flags & OFN_OVERWRITEPROMPT) != 0;
-    w->fileDialog = std::move(info);
-    if (ofn->Flags & OFN_SHOWHELP)
-        addHelpButton(hwnd, *dialog);
-    if (QLineEdit *edit = dialog->nameEdit())
-        edit->setFocus();
-    int result = runDialog(hwnd, ofn->hwndOwner, previousFocus);
-    return result == 1 ? TRUE : FALSE;
+    return kv::commdlg::runFileDialog(ofn, ofn ? new SaveFileDialog(*ofn) : nullptr, "Save As");
 }
-
-DWORD CommDlgExtendedError() { return g_lastError; }
-
-namespace kv::inspect {
-
-bool saveFile(HWND fileDialog, const std::string &path) {
-    SaveFileDialog *dialog = saveDialogOf(fileDialog);
-    QLineEdit *edit = dialog ? dialog->nameEdit() : nullptr;
-    if (!edit || !dialog->isEnabled() || dialog->isHidden())
-        return false;
-    edit->setText(toQt(path));
-    dialog->confirm();
-    return true;
-}
-
-bool cancelFile(HWND fileDialog) {
-    SaveFileDialog *dialog = saveDialogOf(fileDialog);
-    if (!dialog || !dialog->isEnabled() || dialog->isHidden())
-        return false;
-    EndDialog(fileDialog, 0);
-    return true;
-}
-
-} // namespace kv::inspect

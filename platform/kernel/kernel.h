@@ -32,6 +32,17 @@ inline constexpr char kEngineStateFile[] = "KV_ENGINE.INI";
 // Full path of a profile file as the profile calls resolve it (existing file matched without
 // regard to case, else the name as given in the Windows directory).
 std::string profilePath(const std::string &fileName);
+// Several entries of one profile file written with one replacement of the file, all or none:
+// false, and the file as it was, when an entry cannot be stored or the file not replaced.
+struct ProfileEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+bool writeProfileEntries(const std::string &fileName, const std::vector<ProfileEntry> &entries);
+// Writes contents to path through a new file renamed over it, so that a reader sees the old file
+// or the new one, never a part (ownerOnly: mode 0600). False when the file was not replaced.
+bool replaceFile(const std::string &path, const std::string &contents, bool ownerOnly);
 // Key names of one section in file order (empty when the file or section is missing).
 std::vector<std::string> profileSectionKeys(const std::string &section, const std::string &fileName);
 // Whether a profile file may hold community strings or what an engine's keys are made from (the

@@ -71,6 +71,44 @@ bool writeWhole(int fd, const std::string &text)
     return true;
 }
 
+// Copies text into a caller's buffer of the given size, cut to size - 1 and terminated.
+int copyCut(const std::string &text, LPSTR buffer, int bufferSize)
+{
+    if (!buffer || bufferSize <= 0)
+        return 0;
+    const int count = std::min(static_cast<int>(text.size()), bufferSize - 1);
+    std::memcpy(buffer, text.data(), static_cast<std::size_t>(count));
+    buffer[count] = '\0';
+    return count;
+}
+
+// Names one after another, each terminated, the list ended by a second terminator; a list
+// that does not fit is cut and still doubly terminated. The result counts the characters
+// copied without the final terminator.
+int copyNameList(const std::vector<std::string> &names, LPSTR buffer, int bufferSize)
+{
+    if (!buffer || bufferSize <= 0)
+        return 0;
+    if (bufferSize == 1) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    int used = 0;
+    for (const std::string &name : names) {
+        const int room = bufferSize - 2 - used;
+        if (room <= 0)
+            break;
+        const int count = std::min(static_cast<int>(name.size()), room);
+        std::memcpy(buffer + used, name.data(), static_cast<std::size_t>(count));
+        used += count;
+        buffer[used++] = '\0';
+    }
+    buffer[used] = '\0';
+    return used;
+}
+
+} // namespace
+
 // Writes the new contents beside the file and renames them over it, so that a reader sees
 // either the old file or the new one, never a part. An existing file keeps its mode; a file
 // that may hold community strings is owner-only whether new or old.
@@ -111,44 +149,6 @@ bool replaceFile(const std::string &requestedPath, const std::string &contents, 
     return true;
 }
 
-// Copies text into a caller's buffer of the given size, cut to size - 1 and terminated.
-int copyCut(const std::string &text, LPSTR buffer, int bufferSize)
-{
-    if (!buffer || bufferSize <= 0)
-        return 0;
-    const int count = std::min(static_cast<int>(text.size()), bufferSize - 1);
-    std::memcpy(buffer, text.data(), static_cast<std::size_t>(count));
-    buffer[count] = '\0';
-    return count;
-}
-
-// Names one after another, each terminated, the list ended by a second terminator; a list
-// that does not fit is cut and still doubly terminated. The result counts the characters
-// copied without the final terminator.
-int copyNameList(const std::vector<std::string> &names, LPSTR buffer, int bufferSize)
-{
-    if (!buffer || bufferSize <= 0)
-        return 0;
-    if (bufferSize == 1) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    int used = 0;
-    for (const std::string &name : names) {
-        const int room = bufferSize - 2 - used;
-        if (room <= 0)
-            break;
-        const int count = std::min(static_cast<int>(name.size()), room);
-        std::memcpy(buffer + used, name.data(), static_cast<std::size_t>(count));
-        used += count;
-        buffer[used++] = '\0';
-    }
-    buffer[used] = '\0';
-    return used;
-}
-
-} // namespace
-
 bool isPrivateProfile(const std::string &fileName)
 {
     return equalsIgnoringCase(baseName(fileName), kLocalDatabaseFile) ||
@@ -173,6 +173,25 @@ std::string profilePath(const std::string &fileName)
         return directory + "/" + fileName;
     std::sort(matches.begin(), matches.end());
     return directory + "/" + matches.front();
+}
+
+bool writeProfileEntries(const std::string &fileName, const std::vector<ProfileEntry> &entries)
+{
+    const std::string path = profilePath(fileName);
+    ProfileFile file = ProfileFile::load(path);
+    const std::string before = file.text();
+    for (const ProfileEntry &entry : entries) {
+        if (!isStorableSection(entry.section.c_str()) || !isStorableKey(entry.key.c_str()) ||
+            hasLineBreak(entry.value.c_str()))
+            return false;
+        file.setValue(entry.section.c_str(), entry.key.c_str(), entry.value.c_str());
+    }
+    const std::string after = file.text();
+    if (after == before && ::access(path.c_str(), F_OK) == 0)
+        return true;
+    const bool replaced = replaceFile(path, after, isPrivateProfile(path));
+    forgetCachedProfiles();
+    return replaced;
 }
 
 std::vector<std::string> profileSectionKeys(const std::string &section, const std::string &fileName)

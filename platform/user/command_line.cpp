@@ -23,10 +23,16 @@ std::string baseName(const char *path)
 void printHelp(const std::string &executable, const KitProgram *program)
 {
     const std::string share = kernel::shareDirectory();
-    std::printf("Usage: %s [--help] [--version]\n", executable.c_str());
+    const bool hasOptions = program && program->options && *program->options;
+    std::printf("Usage: %s [--help] [--version]%s%s\n", executable.c_str(), hasOptions ? " " : "",
+                hasOptions ? program->usage : "");
     if (program) {
         std::printf("%s (%s): %s.\n\n", program->name, program->module, program->summary);
-        if (program->operatorStarts)
+        if (hasOptions)
+            std::printf("%s opens its window at once, unless an option below does its work without one.\n\n"
+                        "Options:\n%s\n",
+                        executable.c_str(), program->options);
+        else if (program->operatorStarts)
             std::printf("%s opens its window at once; it takes no other options or arguments.\n",
                         executable.c_str());
         else

@@ -52,6 +52,7 @@ namespace listbox {
 bool userSelects(HWND control, int index, bool doubleClick);
 std::vector<std::string> items(HWND control);
 int selection(HWND control);
+std::vector<int> selections(HWND control); // every picked entry of a multiple-selection list
 } // namespace listbox
 namespace button {
 bool userClicks(HWND control);

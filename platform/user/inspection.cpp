@@ -69,6 +69,11 @@ int listSelection(HWND control) {
     return -1;
 }
 
+std::vector<int> listSelections(HWND control) {
+    Window *w = findWindow(control);
+    return w && w->control == ControlKind::ListBox ? listbox::selections(control) : std::vector<int>();
+}
+
 bool isReadOnly(HWND control) { return edit::isReadOnly(control); }
 
 bool isPushed(HWND control) { return button::isPushed(control); }

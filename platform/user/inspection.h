@@ -22,6 +22,7 @@ struct FileDialogInfo {
     std::vector<std::string> filter; // description, pattern, description, pattern...
     std::string defext;
     bool overwritePrompt = false;
+    bool opening = false; // an open dialog (GetOpenFileName), else a save dialog
 };
 
 struct PaintedLine {
@@ -63,6 +64,8 @@ bool fileDialogInfo(HWND hwnd, FileDialogInfo &info);
 // Items of a combo box or list box as it holds them, and its selection (-1 for none).
 std::vector<std::string> listItems(HWND control);
 int listSelection(HWND control);
+// Every picked entry of a list box with multiple selection (empty for any other control).
+std::vector<int> listSelections(HWND control);
 bool isReadOnly(HWND control);
 bool isPushed(HWND control);
 // Text colour that WM_CTLCOLOR last set for the control, as "#rrggbb" (empty when never set).
@@ -96,8 +99,8 @@ bool pressKey(HWND dialog, const std::string &key);   // "enter" or "escape"
 bool answerMessageBox(HWND msgbox, const std::string &button);
 bool systemClose(HWND hwnd);                         // the system menu's Close
 bool moveWindow(HWND hwnd, int x, int y, int w, int h);
-// Save dialog: enter a name and confirm, or cancel.
-bool saveFile(HWND fileDialog, const std::string &path);
+// Save or open dialog: enter a name and confirm, or cancel.
+bool enterFileName(HWND fileDialog, const std::string &path);
 bool cancelFile(HWND fileDialog);
 
 } // namespace kv::inspect

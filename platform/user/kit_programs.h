@@ -13,6 +13,8 @@ struct KitProgram {
     const char *summary;     // one line: what the program is for
     bool operatorStarts;     // false for the helper, which the programs start themselves
     const char *files;       // what it uses beyond the local database, "what: where" lines
+    const char *usage;       // options beyond --help and --version: "[--import-mib FILE]", or ""
+    const char *options;     // what each of those does, one line each, or ""
 };
 
 extern const char kKitVersion[];

@@ -264,6 +264,17 @@ std::vector<std::string> items(HWND control) {
     return l ? l.state->items : std::vector<std::string>();
 }
 
+std::vector<int> selections(HWND control) {
+    List l = listOf(control);
+    std::vector<int> picked;
+    if (!l || !l.multiple())
+        return picked;
+    for (std::size_t i = 0; i < l.state->selected.size(); ++i)
+        if (l.state->selected[i])
+            picked.push_back(static_cast<int>(i));
+    return picked;
+}
+
 int selection(HWND control) {
     List l = listOf(control);
     if (!l)

@@ -1088,3 +1088,36 @@ TEST_F(TrapReceiver, ExitEndsWithCodeZero)
 }
 
 } // namespace
+
+// The dialog names a notification that the names files name, also one imported while the
+// receiver runs; the report keeps its own words.
+TEST_F(TrapReceiver, TheDialogNamesANotificationAnImportedModuleDefines)
+{
+    start(database());
+    logTo(*receiver, mainWindow, dirs.work() / "named");
+    const int dialog = openDialog();
+    const CommandResult imported =
+        runCommand({"/usr/bin/env", "KV_WINDIR=" + dirs.windir().string(), programPath("kv_wsnmp"), "--import-mib",
+                    "/usr/share/snmp/mibs/UCD-SNMP-MIB.txt"});
+    ASSERT_EQ(imported.status, 0);
+
+    const struct {
+        const char *trapOid;
+        const char *shown;
+    } cases[] = {
+        {"1.3.6.1.4.1.2021.251.1", "ucdStart"},      // UCD-SNMP-MIB, imported
+        {"1.3.6.1.6.3.1.1.5.3", "linkDown"},         // the kit's IF-MIB
+        {"1.3.6.1.4.1.99999.0.1", "enterpriseSpecific"}, // named by no module
+    };
+    int count = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.trapOid);
+        ASSERT_EQ(snmptrap({"-v2c", "", c.trapOid}).status, 0);
+        ASSERT_TRUE(waitCount(dialog, ++count));
+        EXPECT_EQ(receiver->text(dialog, kTrapOid), c.trapOid);
+        EXPECT_EQ(receiver->text(dialog, kTrapName), c.shown);
+    }
+    ASSERT_TRUE(waitUntil([&] { return reportCount(readFile(dirs.work() / "named.log")) == std::size(cases); }));
+    const std::string log = readFile(dirs.work() / "named.log");
+    EXPECT_EQ(log.find("ucdStart"), std::string::npos) << log;
+}

@@ -960,3 +960,65 @@ TEST_F(WalkTool, ResultsFollowTheWindowAndScreenshotsAreWritten)
 }
 
 } // namespace
+
+namespace {
+
+// kv_wsnmp --import-mib in the test's Windows directory: the names of the module go to its
+// KV_MIBNAMES.TXT.
+void importModule(const TestDirs &dirs, const std::string &file)
+{
+    const CommandResult result = runCommand(
+        {"/usr/bin/env", "KV_WINDIR=" + dirs.windir().string(), programPath("kv_wsnmp"), "--import-mib", file});
+    ASSERT_EQ(result.status, 0) << result.out;
+}
+
+// The walk's own lines between two identifiers the database names.
+std::string withRanges(std::string ini)
+{
+    const std::string section = "[MIB Variables]\n";
+    ini.insert(ini.find(section) + section.size(), "memStart=1.3.6.1.4.1.2021.4\nmemEnd=1.3.6.1.4.1.2021.4.99\n"
+                                                   "ifStart=1.3.6.1.2.1.2.2\nifEnd=1.3.6.1.2.1.2.2.1.3\n");
+    return ini;
+}
+
+} // namespace
+
+// [Walk] Names=1: each identifier as the longest prefix a module names (an import's, the kit's
+// base modules') and the numbers left; without it the same walk gives the dotted lines.
+TEST_F(WalkTool, NamesWritesTheIdentifiersAsTheNamesFilesNameThem)
+{
+    Agent agent(dirs);
+    importModule(dirs, "/usr/share/snmp/mibs/UCD-SNMP-MIB.txt");
+    const std::string ini = withRanges(database(agent.port(), scripted.port()));
+    start(ini);
+
+    walk("lab-agent", "public", "memStart", "memEnd");
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    const std::vector<std::string> dotted = splitLines(waitResults());
+    ASSERT_GT(dotted.size(), 5u);
+    for (const std::string &line : dotted)
+        EXPECT_EQ(line.rfind("1.3.6.1.4.1.2021.4.", 0), 0u) << line;
+
+    dirs.writeWinFile("KV_WSNMP.INI", ini + "[Walk]\nNames=1\n");
+    walk("lab-agent", "public", "memStart", "memEnd");
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    const std::vector<std::string> named = splitLines(waitResults());
+    EXPECT_EQ(named.size(), dotted.size());
+    for (const std::string &line : named)
+        EXPECT_EQ(line.rfind("UCD-SNMP-MIB::mem", 0), 0u) << line;
+    EXPECT_NE(std::find(named.begin(), named.end(),
+                        "UCD-SNMP-MIB::memTotalReal.0=" + agent.read("1.3.6.1.4.1.2021.4.5.0", "-OqvU")),
+              named.end());
+    saveAs(dirs.work() / "named.csv");
+    const std::string csv = readFile(dirs.work() / "named.csv");
+    EXPECT_EQ(csv.rfind("UCD-SNMP-MIB::mem", 0), 0u) << csv;
+    EXPECT_NE(csv.find("\r\nUCD-SNMP-MIB::memTotalReal.0,"), std::string::npos) << csv;
+
+    // The interfaces table by the kit's own IF-MIB.
+    walk("lab-agent", "public", "ifStart", "ifEnd");
+    expectBox("End of MIB Walk", "Next OID > End OID!");
+    const std::vector<std::string> interfaces = splitLines(waitResults());
+    EXPECT_NE(std::find(interfaces.begin(), interfaces.end(), "IF-MIB::ifIndex.1=1"), interfaces.end());
+    EXPECT_NE(std::find(interfaces.begin(), interfaces.end(), "IF-MIB::ifDescr.1=" + agent.read("1.3.6.1.2.1.2.2.1.2.1")),
+              interfaces.end());
+}

@@ -88,7 +88,10 @@ TEST_P(CommandLine, HelpGivesTheUsageTheTableAndTheFiles)
     const kv::user::KitProgram &row = describe(program);
     const CapturedRun run = runCaptured({programPath(program), "--help"}, environment());
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("Usage: " + program + " [--help] [--version]\n", 0), 0u) << run.out;
+    const std::string usage = *row.usage ? std::string(" ") + row.usage : "";
+    EXPECT_EQ(run.out.rfind("Usage: " + program + " [--help] [--version]" + usage + "\n", 0), 0u) << run.out;
+    for (const std::string &option : linesOf(row.options))
+        EXPECT_NE(run.out.find(option + "\n"), std::string::npos) << option;
     EXPECT_NE(run.out.find(row.summary), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Windows directory: " + windir_.string() + "\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("KV_WSNMP.INI"), std::string::npos);

@@ -360,3 +360,30 @@ TEST_F(ProfileTest, WindowsDirectoryFollowsTheEnvironment)
 }
 
 } // namespace
+
+// Several entries written together land in one replacement of the file, or, when one of them
+// cannot be stored or the file not replaced, none do.
+TEST_F(ProfileTest, EntriesWrittenTogetherAreAllWrittenOrNone)
+{
+    using kv::kernel::ProfileEntry;
+    writeFile("KV_WSNMP.INI", kDatabase);
+    EXPECT_FALSE(kv::kernel::writeProfileEntries("KV_WSNMP.INI", {
+        {.section = "MIB Variables", .key = "ifDescr.1", .value = "1.3.6.1.2.1.2.2.1.2.1,ds,ro"},
+        {.section = "MIB Variables", .key = "bad=key", .value = "v"},
+    }));
+    EXPECT_EQ(readFile("KV_WSNMP.INI"), kDatabase);
+
+    EXPECT_TRUE(kv::kernel::writeProfileEntries("kv_wsnmp.ini", {
+        {.section = "MIB Variables", .key = "ifDescr.1", .value = "1.3.6.1.2.1.2.2.1.2.1,ds,ro"},
+        {.section = "MIB Modules", .key = "IF-MIB", .value = "/usr/share/kv-winsnmp/mibs/IF-MIB.txt"},
+    }));
+    EXPECT_EQ(read("MIB Variables", "ifDescr.1"), "1.3.6.1.2.1.2.2.1.2.1,ds,ro");
+    EXPECT_EQ(read("MIB Modules", "IF-MIB"), "/usr/share/kv-winsnmp/mibs/IF-MIB.txt");
+    EXPECT_EQ(read("MIB Variables", "sysName"), "1.3.6.1.2.1.1.5.0,ds,rw");
+    EXPECT_EQ(mode("KV_WSNMP.INI") & 077, 0u);
+
+    const std::string written = readFile("KV_WSNMP.INI");
+    ::chmod((windir_ / "KV_WSNMP.INI").c_str(), 0400);
+    EXPECT_FALSE(kv::kernel::writeProfileEntries("KV_WSNMP.INI", {{.section = "Errors", .key = "x", .value = "y"}}));
+    EXPECT_EQ(readFile("KV_WSNMP.INI"), written);
+}

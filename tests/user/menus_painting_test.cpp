@@ -261,7 +261,7 @@ TEST_F(SaveDialogTest, AddsTheDefaultExtensionToARelativeName) {
         EXPECT_TRUE(inspect::fileDialogInfo(dialog, info));
         EXPECT_EQ(GetParent(dialog), main_);
         EXPECT_NE(GetDlgItem(dialog, 1038), 0); // Help
-        inspect::saveFile(dialog, "walk");
+        inspect::enterFileName(dialog, "walk");
     }));
     EXPECT_EQ(QString::fromLatin1(file), QDir(dir_.path()).absoluteFilePath(QStringLiteral("walk.log")));
     EXPECT_EQ(info.filter, (std::vector<std::string>{"Kovrane Log", "*.log"}));
@@ -290,10 +290,10 @@ TEST_F(SaveDialogTest, AnExistingFileIsConfirmedInABoxOwnedByTheDialog) {
     char file[128];
     ASSERT_TRUE(save(file, [&](HWND dialog) {
         inspect::postAction(answer);
-        inspect::saveFile(dialog, "old.log");
+        inspect::enterFileName(dialog, "old.log");
         EXPECT_TRUE(IsWindow(dialog)); // still open after No
         inspect::postAction(answer);
-        inspect::saveFile(dialog, "old");
+        inspect::enterFileName(dialog, "old");
     }));
     EXPECT_EQ(prompts, 2);
     EXPECT_NE(promptText.find("old.log"), std::string::npos);
@@ -317,12 +317,12 @@ TEST_F(SaveDialogTest, MovesBetweenFoldersAndExpandsTheHomeFolder) {
             inspect::cancelFile(dialog);
             return;
         }
-        inspect::saveFile(dialog, "a folder with a long name to show whole/logs");
+        inspect::enterFileName(dialog, "a folder with a long name to show whole/logs");
         EXPECT_TRUE(IsWindow(dialog));
         EXPECT_EQ(files->directory().absolutePath(), logs);
         if (auto *lookIn = files->findChild<QComboBox *>(QStringLiteral("lookInCombo")))
             shown = lookIn->currentText();
-        inspect::saveFile(dialog, "~/kept");
+        inspect::enterFileName(dialog, "~/kept");
     }));
     qputenv("HOME", previousHome);
     EXPECT_EQ(shown, logs);
