@@ -41,6 +41,8 @@ GraphStep NextGraphStep(CounterReading &reading, const smiVALUE &value, DWORD ar
         reading.held = false;
         if (!IsGraphNumber(value.syntax))
             return {.kind = GraphStepKind::NotNumber};
+        if (value.syntax == SNMP_SYNTAX_TIMETICKS)
+            return {.kind = GraphStepKind::Point, .value = value.value.uNumber / 100.0, .duration = true};
         const double number = value.syntax == SNMP_SYNTAX_INT ? static_cast<double>(value.value.sNumber)
                                                               : static_cast<double>(value.value.uNumber);
         return {.kind = GraphStepKind::Point, .value = number};

@@ -1,6 +1,6 @@
 // What one accepted reply adds to a row's line in the poll graph: a counter as its rate per
-// second between two replies' arrival times, every other number as it is, and a break in the
-// line wherever no rate can be taken.
+// second between two replies' arrival times, TimeTicks as the seconds they count, every other
+// number as it is, and a break in the line wherever no rate can be taken.
 #pragma once
 
 #include "common/winsnmp.h"
@@ -25,7 +25,8 @@ enum class GraphStepKind {
 struct GraphStep {
     GraphStepKind kind;
     double value = 0;
-    bool rate = false; // the value is a counter's rate
+    bool rate = false;     // the value is a counter's rate
+    bool duration = false; // the value is TimeTicks in seconds
 };
 
 // True for the syntaxes the graph draws: INTEGER, Counter32, Gauge32, UInteger32, TimeTicks

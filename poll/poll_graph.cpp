@@ -72,7 +72,7 @@ void DrawPollReply(const smiVALUE *values, DWORD count, DWORD arrival)
         const GraphStep step = NextGraphStep(graph().readings[i], values[i], arrival, restarted);
         switch (step.kind) {
         case GraphStepKind::Point: {
-            SendMessage(graph().control, GRM_SETPANELKIND, i, step.rate ? GRP_RATE : GRP_VALUE);
+            SendMessage(graph().control, GRM_SETPANELKIND, i, step.rate ? GRP_RATE : step.duration ? GRP_TIME : GRP_VALUE);
             graph().numbered[i] = true;
             const GRAPHPOINT point = {.time = arrival, .value = step.value};
             SendMessage(graph().control, GRM_ADDPOINT, i, reinterpret_cast<LPARAM>(&point));

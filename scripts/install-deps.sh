@@ -14,7 +14,7 @@ packages=(
   desktop-file-utils man-db dpkg-dev binutils util-linux
   xvfb icewm x11-apps libxcb1-dev
   iproute2 lintian
-  clang
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -172,7 +172,10 @@ json graphAnswer(const json &request)
         json points = json::array();
         for (const inspect::GraphEntry &entry : panel.entries)
             points.push_back(entry.gap ? json{{"t", entry.time}, {"gap", true}} : json{{"t", entry.time}, {"v", entry.value}});
-        panels.push_back({{"name", panel.name}, {"kind", panel.kind}, {"points", points}});
+        json answer = {{"name", panel.name}, {"kind", panel.kind}, {"points", points}};
+        if (panel.plot)
+            answer["plot"] = {{"x", panel.plot->x}, {"y", panel.plot->y}, {"w", panel.plot->w}, {"h", panel.plot->h}};
+        panels.push_back(std::move(answer));
     }
     return panels;
 }

@@ -8,14 +8,15 @@
 constexpr LPCSTR kGraphClassName = "KvGraph";
 
 // How much time the control keeps, in milliseconds: entries older than ten minutes before the
-// newest entry of any panel are dropped. The newest entry is the right edge; the left one is
-// the oldest entry kept, but at least a minute before the right one.
+// newest entry of any panel are dropped. The newest entry is the right edge; the plots span
+// one, two, five or ten minutes, the shortest that shows the oldest entry kept.
 constexpr DWORD kGraphSpanMs = 600000;
 
 // Panel kinds (GRM_ADDPANEL's wParam, GRM_SETPANELKIND's lParam).
 constexpr WPARAM GRP_VALUE = 0; // the values themselves
-constexpr WPARAM GRP_RATE = 1;  // a rate, drawn with "/s" beside the name
+constexpr WPARAM GRP_RATE = 1;  // a rate per second, "/s" on its axis and value
 constexpr WPARAM GRP_TEXT = 2;  // no number: the name alone, without a line
+constexpr WPARAM GRP_TIME = 3;  // a duration in seconds (TimeTicks / 100), drawn as days, hours, minutes, seconds
 
 // One point of a line: when it came (GetTickCount) and its value.
 struct GRAPHPOINT {

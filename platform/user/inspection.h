@@ -5,6 +5,7 @@
 #include "platform/windows.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,32 @@ struct PaintedLine {
     std::string text;
 };
 
-// One panel of a graph control as it holds it now: its name, kind ("value", "rate", "text")
-// and entries in time order, a gap being an entry without a value.
+// One panel of a graph control as it holds it now: its name, kind ("value", "rate", "time",
+// "text"), entries in time order, a gap being an entry without a value, and where its plot
+// lies in the control (none for a "text" panel or a control too small for a scale).
 struct GraphEntry {
     DWORD time;
     bool gap;
     double value;
 };
+struct GraphRect {
+    int x;
+    int y;
+    int w;
+    int h;
+};
 struct GraphPanel {
     std::string name;
     std::string kind;
     std::vector<GraphEntry> entries;
+    std::optional<GraphRect> plot;
+};
+// A text the graph control draws, and where, in the control's pixels; axis: a mark of a value
+// axis or of the time axis, which stays as it is while the scales and the span do.
+struct GraphText {
+    GraphRect rect;
+    std::string text;
+    bool axis;
 };
 
 struct MenuEntry {
@@ -77,6 +93,8 @@ bool isTopmost(HWND hwnd);
 
 // The panels of a graph control (empty for any other window).
 std::vector<GraphPanel> graphPanels(HWND control);
+// Every text the graph control draws as it is now: axis labels, titles, latest values, names.
+std::vector<GraphText> graphTexts(HWND control);
 
 // What TextOut drew during the window's last paint.
 std::vector<PaintedLine> paintedLines(HWND hwnd);

@@ -54,6 +54,7 @@ std::string database(int agentPort, int scriptedPort)
         << "sysName=1.3.6.1.2.1.1.5.0,ds,rw\n"
         << "sysLocation=1.3.6.1.2.1.1.6.0,ds,rw\n"
         << "ifInOctets=1.3.6.1.2.1.2.2.1.10.1,c32,ro\n"
+        << "ifSpeed=1.3.6.1.2.1.2.2.1.5.1,int,ro\n"
         << "[Transport]\n"
         << "HostAddress=127.0.0.1\n"
         << "TrapPort=" << freeUdpPort() << "\n";
@@ -818,7 +819,7 @@ TEST_F(PollTool, GraphAndCsvOfSnmpdHoldTheRepliesValuesAndRates)
     start(database(agent.port(), 0));
     ASSERT_NO_FATAL_FAILURE(recordTo("poll.csv"));
     int dialog = openDialog();
-    startPolling(dialog, "lab-agent", {"sysUpTime", "ifInOctets", "sysDescr"});
+    startPolling(dialog, "lab-agent", {"sysUpTime", "ifInOctets", "ifSpeed", "sysDescr"});
     ASSERT_TRUE(waitUntil([&] { return number(dialog, kReplies) >= 4; }, 15s));
     tool->click(dialog, kStartButton);
     ASSERT_TRUE(waitText(dialog, kStartButton, "Start"));
@@ -830,22 +831,33 @@ TEST_F(PollTool, GraphAndCsvOfSnmpdHoldTheRepliesValuesAndRates)
     const json panels = graph();
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(graph(), panels);
-    ASSERT_EQ(panels.size(), 3u) << panels.dump();
+    ASSERT_EQ(panels.size(), 4u) << panels.dump();
     EXPECT_EQ(panels[0]["name"], "sysUpTime");
-    EXPECT_EQ(panels[0]["kind"], "value");
+    EXPECT_EQ(panels[0]["kind"], "time");
     EXPECT_EQ(panels[1]["name"], "ifInOctets");
     EXPECT_EQ(panels[1]["kind"], "rate");
-    EXPECT_EQ(panels[2]["name"], "sysDescr");
-    EXPECT_EQ(panels[2]["kind"], "text");
-    EXPECT_TRUE(panels[2]["points"].empty());
+    EXPECT_EQ(panels[2]["name"], "ifSpeed"); // a Gauge32
+    EXPECT_EQ(panels[2]["kind"], "value");
+    EXPECT_EQ(panels[3]["name"], "sysDescr");
+    EXPECT_EQ(panels[3]["kind"], "text");
+    EXPECT_TRUE(panels[3]["points"].empty());
+    EXPECT_FALSE(panels[3].contains("plot"));
+    // The three plots line up: one left and one right edge, one below the other.
+    for (int i : {1, 2}) {
+        ASSERT_TRUE(panels[i].contains("plot") && panels[0].contains("plot")) << panels.dump();
+        EXPECT_EQ(panels[i]["plot"]["x"], panels[0]["plot"]["x"]);
+        EXPECT_EQ(panels[i]["plot"]["w"], panels[0]["plot"]["w"]);
+        EXPECT_GT(panels[i]["plot"]["y"].get<int>(), panels[i - 1]["plot"]["y"].get<int>() + panels[i - 1]["plot"]["h"].get<int>());
+    }
 
     // The file holds every accepted reply, each written as it came.
     const std::vector<std::vector<std::string>> csv = csvRecords(dirs.readWorkFile("poll.csv"));
     ASSERT_EQ(csv.size(), static_cast<std::size_t>(replies) + 1);
-    EXPECT_EQ(csv[0], (std::vector<std::string>{"Time", "sysUpTime", "ifInOctets", "sysDescr"}));
+    EXPECT_EQ(csv[0], (std::vector<std::string>{"Time", "sysUpTime", "ifInOctets", "ifSpeed", "sysDescr"}));
     const std::string descr = agent.read(kSysDescr);
     const json &uptime = panels[0]["points"];
     const json &octets = panels[1]["points"];
+    const json &speed = panels[2]["points"];
     ASSERT_EQ(uptime.size(), static_cast<std::size_t>(replies));
     ASSERT_EQ(octets.size(), static_cast<std::size_t>(replies));
     // A counter's first reply draws no point: its line begins at the second.
@@ -854,10 +866,11 @@ TEST_F(PollTool, GraphAndCsvOfSnmpdHoldTheRepliesValuesAndRates)
     for (int i = 1; i <= replies; ++i) {
         SCOPED_TRACE("reply " + std::to_string(i));
         const std::vector<std::string> &line = csv[static_cast<std::size_t>(i)];
-        ASSERT_EQ(line.size(), 4u);
+        ASSERT_EQ(line.size(), 5u);
         EXPECT_TRUE(std::regex_match(line[0], timeForm)) << line[0];
-        EXPECT_EQ(uptime[i - 1]["v"], std::stod(line[1])); // TimeTicks as their count
-        EXPECT_EQ(line[3], descr);
+        EXPECT_DOUBLE_EQ(uptime[i - 1]["v"].get<double>(), std::stod(line[1]) / 100); // TimeTicks as seconds
+        EXPECT_EQ(speed[i - 1]["v"], std::stod(line[3]));
+        EXPECT_EQ(line[4], descr);
         if (i > 1) {
             // Loopback traffic on a busy machine can pass the counter's top between two replies.
             const std::uint32_t from = static_cast<std::uint32_t>(std::stoull(csv[static_cast<std::size_t>(i - 1)][2]));
@@ -908,7 +921,7 @@ TEST_F(PollTool, CounterWrapIsOneRateAndAnUptimeGoingBackIsAGap)
     std::vector<double> uptime;
     for (const json &point : panels[0]["points"])
         uptime.push_back(point["v"]);
-    EXPECT_EQ(uptime, (std::vector<double>{1000, 1100, 1200, 50, 150, 350}));
+    EXPECT_EQ(uptime, (std::vector<double>{10, 11, 12, 0.5, 1.5, 3.5})); // seconds
 
     const json &octets = panels[1]["points"];
     EXPECT_EQ(panels[1]["kind"], "rate");

@@ -2,9 +2,11 @@
 // buttons from the window's Motif hints; skipped when either is missing): the get dialog and an SNMP error box have a dialog's frame without minimise and
 // maximise, and the error box is wide enough for its whole caption in the title bar's font.
 #include "tests/install/install_test_support.h"
+#include "tests/install/screen_dump.h"
 
 #include "tests/client/kv_driver.h"
 #include "tests/client/virtual_display.h"
+#include "tests/client/window_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -42,41 +44,6 @@ constexpr int kTitlePoints = 10;
 
 const std::map<std::string, std::string> kToolsEnvironment = {{"PATH", "/usr/bin:/bin"}};
 
-// An X window dump (ZPixmap, true colour, 24 or 32 bits a pixel) as an image; null when the
-// file is of another kind.
-QImage imageOfXwd(const fs::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto field = [&](std::size_t index) -> std::uint32_t {
-        const auto *b = reinterpret_cast<const unsigned char *>(data.data()) + 4 * index;
-        return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-    };
-    if (data.size() < 100)
-        return {};
-    const std::uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
-    const std::uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
-    const std::uint32_t colours = field(19);
-    const std::size_t pixels = std::size_t(headerSize) + 12 * std::size_t(colours);
-    // A pixel takes three bytes at 24 bits and four at 32; a line may be padded beyond them.
-    const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
-    if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || bytesPerLine < bytesPerPixel * width ||
-        data.size() < pixels + std::size_t(bytesPerLine) * height)
-        return {};
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const auto *p = reinterpret_cast<const unsigned char *>(data.data()) + pixels + y * bytesPerLine +
-                            bytesPerPixel * x;
-            std::uint32_t value = 0;
-            for (std::uint32_t i = 0; i < bytesPerPixel; ++i)
-                value |= std::uint32_t(byteOrder == 0 ? p[i] : p[bytesPerPixel - 1 - i]) << (8 * i);
-            image.setPixel(int(x), int(y), value & 0xFFFFFF);
-        }
-    }
-    return image;
-}
-
 class UnderAWindowManager : public testing::Test {
 protected:
     void SetUp() override
@@ -91,20 +58,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "-display", display_}).status == 0; }));
         // The window manager's title font and buttons: system menu on the left; minimise,
         // maximise and close on the right.
-        const fs::path config = dirs_.root() / "icewm";
-        fs::create_directories(config);
-        std::ofstream(config / "preferences") << "TitleFontNameXft=\"" << kTitleFamily << ":size=" << kTitlePoints
-                                              << ":bold\"\nTitleButtonsLeft=\"s\"\nTitleButtonsRight=\"xmi\"\n"
-                                              << "ShowTaskBar=0\n";
-        auto env = kToolsEnvironment;
-        env["DISPLAY"] = display_;
-        env["HOME"] = dirs_.root().string();
-        env["ICEWM_PRIVCFG"] = config.string();
-        windowManager_ = startProcess({findExecutable("icewm")}, env, dirs_.work());
-        ASSERT_TRUE(waitUntil([&] {
-            return run({"xprop", "-root", "-display", display_, "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
-                   std::string::npos;
-        }));
+        windowManager_ = startWindowManager(dirs_, display_,
+                                            std::string("TitleFontNameXft=\"") + kTitleFamily + ":size=" +
+                                                std::to_string(kTitlePoints) + ":bold\"\nTitleButtonsLeft=\"s\"\n" +
+                                                "TitleButtonsRight=\"xmi\"\nShowTaskBar=0\n");
+        ASSERT_GT(windowManager_, 0) << "icewm did not manage the screen";
     }
     void TearDown() override
     {
@@ -454,58 +412,6 @@ TEST_F(UnderAWindowManager, TheHelperWaitsMinimisedInsteadOfAsAnOpenWindowWithou
         const json where = tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}});
         return where["x"].get<int>() + where["w"].get<int>() <= 0 && where["y"].get<int>() + where["h"].get<int>() <= 0;
     })) << tool_->act({{"op", "geometry"}, {"hwnd", (*helper)["hwnd"]}}).dump();
-}
-
-// The poll tool's graph while it polls snmpd at one second: two panels with a line each and the
-// name of the variable that has no number, in a screenshot for the README.
-TEST_F(UnderAWindowManager, PollGraphDrawsTwoLinesAndNamesTheTextRow)
-{
-    Agent agent(dirs_);
-    dirs_.writeWinFile("KV_WSNMP.INI", "[Entities]\nlab-agent=127.0.0.1," + std::to_string(agent.port()) +
-                                           ",500,0,v1\n[Contexts]\npublic=\n[MIB Variables]\n"
-                                           "sysDescr=1.3.6.1.2.1.1.1.0,ds,ro\nsysUpTime=1.3.6.1.2.1.1.3.0,tt,ro\n"
-                                           "ifInOctets=1.3.6.1.2.1.2.2.1.10.1,c32,ro\n[Transport]\n"
-                                           "HostAddress=127.0.0.1\nTrapPort=" + std::to_string(freeUdpPort()) + "\n");
-    tool_ = std::make_unique<Program>("kv_poll", dirs_, onTheDisplay());
-    const int main = tool_->mainWindow("KV_POLL");
-    tool_->act({{"op", "move"}, {"hwnd", main}, {"x", 20}, {"y", 20}, {"w", 640}, {"h", 480}});
-    const int dialog = tool_->openDialog(main, kMenuAddress, "Object Selection");
-    // The dialog goes beside the main window, so that the graph shows whole.
-    tool_->act({{"op", "move"}, {"hwnd", dialog}, {"x", 700}, {"y", 20}, {"w", 540}, {"h", 360}});
-    tool_->choose(dialog, kAgentCombo, "lab-agent");
-    tool_->choose(dialog, kCommunityCombo, "public");
-    tool_->choose(dialog, kFirstRowCombo, "sysUpTime");
-    tool_->choose(dialog, 1009, "ifInOctets");
-    tool_->choose(dialog, 1011, "sysDescr");
-    tool_->type(dialog, 1016, "1");
-    tool_->click(dialog, 1);
-    ASSERT_TRUE(tool_->waitControl(dialog, 1020, [](const json &c) { return std::stoi(c["text"].get<std::string>()) >= 8; }, 20s));
-
-    const json panels = tool_->act({{"op", "graph"}, {"hwnd", main}, {"id", 200}})["panels"];
-    ASSERT_EQ(panels.size(), 3u) << panels.dump();
-    for (int i : {0, 1}) {
-        int points = 0;
-        for (const json &point : panels[i]["points"])
-            points += point.contains("v");
-        EXPECT_GE(points, 6) << panels[i].dump();
-    }
-    EXPECT_EQ(panels[2]["name"], "sysDescr");
-    EXPECT_EQ(panels[2]["kind"], "text");
-    screenshot("KV_POLL", "kv_poll-graph");
-    tool_->click(dialog, 1);
-
-    // Both lines are on the picture: the first panel's dark blue and the second's dark red.
-    const QImage picture(QString::fromStdString((fs::path(KV_BUILD_DIR) / "screenshots" / "kv_poll-graph.png").string()));
-    ASSERT_FALSE(picture.isNull());
-    int blue = 0, red = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor c = picture.pixelColor(x, y);
-            blue += c.blue() > 150 && c.red() < 80 && c.green() < 80;
-            red += c.red() > 150 && c.blue() < 80 && c.green() < 80;
-        }
-    EXPECT_GT(blue, 30);
-    EXPECT_GT(red, 30);
 }
 
 TEST_F(UnderAWindowManager, TheStatusCheckerReopensWhereAndAsLargeAsItWasLeft)

@@ -1,5 +1,5 @@
-// What each reply adds to a row's line: values as they are, counters as rates per second,
-// breaks where no rate can be taken.
+// What each reply adds to a row's line: values as they are, TimeTicks as seconds, counters as
+// rates per second, breaks where no rate can be taken.
 #include "poll/graph_steps.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,7 @@ struct Reading {
 struct Step {
     GraphStepKind kind;
     double value = 0;
+    bool duration = false;
     bool operator==(const Step &) const = default;
 };
 
@@ -42,7 +43,7 @@ std::vector<Step> stepsOf(const std::vector<Reading> &readings)
     std::vector<Step> steps;
     for (const Reading &r : readings) {
         const GraphStep s = NextGraphStep(track, r.value, r.arrival, r.restarted);
-        steps.push_back({s.kind, s.value});
+        steps.push_back({s.kind, s.value, s.duration});
     }
     return steps;
 }
@@ -64,10 +65,10 @@ TEST(GraphSteps, EachSyntaxAndCounterEvent)
         std::vector<Reading> readings;
         std::vector<Step> steps;
     } cases[] = {
-        {"numbers are drawn as they are",
+        {"numbers are drawn as they are, TimeTicks as the seconds they count",
          {{negative, 0}, {number(SNMP_SYNTAX_GAUGE32, 4000000000u), 1}, {number(SNMP_SYNTAX_TIMETICKS, 123), 2},
           {number(SNMP_SYNTAX_UINT32, 9), 3}},
-         {{Point, -42}, {Point, 4e9}, {Point, 123}, {Point, 9}}},
+         {{Point, -42}, {Point, 4e9}, {Point, 1.23, true}, {Point, 9}}},
         {"a counter's first reply draws no point, the next ones its rate per second",
          {{number(SNMP_SYNTAX_CNTR32, 100), 1000}, {number(SNMP_SYNTAX_CNTR32, 600), 3000},
           {number(SNMP_SYNTAX_CNTR32, 600), 3500}},

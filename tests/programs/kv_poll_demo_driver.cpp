@@ -23,7 +23,18 @@ const char *const kRows[3] = {"sysUpTime", "sysDescr", "sysName"};
 constexpr int kRepliesShown = 3;
 constexpr int kGraph = 200;
 
-// Each panel of the graph: its points, and the latest value or that it is only named.
+// The unit a panel's values are drawn in: seconds for TimeTicks, per second for a rate.
+std::string unitOf(const json &panel)
+{
+    if (panel["kind"] == "time")
+        return " s";
+    if (panel["kind"] == "rate")
+        return " /s";
+    return "";
+}
+
+// Each panel of the graph: how it draws its values, its points and the latest, in the units
+// the graph shows them in.
 void printGraph(Program &tool, int mainWindow)
 {
     std::cout << "The main window's graph:\n";
@@ -40,9 +51,10 @@ void printGraph(Program &tool, int mainWindow)
         for (const json &point : panel["points"])
             if (point.contains("v"))
                 ++points, latest = point["v"];
-        std::cout << points << " points";
+        std::cout << (panel["kind"] == "time" ? "drawn as time, " : panel["kind"] == "rate" ? "drawn as a rate, " : "")
+                  << points << " points";
         if (points > 0)
-            std::cout << ", latest " << latest << (panel["kind"] == "rate" ? " per second" : "");
+            std::cout << ", latest " << latest << unitOf(panel);
         std::cout << "\n";
     }
 }
