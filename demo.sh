@@ -30,14 +30,31 @@ cmake --build --preset default --target "demo_$program" -j"$(nproc)"
 
 bin="$top/build/bin"
 user_name=${USER:-$(id -un)}
-demo_dir="${XDG_RUNTIME_DIR:-/tmp}/kv-demo-$user_name"
+# Every run has folders of its own: its own local database in its Windows directory, and its
+# own runtime folder, so its own helper (which reads TrapPort and HostAddress when it starts).
+# Two demos side by side do not share a database or a helper, nor does a demo with the kit
+# the user runs.
+demo_dir=$(mktemp -d "${XDG_RUNTIME_DIR:-/tmp}/kv-demo-$user_name-$program.XXXXXX")
 windir="$demo_dir/windir"
+runtime="$demo_dir/runtime"
 agent_dir="$demo_dir/agent"
-mkdir -p "$demo_dir" "$windir" "$agent_dir"
-chmod 700 "$demo_dir"
+mkdir -p "$windir" "$runtime" "$agent_dir"
+chmod 700 "$demo_dir" "$runtime"
+echo "Demo folder: $demo_dir"
 # What a program keeps in a configuration folder (Qt's file dialog its last folder) stays in
 # the demo's folder, never in your home folder.
 export XDG_CONFIG_HOME="$demo_dir/config"
+# The programs find the Wayland display through the runtime folder they are given: name the
+# session's socket by its whole path before that folder is changed for them.
+if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+  wayland_display="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+else
+  wayland_display="${WAYLAND_DISPLAY:-}"
+fi
+# Runs a program of the kit in the demo's folders.
+run_in_demo() {
+  (cd "$windir" && env KV_WINDIR="$windir" XDG_RUNTIME_DIR="$runtime" ${wayland_display:+WAYLAND_DISPLAY="$wayland_display"} "$@")
+}
 
 # The demo's helper binds 127.0.0.1 only: the demo reaches nothing beyond this machine, and
 # nothing beyond it reaches the demo (the sample's helper binds every address).
@@ -106,7 +123,7 @@ if [ "$program" = kv_alert ]; then
     sleep 1 # the receiver prints what it got
   else
     echo "Opening kv_alert: choose File > Build..., pick an alarm and press Send."
-    (cd "$windir" && KV_WINDIR="$windir" "$bin/kv_alert")
+    run_in_demo "$bin/kv_alert"
   fi
   exit 0
 fi
@@ -177,8 +194,8 @@ else
     kv_traps) echo "Opening kv_traps: choose File > Receive Traps...; a demo trap comes every three seconds." ;;
   esac
   if [ "$program" = kv_traps ]; then
-    scripts/demo-kv_traps.sh "$windir" "$bin"
+    run_in_demo "$top/scripts/demo-kv_traps.sh" "$windir" "$bin"
   else
-    (cd "$windir" && KV_WINDIR="$windir" "$bin/$program")
+    run_in_demo "$bin/$program"
   fi
 fi

@@ -246,14 +246,17 @@ SNMPAPI_STATUS KVWSNMPSETV1TRAPPDUDATA(HSNMP_PDU pdu, smiLPCOID enterprise, smiL
                                        const smiINT32 *generic, const smiINT32 *specific,
                                        const smiUINT32 *timeStamp);
 
-// A session with a trap registration is told when the helper cannot open the trap port: its
-// notification message comes with lParam KV_TRAPPORT_NOTICE (0 for a PDU waiting), and
-// KVWSNMPGETTRAPPORTSTATUS then gives the port and the WinSock error of the failure (10048:
-// the port is in use, 10013: it needs privilege; 0 once the port is open). SnmpRegister
-// succeeds all the same: the helper keeps trying while a receiver is registered.
+// A session with a trap registration is told when the helper cannot open the trap port, or has
+// it on another port than the TrapPort its local database names now (the helper reads TrapPort
+// when it starts): its notification message comes with lParam KV_TRAPPORT_NOTICE (0 for a PDU
+// waiting), and KVWSNMPGETTRAPPORTSTATUS then gives the port, the WinSock error of the failure
+// (10048: the port is in use, 10013: it needs privilege; 0 once the port is open) and the port
+// asked for. SnmpRegister succeeds all the same: the helper keeps trying while a receiver is
+// registered.
 struct KvTrapPortStatus {
     smiUINT32 port;
     smiUINT32 error;
+    smiUINT32 configuredPort; // the TrapPort the helper's local database named when the session was told
 };
 constexpr LPARAM KV_TRAPPORT_NOTICE = 1;
 SNMPAPI_STATUS KVWSNMPGETTRAPPORTSTATUS(HSNMP_SESSION session, KvTrapPortStatus *status); // 1011
@@ -352,11 +355,15 @@ struct KvHubReport {
     smiUINT32 droppedNotifications; // notifications programs dropped: undecodable, of another
                                     // version, with no binding
     smiUINT32 lostTraps;            // traps dropped for programs that fell behind reading them
+    smiUINT32 unclaimedTraps;     // traps lost for programs cut off that did not come back in time
+    smiUINT32 partialFrames;      // connections closed for leaving a frame unfinished too long
     smiUINT32 unansweredInforms;    // informs (shown all the same) and SNMPv3 discovery requests
                                     // not answered: their source or all sources together were
                                     // over the answer limit
     smiUINT32 idleClosed;         // connections closed for sending no first frame in time
-    smiUINT32 descriptorShortages; // times the hub could not accept for lack of descriptors
+    smiUINT32 refusedVersions;    // connections closed for another hub protocol version
+    smiUINT32 descriptorCloses;   // silent connections closed to accept a program, out of descriptors
+    smiUINT32 listenPauses;       // times listening rested, out of descriptors with none to close
     smiUINT32 cutOffs;            // programs cut off for their backlog (the first few below)
     KvHubCutOff cutOff[8];
     smiUINT32 v3DropKinds;        // kinds of SNMPv3 drops below

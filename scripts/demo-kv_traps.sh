@@ -4,6 +4,8 @@
 # three seconds until kv_traps is closed. (Without a display demo.sh runs kv_traps_demo_driver.)
 #
 # Usage: scripts/demo-kv_traps.sh <demo Windows directory> <directory of the programs>
+# (run with the demo's own XDG_RUNTIME_DIR, so that kv_traps has a helper of its own that
+# reads the port set here)
 set -euo pipefail
 windir=$1
 bin=$2

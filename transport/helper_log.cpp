@@ -18,6 +18,23 @@ namespace {
 
 constexpr int kTextSize = 128;
 
+std::string escapedControls(const std::string &text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            escaped += hex;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 } // namespace
 
 HelperLog::HelperLog(HINSTANCE module, Now now) : module_(module), now_(std::move(now)) {}
@@ -52,7 +69,7 @@ std::string HelperLog::line(const std::string &text, long code) const
 bool HelperLog::admit(const Key &key, const std::string &text, long code, bool summed)
 {
     const Clock::time_point now = now_();
-    Repeats &repeats = repeats_[key];
+    Repeated &repeats = repeats_[key];
     if (now - repeats.secondStart >= std::chrono::seconds(1)) {
         repeats.secondStart = now;
         repeats.entriesThisSecond = 0;
@@ -88,10 +105,12 @@ void HelperLog::write(UINT messageId, short code)
     append(lines);
 }
 
-void HelperLog::note(UINT messageId, long value, const std::string &detail)
+void HelperLog::note(UINT messageId, long value, const std::string &rawDetail, Repeats repeats)
 {
+    const std::string detail = escapedControls(rawDetail);
     const std::string text = loadString(messageId) + detail;
-    if (!admit({messageId, 0, detail}, text, value, true))
+    const bool summed = repeats == Repeats::summed;
+    if (!admit({messageId, summed ? 0 : value, detail}, text, value, summed))
         return;
     append(line(text, value));
 }

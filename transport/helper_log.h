@@ -45,10 +45,16 @@ public:
     // Appends the entry to the log file in the current directory, creating the file on the
     // first entry.
     void write(UINT messageId, short code);
+    // How repeats of a note are summed up: the values they leave out added (counts), or each
+    // value its own entry whose summary keeps it (a measure, such as a buffer size).
+    enum class Repeats { summed, kept };
     // A line of the helper's own: the message text, the detail after it, and the value in
-    // parentheses; never a WinSock text. Held back when the same text comes again and again,
-    // whatever its value.
-    void note(UINT messageId, long value, const std::string &detail = {});
+    // parentheses; never a WinSock text. Held back when the same text comes again and again
+    // (whatever its value, when its values are summed). Control characters of the detail, which
+    // may come from a file or the network, are written as \xHH: they never break or colour a line.
+    void note(UINT messageId, long value, const std::string &detail = {}, Repeats repeats = Repeats::summed);
+    // The message text of the string table.
+    std::string text(UINT messageId) const { return loadString(messageId); }
     // A line of the same form with a text of the program's own and code 0: what the helper
     // found amiss at its start (the local database missing or readable by others).
     void writeNote(const std::string &text);
@@ -59,7 +65,7 @@ public:
     void setTimerWindow(HWND window) { timerWindow_ = window; }
 
 private:
-    struct Repeats {
+    struct Repeated {
         Clock::time_point secondStart{};
         int entriesThisSecond = 0;
         unsigned long heldBack = 0;
@@ -81,7 +87,7 @@ private:
     HINSTANCE module_;
     Now now_;
     std::uint64_t sizeLimit_ = kDefaultSizeLimit;
-    std::map<Key, Repeats> repeats_;
+    std::map<Key, Repeated> repeats_;
     HWND timerWindow_ = 0;
     bool timerSet_ = false;
     kv::kernel::LogWriteHealth health_{"KV_WSOCK"};

@@ -114,9 +114,13 @@ int helperWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
     log.setTimerWindow(hwnd);
     for (const std::string &notice : KvStartupNotices())
         log.writeNote(notice);
-    const TransportSettings settings = readTransportSettings(log);
-    log.setSizeLimit(settings.maxLogSize);
-    Transport transport(log, winsnmpLibrary(), settings);
+    const std::optional<TransportSettings> settings = readTransportSettings(log);
+    if (!settings) {
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    log.setSizeLimit(settings->maxLogSize);
+    Transport transport(log, winsnmpLibrary(), *settings);
     serveTransport(&transport);
     if (!transport.start(hwnd)) {
         DestroyWindow(hwnd);

@@ -13,7 +13,7 @@ smiUINT32 droppedTotal(const KvHubReport &report)
 {
     return report.badTraps + report.unroutedReplies + report.refusedSends + report.badFrames +
            report.refusedConnections + report.droppedReplies + report.droppedNotifications + report.lostTraps +
-           report.unansweredInforms;
+           report.unclaimedTraps + report.partialFrames + report.unansweredInforms;
 }
 
 } // namespace
@@ -35,8 +35,12 @@ void HubReportLog::take(const KvHubReport &report)
         log_.note(IDS_HOST_NAME_UNRESOLVED, 0, ": " + std::to_string(report.unresolvedNames - named) + " more names");
     if (report.idleClosed > 0)
         log_.note(IDS_HUB_IDLE_CLOSED, static_cast<long>(report.idleClosed));
-    if (report.descriptorShortages > 0)
-        log_.note(IDS_HUB_NO_DESCRIPTORS, static_cast<long>(report.descriptorShortages));
+    if (report.refusedVersions > 0)
+        log_.note(IDS_HUB_OTHER_VERSION, static_cast<long>(report.refusedVersions));
+    if (report.descriptorCloses > 0)
+        log_.note(IDS_HUB_NO_DESCRIPTORS_CLOSED, static_cast<long>(report.descriptorCloses));
+    if (report.listenPauses > 0)
+        log_.note(IDS_HUB_NO_DESCRIPTORS_PAUSED, static_cast<long>(report.listenPauses));
 
     v3Dropped_.addFrom(report);
     if (droppedTotal(report) == 0)
@@ -57,6 +61,8 @@ void HubReportLog::take(const KvHubReport &report)
     dropped_.droppedReplies += report.droppedReplies;
     dropped_.droppedNotifications += report.droppedNotifications;
     dropped_.lostTraps += report.lostTraps;
+    dropped_.unclaimedTraps += report.unclaimedTraps;
+    dropped_.partialFrames += report.partialFrames;
     dropped_.unansweredInforms += report.unansweredInforms;
 }
 
@@ -108,6 +114,8 @@ void HubReportLog::writeSummary(HelperLog::Clock::time_point now)
     part(dropped_.droppedReplies, "replies that programs dropped");
     part(dropped_.droppedNotifications, "notifications that programs dropped");
     part(dropped_.lostTraps, "traps for programs that fell behind");
+    part(dropped_.unclaimedTraps, "traps for programs cut off that did not come back");
+    part(dropped_.partialFrames, "frames left unfinished");
     part(dropped_.unansweredInforms, "informs and SNMPv3 discovery requests not answered (over the answer limit)");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - firstDrop_).count();
     detail += " in the last " + std::to_string(std::max<long long>(seconds, 1)) + " s";

@@ -1,10 +1,13 @@
 #include "transport/transport.h"
 
 #include "database/profile_number.h"
+#include "database/transport_section.h"
+#include "platform/kernel/profile_file.h"
 #include "transport/helper_messages.h"
 #include "platform/winsnmp/entity_address.h"
 #include "transport/resources.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,31 +54,49 @@ std::string addressText(const sockaddr_storage &address)
     return result;
 }
 
-// Why the database cannot be read as one; empty when it can, or when there is none (which
-// is no fault: every setting has its default).
-std::string databaseProblem(const std::string &path)
+// The database's bytes; nullopt when there is none (which is no fault: every setting has its
+// default). `problem` says why a file that is there cannot be read at all.
+std::optional<std::string> databaseContents(const std::string &path, std::string &problem)
 {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status))
-        return {};
-    if (std::filesystem::is_directory(status))
-        return "a directory";
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::strerror(errno);
-    // Text has no control characters but tab, line ends, form feed and the old end-of-file mark.
-    char chunk[4096];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        for (std::streamsize i = 0; i < file.gcount(); ++i) {
-            const auto byte = static_cast<unsigned char>(chunk[i]);
-            if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n' && byte != '\f' && byte != 0x1A)
-                return "not text";
-        }
+        return std::nullopt;
+    if (std::filesystem::is_directory(status)) {
+        problem = "a directory";
+        return std::nullopt;
     }
-    if (file.bad())
-        return std::strerror(errno);
-    return {};
+    std::ifstream file(path, std::ios::binary);
+    std::string contents;
+    char chunk[4096];
+    while (file && (file.read(chunk, sizeof chunk), file.gcount() > 0))
+        contents.append(chunk, static_cast<std::size_t>(file.gcount()));
+    if (!file.is_open() || file.bad()) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    return contents;
+}
+
+bool isControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+}
+
+// Whether control characters may hide the HostAddress the operator meant. The profile read
+// spoils only a line that holds one; but when that line is the [Transport] header or the
+// HostAddress entry, the address would be lost and every address taken in its place. The file
+// is read once more without its control characters: a HostAddress that differs then (found
+// only then, or with another value) is unclear.
+bool hostAddressUnclear(const std::string &contents)
+{
+    if (std::none_of(contents.begin(), contents.end(), isControl))
+        return false;
+    std::string cleaned = contents;
+    std::erase_if(cleaned, isControl);
+    return kv::kernel::ProfileFile::parse(contents).value("Transport", "HostAddress") !=
+           kv::kernel::ProfileFile::parse(cleaned).value("Transport", "HostAddress");
 }
 
 std::string transportValue(const char *key)
@@ -87,22 +108,37 @@ std::string transportValue(const char *key)
 
 } // namespace
 
-TransportSettings readTransportSettings(HelperLog &log)
+std::optional<TransportSettings> readTransportSettings(HelperLog &log)
 {
     TransportSettings settings;
     const std::string path = kv::kernel::profilePath(kDatabase);
-    if (const std::string problem = databaseProblem(path); !problem.empty()) {
-        log.note(IDS_DATABASE_UNUSABLE, 0, ": " + path + ": " + problem);
-        return settings;
+    // Defaults in place of a HostAddress that could not be read would open the sockets wider
+    // than the operator asked: the helper opens none and says why, also to the program that
+    // started it (whose standard error is the helper's).
+    const auto refuse = [&](UINT messageId, const std::string &reason) {
+        const std::string detail = ": " + path + ": " + reason;
+        log.note(messageId, 0, detail);
+        std::fprintf(stderr, "%s: %s%s\n", program_invocation_short_name, log.text(messageId).c_str(),
+                     detail.c_str());
+        std::fflush(stderr);
+    };
+    std::string problem;
+    const std::optional<std::string> contents = databaseContents(path, problem);
+    if (!problem.empty()) {
+        refuse(IDS_DATABASE_UNREADABLE, problem);
+        return std::nullopt;
+    }
+    if (contents && hostAddressUnclear(*contents)) {
+        refuse(IDS_HOST_ADDRESS_UNCLEAR, "control characters in the [Transport] header or the HostAddress line");
+        return std::nullopt;
     }
     settings.hostAddress = transportValue("HostAddress");
     // A value that is no port number from 1 to 65535 leaves the standard trap port.
-    if (const std::string trapPort = transportValue("TrapPort"); !trapPort.empty()) {
-        if (const auto port = kv::database::profileNumber(trapPort, 1, 65535))
-            settings.trapPort = static_cast<WORD>(*port);
-        else
-            log.note(IDS_SETTING_UNUSABLE, 0, ": " + path + " [Transport] TrapPort=" + trapPort);
-    }
+    const std::string trapPort = transportValue("TrapPort");
+    if (const auto port = kv::database::trapPortSetting(trapPort))
+        settings.trapPort = *port;
+    else
+        log.note(IDS_SETTING_UNUSABLE, 0, ": " + path + " [Transport] TrapPort=" + trapPort);
     // A bound below a few lines would start a new file for every entry.
     constexpr unsigned long long kSmallestLog = 1024;
     if (const std::string maxLogSize = transportValue("MaxLogSize"); !maxLogSize.empty()) {
@@ -367,7 +403,7 @@ void Transport::tryTrapPort(bool retry)
         int length = sizeof given;
         setsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&asked), sizeof asked);
         if (getsockopt(trapSocket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&given), &length) != SOCKET_ERROR)
-            log_.note(IDS_TRAP_RECEIVE_BUFFER, given);
+            log_.note(IDS_TRAP_RECEIVE_BUFFER, given, {}, HelperLog::Repeats::kept);
     }
     // Only a bound socket receives traps: until then the port is not open, and it is tried
     // again while a receiver wants it.

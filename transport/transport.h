@@ -3,6 +3,7 @@
 // incoming datagram reaches the library, and the send queue. Every failure is logged.
 #pragma once
 
+#include "database/transport_section.h"
 #include "platform/winsock/winsock.h"
 #include "transport/helper_library.h"
 #include "transport/helper_log.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kv::wsock {
@@ -22,12 +24,14 @@ namespace kv::wsock {
 // KV_WSOCK.LOG, in bytes.
 struct TransportSettings {
     std::string hostAddress;
-    WORD trapPort = 162;
+    WORD trapPort = kv::database::kStandardTrapPort;
     std::uint64_t maxLogSize = HelperLog::kDefaultSizeLimit;
 };
-// A database that cannot be read as one (unreadable, a directory, binary), and each value that
-// cannot be used, is logged with the file's path; the defaults stand in for them.
-TransportSettings readTransportSettings(HelperLog &log);
+// The section as every program reads it: each value that cannot be used is logged with the
+// file's path and its default stands in for it. A database that cannot be read at all (a
+// directory, no permission, a read error) gives nullopt, logged and said on standard error: the
+// helper then opens no socket.
+std::optional<TransportSettings> readTransportSettings(HelperLog &log);
 
 // WinSock's maximum datagram size, or 8192 when it reports 0 or more than 8192.
 WORD receiveBufferSize(unsigned maxUdpDatagram);

@@ -46,13 +46,36 @@ std::string TrapPortFailureText(smiUINT32 port, smiUINT32 error, const std::stri
     return text;
 }
 
+std::string TrapPortMovedLine(smiUINT32 port, smiUINT32 configured)
+{
+    return "traps arrive on UDP port " + std::to_string(port) + ", not on UDP port " + std::to_string(configured) +
+           " that TrapPort now names: close every program of the kit for the change";
+}
+
+std::string TrapPortMovedText(smiUINT32 port, smiUINT32 configured, const std::string &databasePath)
+{
+    return "Traps arrive on UDP port " + std::to_string(port) + ", the trap port the helper kv_wsock opened when it "
+           "started. TrapPort in section [Transport] of " + databasePath + " now asks for UDP port " +
+           std::to_string(configured) + ": traps sent there are not received.\n\nThe helper reads TrapPort when it "
+           "starts: close every program of the kit for the change, then open KV_TRAPS again.";
+}
+
 void ShowTrapPortNotice()
 {
     KvTrapPortStatus status{};
-    if (KVWSNMPGETTRAPPORTSTATUS(gFrame.session, &status) == SNMPAPI_FAILURE || status.error == 0)
+    if (KVWSNMPGETTRAPPORTSTATUS(gFrame.session, &status) == SNMPAPI_FAILURE)
+        return;
+    const std::string database = kv::kernel::profilePath(kv::kernel::kLocalDatabaseFile);
+    // A port moved comes first: the failure, if any, is of a port no longer asked for.
+    if (status.configuredPort != 0 && status.port != status.configuredPort) {
+        std::fprintf(stderr, "kv_traps: %s\n", TrapPortMovedLine(status.port, status.configuredPort).c_str());
+        const std::string text = TrapPortMovedText(status.port, status.configuredPort, database);
+        MessageBox(gFrame.mainWindow, text.c_str(), "Trap Port Moved", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (status.error == 0)
         return;
     std::fprintf(stderr, "kv_traps: %s\n", TrapPortFailureLine(status.port, status.error).c_str());
-    const std::string text =
-        TrapPortFailureText(status.port, status.error, kv::kernel::profilePath(kv::kernel::kLocalDatabaseFile));
+    const std::string text = TrapPortFailureText(status.port, status.error, database);
     MessageBox(gFrame.mainWindow, text.c_str(), "Trap Port Not Open", MB_OK | MB_ICONEXCLAMATION);
 }

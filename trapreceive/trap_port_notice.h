@@ -1,6 +1,7 @@
-// What the trap receiver says when the helper cannot open the trap port: a box owned by the
-// main window with the reason and the remedy, and one line on standard error, since a receiver
-// that waits silently looks as if no trap were sent.
+// What the trap receiver says when the helper cannot open the trap port, or has it on another
+// port than the database names now: a box owned by the main window with the reason and the
+// remedy, and one line on standard error, since a receiver that waits silently looks as if no
+// trap were sent.
 #pragma once
 
 #include "common/winsnmp.h"
@@ -13,5 +14,11 @@ std::string TrapPortFailureText(smiUINT32 port, smiUINT32 error, const std::stri
 // The standard-error line, without the program's name.
 std::string TrapPortFailureLine(smiUINT32 port, smiUINT32 error);
 
-// The session's trap port notice: when the port is not open, the line and the box.
+// The box's text and the standard-error line when the helper has the trap port `port` and the
+// database now asks for `configured`.
+std::string TrapPortMovedText(smiUINT32 port, smiUINT32 configured, const std::string &databasePath);
+std::string TrapPortMovedLine(smiUINT32 port, smiUINT32 configured);
+
+// The session's trap port notice: when the port is another than the one asked for, or not
+// open, the line and the box.
 void ShowTrapPortNotice();

@@ -33,9 +33,9 @@ FramedSocket::~FramedSocket()
         ::close(fd_);
 }
 
-bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size_t size)
+bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size_t size, std::uint32_t weight)
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || writeFailed_)
         return false;
     const std::uint32_t length = static_cast<std::uint32_t>(size + 1);
     // What the peer took is dropped once it is half the buffer, so a peer that keeps up but
@@ -53,8 +53,11 @@ bool FramedSocket::send(hub::FrameType type, const std::uint8_t *body, std::size
     output_.insert(output_.end(), lengthBytes, lengthBytes + sizeof length);
     output_.push_back(static_cast<std::uint8_t>(type));
     output_.insert(output_.end(), body, body + size);
+    queued_ += sizeof length + length;
+    if (weight > 0)
+        weighed_.push_back({.end = queued_, .type = type, .weight = weight});
     if (!flush()) {
-        closeConnection();
+        stopWriting();
         return false;
     }
     if (backlog() > kMaxBacklog) {
@@ -76,8 +79,11 @@ bool FramedSocket::flush()
             return false;
         }
         outputStart_ += static_cast<std::size_t>(written);
+        written_ += static_cast<std::uint64_t>(written);
         lastProgress_ = std::chrono::steady_clock::now();
     }
+    while (!weighed_.empty() && weighed_.front().end <= written_)
+        weighed_.pop_front();
     const bool pending = outputStart_ < output_.size();
     if (writeNotifier_)
         writeNotifier_->setEnabled(pending);
@@ -89,11 +95,31 @@ void FramedSocket::onWritable()
     if (fd_ < 0)
         return;
     if (!flush()) {
-        closeConnection();
+        stopWriting();
         return;
     }
     if (onDrain_)
         onDrain_();
+}
+
+void FramedSocket::stopWriting()
+{
+    // The peer has gone, but what it sent before is still to be read: the connection ends when
+    // reading reaches its end, not now, or frames already on their way here would be lost.
+    writeFailed_ = true;
+    output_ = {};
+    outputStart_ = 0;
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(false);
+}
+
+std::uint64_t FramedSocket::unsentWeight(hub::FrameType type) const
+{
+    std::uint64_t sum = 0;
+    for (const Weighed &frame : weighed_)
+        if (frame.type == type)
+            sum += frame.weight;
+    return sum;
 }
 
 std::chrono::steady_clock::duration FramedSocket::stalledFor() const
@@ -182,16 +208,14 @@ std::optional<hub::Frame> FramedSocket::waitFor(hub::FrameType type, std::chrono
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd entry{fd_, static_cast<short>(POLLIN | (outputStart_ < output_.size() ? POLLOUT : 0)), 0};
+        pollfd entry{fd_, static_cast<short>(POLLIN | (!writeFailed_ && outputStart_ < output_.size() ? POLLOUT : 0)), 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
             continue;
-        if ((entry.revents & POLLOUT) && !flush()) {
-            closeConnection();
-            break;
-        }
+        if ((entry.revents & POLLOUT) && !flush())
+            stopWriting();
         if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable()) {
             // Frames that came before the end still count.
             while (auto frame = reader_.next()) {
@@ -219,7 +243,7 @@ void FramedSocket::closeConnection(CloseReason reason)
     ::close(fd_);
     fd_ = -1;
     reader_.clear();
-    output_.clear();
+    output_ = {};
     outputStart_ = 0;
     QTimer::singleShot(0, [handler = onClose_, alive = alive_] {
         if (*alive && handler)

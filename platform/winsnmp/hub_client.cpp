@@ -14,8 +14,10 @@
 
 #include <chrono>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace kv::winsnmp {
 
@@ -46,6 +48,20 @@ int connectToHub()
     return fd;
 }
 
+// A helper of another protocol version cannot serve this program: said once a process, as the
+// program's start then fails with SNMPAPI_TL_NOT_INITIALIZED.
+void sayOtherVersion(std::uint32_t version)
+{
+    static bool said = false;
+    if (std::exchange(said, true))
+        return;
+    std::fprintf(stderr,
+                 "%s: the running kv_wsock speaks hub protocol %u, this program %u: close every program of the kit "
+                 "and start them again\n",
+                 program_invocation_short_name, version, hub::kProtocolVersion);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 HubClient &HubClient::instance()
@@ -61,15 +77,21 @@ bool HubClient::connectOnce(std::chrono::milliseconds welcomeWait)
         return false;
     socket_ = std::make_unique<FramedSocket>(
         fd, [this](const hub::Frame &frame) { onFrame(frame); }, [this] { onConnectionLost(); });
+    // The first frame names the registration of the connection before, so that the traps lost
+    // while it was cut off are told.
+    socket_->send(hub::FrameType::Hello, hub::greetingBody({.version = hub::kProtocolVersion, .token = token_, .ids = {}}));
     const auto welcome = socket_->waitFor(hub::FrameType::Welcome, welcomeWait);
-    const auto ids = welcome ? hub::parseIdsBody(welcome->body) : std::nullopt;
-    if (!ids) {
+    const auto greeting = welcome ? hub::parseGreetingBody(welcome->body) : std::nullopt;
+    if (greeting && greeting->version != hub::kProtocolVersion)
+        sayOtherVersion(greeting->version);
+    if (!greeting || greeting->version != hub::kProtocolVersion) {
         socket_.reset();
         return false;
     }
+    token_ = greeting->token;
     // Requests pending with a lost helper carry ids the new one does not route: they are given up.
     PendingRequests::instance().clear();
-    wireIds_ = *ids;
+    wireIds_ = greeting->ids;
     idsAsked_ = false;
     released_.clear();
     trapInterestSent_ = false;
@@ -82,8 +104,6 @@ bool HubClient::connectOnce(std::chrono::milliseconds welcomeWait)
         });
     }
     usageTimer_->start(kUsageReportMs);
-    // The first frame goes at once, whatever the usage: the hub closes a connection that stays
-    // silent after its welcome.
     reportUsage(true);
     return true;
 }
@@ -193,7 +213,9 @@ void HubClient::askForIds()
 {
     if (idsAsked_ || !connected())
         return;
-    const std::uint32_t wanted = hub::kIdBatch;
+    // As many as are pending, within what the hub lets a client hold unused.
+    const auto wanted = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>(PendingRequests::instance().count(), hub::kIdBatch, hub::kMaxSpareIds));
     idsAsked_ = socket_->send(hub::FrameType::IdRequest, reinterpret_cast<const std::uint8_t *>(&wanted), sizeof wanted);
 }
 

@@ -5,6 +5,8 @@
 // the next call tries again. A connection that breaks (helper gone) is made again at once: a
 // new helper is started, the trap registration is announced again, and the requests that were
 // pending with the lost helper are given up (the caller's own time-out reports them).
+// The hub's token for the connection is kept and named at the next one, so that the traps lost
+// while this copy was cut off are told to it.
 // It keeps a supply of wire request ids drawn by the hub, asking for more before it runs out,
 // gives back the ids it is done with, and reports what this copy dropped for the helper's log.
 #pragma once
@@ -78,6 +80,7 @@ private:
     void addIds(const hub::Frame &frame);
 
     std::unique_ptr<FramedSocket> socket_;
+    std::uint64_t token_ = 0; // the hub's name for this copy's latest connection
     bool everConnected_ = false;
     int startedHelper_ = -1; // the lifeline of the helper this copy started last
     std::unique_ptr<QTimer> usageTimer_;

@@ -25,32 +25,69 @@ void FrameReader::append(const std::uint8_t *data, std::size_t size)
     input_.insert(input_.end(), data, data + size);
 }
 
-std::optional<Frame> FrameReader::next()
+std::optional<Frame> FrameReader::next(Clock::time_point now)
 {
     if (malformed_)
         return std::nullopt;
     const std::size_t available = input_.size() - start_;
+    const auto waiting = [&] {
+        if (available > 0 && !partialSince_)
+            partialSince_ = now;
+        return std::nullopt;
+    };
     std::uint32_t length = 0;
     if (available < sizeof length)
-        return std::nullopt;
+        return waiting();
     std::memcpy(&length, input_.data() + start_, sizeof length);
     if (length == 0 || length > kMaxFrameBody + 1) {
         malformed_ = true;
         return std::nullopt;
     }
     if (available < sizeof length + length)
-        return std::nullopt;
+        return waiting();
     const std::uint8_t *frame = input_.data() + start_ + sizeof length;
     Frame result{static_cast<FrameType>(frame[0]), std::vector<std::uint8_t>(frame + 1, frame + length)};
     start_ += sizeof length + length;
+    partialSince_.reset();
+    // A buffer that one large frame made large is given back once it has been taken.
+    if (start_ == input_.size() && input_.capacity() > kKeptCapacity) {
+        input_ = {};
+        start_ = 0;
+    }
     return result;
 }
 
 void FrameReader::clear()
 {
-    input_.clear();
+    input_ = {};
     start_ = 0;
     malformed_ = false;
+    partialSince_.reset();
+}
+
+std::vector<std::uint8_t> greetingBody(const Greeting &greeting)
+{
+    std::vector<std::uint8_t> body(sizeof greeting.version + sizeof greeting.token);
+    std::memcpy(body.data(), &greeting.version, sizeof greeting.version);
+    std::memcpy(body.data() + sizeof greeting.version, &greeting.token, sizeof greeting.token);
+    const auto ids = idsBody(greeting.ids);
+    body.insert(body.end(), ids.begin(), ids.end());
+    return body;
+}
+
+std::optional<Greeting> parseGreetingBody(const std::vector<std::uint8_t> &body)
+{
+    Greeting greeting;
+    constexpr std::size_t head = sizeof greeting.version + sizeof greeting.token;
+    if (body.size() < head)
+        return std::nullopt;
+    std::memcpy(&greeting.version, body.data(), sizeof greeting.version);
+    std::memcpy(&greeting.token, body.data() + sizeof greeting.version, sizeof greeting.token);
+    auto ids = parseIdsBody(std::vector<std::uint8_t>(body.begin() + head, body.end()));
+    if (!ids)
+        return std::nullopt;
+    greeting.ids = std::move(*ids);
+    return greeting;
 }
 
 std::vector<std::uint8_t> datagramBody(const std::string &address, std::uint16_t port, const std::uint8_t *data,
@@ -97,18 +134,21 @@ std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &b
 
 std::vector<std::uint8_t> trapPortBody(const KvTrapPortStatus &status)
 {
-    const auto port = static_cast<std::uint16_t>(status.port);
-    const auto error = static_cast<std::uint16_t>(status.error);
-    return {static_cast<std::uint8_t>(port & 0xff), static_cast<std::uint8_t>(port >> 8),
-            static_cast<std::uint8_t>(error & 0xff), static_cast<std::uint8_t>(error >> 8)};
+    std::vector<std::uint8_t> body;
+    for (const smiUINT32 field : {status.port, status.error, status.configuredPort}) {
+        const auto value = static_cast<std::uint16_t>(field);
+        body.push_back(static_cast<std::uint8_t>(value & 0xff));
+        body.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    return body;
 }
 
 std::optional<KvTrapPortStatus> parseTrapPortBody(const std::vector<std::uint8_t> &body)
 {
-    if (body.size() != 4)
+    if (body.size() != 6)
         return std::nullopt;
-    return KvTrapPortStatus{.port = static_cast<smiUINT32>(body[0] | (body[1] << 8)),
-                            .error = static_cast<smiUINT32>(body[2] | (body[3] << 8))};
+    const auto field = [&](std::size_t at) { return static_cast<smiUINT32>(body[at] | (body[at + 1] << 8)); };
+    return KvTrapPortStatus{.port = field(0), .error = field(2), .configuredPort = field(4)};
 }
 
 std::vector<std::uint8_t> idsBody(const std::vector<std::int32_t> &ids)

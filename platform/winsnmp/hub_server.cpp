@@ -1,11 +1,14 @@
 #include "platform/winsnmp/hub_server.h"
 
+#include "database/transport_section.h"
 #include "platform/winsnmp/entity_address.h"
 #include "platform/winsnmp/hub_paths.h"
 #include "platform/winsnmp/library.h"
+#include "platform/winsnmp/random_source.h"
 #include "platform/winsnmp/v3_message.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -78,6 +82,27 @@ std::vector<std::uint8_t> informAcknowledgement(const snmp::Message &inform)
     return snmp::encode(response);
 }
 
+// Why the hub's lock file or socket cannot be made at the path, for the operator: a symbolic
+// link or a folder where the kit's own file belongs stays until someone removes it.
+std::string pathProblem(const std::string &path, int error, const char *kind)
+{
+    struct stat info {};
+    const bool found = ::lstat(path.c_str(), &info) == 0;
+    if (found && S_ISLNK(info.st_mode))
+        return path + " is a symbolic link, which the kit does not follow: remove it";
+    if (found && S_ISDIR(info.st_mode))
+        return path + " is a directory, not the hub's " + kind + ": remove it";
+    return path + ": " + std::strerror(error);
+}
+
+// Said on standard error, which for a helper that a program started is that program's.
+HubServer::Start unavailable(const std::string &problem)
+{
+    std::fprintf(stderr, "%s: the hub cannot be made: %s\n", program_invocation_short_name, problem.c_str());
+    std::fflush(stderr);
+    return HubServer::Start::unavailable;
+}
+
 } // namespace
 
 HubServer &HubServer::instance()
@@ -93,9 +118,10 @@ HubServer::Start HubServer::start(const HelperMessages &helper)
     const auto directory = hubDirectory();
     if (!directory)
         return Start::unavailable;
-    const int lockFd = ::open(hubLockPath(*directory).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string lockPath = hubLockPath(*directory);
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0)
-        return Start::unavailable;
+        return unavailable(pathProblem(lockPath, errno, "lock file"));
     if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(lockFd);
         return Start::anotherHelperServes;
@@ -121,10 +147,11 @@ HubServer::Start HubServer::start(const HelperMessages &helper)
     const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     umask(oldMask);
     if (!bound || ::listen(fd, 64) != 0) {
+        const int error = errno;
         if (fd >= 0)
             ::close(fd);
         ::close(lockFd);
-        return Start::unavailable;
+        return unavailable(pathProblem(path, error, "socket"));
     }
     helper_ = helper;
     listenFd_ = fd;
@@ -139,8 +166,15 @@ HubServer::Start HubServer::start(const HelperMessages &helper)
     idleTimer_->setSingleShot(true);
     QObject::connect(idleTimer_.get(), &QTimer::timeout, idleTimer_.get(), [this] { closeIdleConnections(); });
     stallTimer_ = std::make_unique<QTimer>();
-    QObject::connect(stallTimer_.get(), &QTimer::timeout, stallTimer_.get(), [this] { cutOffStalled(); });
+    QObject::connect(stallTimer_.get(), &QTimer::timeout, stallTimer_.get(), [this] {
+        cutOffStalled();
+        dropUnfinishedFrames();
+        expireAbsent();
+    });
     stallTimer_->start(1000);
+    trimTimer_ = std::make_unique<QTimer>();
+    trimTimer_->setSingleShot(true);
+    QObject::connect(trimTimer_.get(), &QTimer::timeout, trimTimer_.get(), [this] { returnMemory(); });
     listenPause_ = std::make_unique<QTimer>();
     listenPause_->setSingleShot(true);
     QObject::connect(listenPause_.get(), &QTimer::timeout, listenPause_.get(), [this] {
@@ -173,9 +207,11 @@ void HubServer::acceptClients()
         if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
             // Without a descriptor the waiting connection stays readable: accepting again at
             // once would spin. A silent connection makes room; with none, listening rests.
-            count(&KvHubReport::descriptorShortages);
-            if (closeOldestSilent())
+            if (closeOldestSilent()) {
+                count(&KvHubReport::descriptorCloses);
                 continue;
+            }
+            count(&KvHubReport::listenPauses);
             listenNotifier_->setEnabled(false);
             listenPause_->start(kNoDescriptorPauseMs);
             return;
@@ -192,6 +228,7 @@ void HubServer::acceptClients()
         Client &client = clients_[slot];
         client.slot = slot;
         client.process = *process;
+        client.token = drawToken();
         client.accepted = std::chrono::steady_clock::now();
         client.socket = std::make_unique<FramedSocket>(
             fd, [this, slot](const hub::Frame &frame) { onFrame(slot, frame); }, [this, slot] { onClientClosed(slot); });
@@ -199,7 +236,10 @@ void HubServer::acceptClients()
             if (const auto found = clients_.find(slot); found != clients_.end())
                 pumpTraps(found->second);
         });
-        client.socket->send(hub::FrameType::Welcome, hub::idsBody(routes_.issue(slot, hub::kIdBatch)));
+        client.socket->send(hub::FrameType::Welcome,
+                            hub::greetingBody({.version = hub::kProtocolVersion,
+                                               .token = client.token,
+                                               .ids = routes_.issue(slot, hub::kIdBatch)}));
         taskUsage_.set(clients_.size());
         graceTimer_->stop();
         if (!idleTimer_->isActive())
@@ -251,6 +291,10 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
         return;
     Client &client = found->second;
     client.sentFrame = true;
+    if (!client.greeted) {
+        takeHello(client, frame);
+        return;
+    }
     switch (frame.type) {
     case hub::FrameType::Send:
         forwardDatagram(slot, frame);
@@ -259,6 +303,12 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
         if (frame.body.size() == 1) {
             client.trapInterest = frame.body[0] != 0;
             client.toldTrapPort = false;
+            // A new receiver hears at once on which port traps arrive, open or not, so that it
+            // can tell a port moved since the helper started.
+            if (client.trapInterest && trapPort_) {
+                client.socket->send(hub::FrameType::TrapPort, trapPortStatusBody());
+                client.toldTrapPort = true;
+            }
             updateTrapPort(client.trapInterest);
         }
         break;
@@ -274,7 +324,7 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     case hub::FrameType::IdRequest:
         if (std::uint32_t wanted = 0; frame.body.size() == sizeof wanted) {
             std::memcpy(&wanted, frame.body.data(), sizeof wanted);
-            const auto ids = routes_.issue(slot, std::min(wanted, hub::kMaxIdRequest));
+            const auto ids = routes_.issue(slot, wanted);
             client.socket->send(hub::FrameType::Ids, hub::idsBody(ids));
         }
         break;
@@ -302,6 +352,28 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
     }
 }
 
+void HubServer::takeHello(Client &client, const hub::Frame &frame)
+{
+    // A client of another version would misread every frame: it is let go (and, reading the
+    // Welcome, refuses this hub in its own words).
+    const auto hello = frame.type == hub::FrameType::Hello ? hub::parseGreetingBody(frame.body) : std::nullopt;
+    if (!hello || hello->version != hub::kProtocolVersion) {
+        client.socket->close(FramedSocket::CloseReason::Refused);
+        return;
+    }
+    client.greeted = true;
+    const auto absent = hello->token != 0 ? absent_.find(hello->token) : absent_.end();
+    if (absent == absent_.end())
+        return;
+    // The registration goes on from here: no trap falls between the Hello and the client's
+    // TrapInterest.
+    client.trapInterest = absent->second.trapInterest;
+    client.lostTraps = static_cast<smiUINT32>(
+        std::min<std::uint64_t>(UINT32_MAX, std::uint64_t{client.lostTraps} + absent->second.lost));
+    absent_.erase(absent);
+    pumpTraps(client);
+}
+
 void HubServer::takeDrops(const hub::Frame &frame)
 {
     hub::ClientDrops drops;
@@ -314,7 +386,7 @@ void HubServer::takeDrops(const hub::Frame &frame)
         count(&KvHubReport::droppedNotifications, drops.notifications);
 }
 
-void HubServer::forwardDatagram(std::uint32_t, const hub::Frame &frame)
+void HubServer::forwardDatagram(std::uint32_t slot, const hub::Frame &frame)
 {
     const auto view = hub::parseDatagramBody(frame.body);
     if (!view || view->port == 0 || view->size == 0 ||
@@ -322,6 +394,11 @@ void HubServer::forwardDatagram(std::uint32_t, const hub::Frame &frame)
         count(&KvHubReport::refusedSends);
         return;
     }
+    // The id the request carries is now in use: the client's spare ids are bounded without it.
+    const auto requestId = snmp::v3::isVersion3(view->data, view->size) ? snmp::v3::peekMsgId(view->data, view->size)
+                                                                         : snmp::peekRequestId(view->data, view->size);
+    if (requestId)
+        routes_.markUsed(slot, *requestId);
     postToHelper(view->address, view->port, std::vector<std::uint8_t>(view->data, view->data + view->size), false);
 }
 
@@ -443,6 +520,12 @@ void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const c
     for (auto &[slot, client] : clients_)
         if (client.trapInterest)
             queueTrap(client, body);
+    for (auto &[token, absent] : absent_) {
+        if (!absent.trapInterest)
+            continue;
+        ++absent.lost;
+        ++absent.unreported;
+    }
     enforceTotalBacklog();
 }
 
@@ -469,7 +552,8 @@ void HubServer::pumpTraps(Client &client)
         if (client.lostTraps > 0) {
             const smiUINT32 lost = client.lostTraps;
             client.lostTraps = 0;
-            client.socket->send(hub::FrameType::TrapsLost, reinterpret_cast<const std::uint8_t *>(&lost), sizeof lost);
+            client.socket->send(hub::FrameType::TrapsLost, reinterpret_cast<const std::uint8_t *>(&lost), sizeof lost,
+                                lost);
             continue;
         }
         if (client.traps.empty())
@@ -477,7 +561,7 @@ void HubServer::pumpTraps(Client &client)
         const std::vector<std::uint8_t> body = std::move(client.traps.front());
         client.traps.pop_front();
         client.trapBytes -= body.size();
-        client.socket->send(hub::FrameType::Trap, body);
+        client.socket->send(hub::FrameType::Trap, body, 1);
     }
 }
 
@@ -488,6 +572,62 @@ void HubServer::cutOffStalled()
     for (auto &[slot, client] : clients_)
         if (client.socket->stalledFor() >= std::chrono::milliseconds(kStalledMs))
             client.socket->cutOff();
+}
+
+void HubServer::dropUnfinishedFrames()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::uint32_t> unfinished;
+    for (const auto &[slot, client] : clients_)
+        if (const auto since = client.socket->partialFrameSince();
+            since && now - *since >= std::chrono::milliseconds(kPartialFrameMs))
+            unfinished.push_back(slot);
+    for (const std::uint32_t slot : unfinished)
+        clients_.at(slot).socket->close(FramedSocket::CloseReason::Unfinished);
+}
+
+void HubServer::keepAbsent(const Client &client)
+{
+    // What it lost: the traps dropped and not told yet, those waiting here, and those in frames
+    // it was not given whole (a TrapsLost among them carries a count already reported).
+    const std::uint64_t waiting = client.traps.size() + client.socket->unsentWeight(hub::FrameType::Trap);
+    const std::uint64_t told = client.lostTraps + client.socket->unsentWeight(hub::FrameType::TrapsLost);
+    if (waiting + told == 0 && !client.trapInterest)
+        return;
+    if (absent_.size() >= kMaxAbsent) {
+        const auto oldest = std::min_element(absent_.begin(), absent_.end(), [](const auto &a, const auto &b) {
+            return a.second.since < b.second.since;
+        });
+        count(&KvHubReport::unclaimedTraps,
+              static_cast<smiUINT32>(std::min<std::uint64_t>(UINT32_MAX, oldest->second.unreported)));
+        absent_.erase(oldest);
+    }
+    absent_[client.token] = Absent{.lost = waiting + told,
+                                   .unreported = waiting,
+                                   .trapInterest = client.trapInterest,
+                                   .since = std::chrono::steady_clock::now()};
+}
+
+void HubServer::expireAbsent(bool all)
+{
+    const auto now = std::chrono::steady_clock::now();
+    bool expired = false;
+    for (auto absent = absent_.begin(); absent != absent_.end();) {
+        if (!all && now - absent->second.since < std::chrono::milliseconds(kAbsentKeepMs)) {
+            ++absent;
+            continue;
+        }
+        if (absent->second.unreported > 0)
+            count(&KvHubReport::unclaimedTraps,
+                  static_cast<smiUINT32>(std::min<std::uint64_t>(UINT32_MAX, absent->second.unreported)));
+        absent = absent_.erase(absent);
+        expired = true;
+    }
+    if (!expired)
+        return;
+    updateTrapPort();
+    if (clients_.empty() && absent_.empty() && graceTimer_ && !graceTimer_->isActive())
+        graceTimer_->start(kGracePeriodMs);
 }
 
 void HubServer::enforceTotalBacklog()
@@ -558,7 +698,11 @@ KvHubReport HubServer::takeReport()
 
 void HubServer::updateTrapPort(bool newRegistration)
 {
-    const bool wanted = std::any_of(clients_.begin(), clients_.end(), [](const auto &entry) { return entry.second.trapInterest; });
+    // A receiver cut off keeps the port open until it is back or its time is up, so that the
+    // traps it misses meanwhile are counted for it.
+    const auto interested = [](const auto &entry) { return entry.second.trapInterest; };
+    const bool wanted = std::any_of(clients_.begin(), clients_.end(), interested) ||
+                        std::any_of(absent_.begin(), absent_.end(), interested);
     // The helper takes an open request for a port that is open as nothing, and one for a port
     // it could not bind before as the next try.
     if (wanted && newRegistration) {
@@ -577,14 +721,22 @@ void HubServer::updateTrapPort(bool newRegistration)
 void HubServer::trapPortStatus(std::uint16_t port, std::uint16_t error)
 {
     const bool changed = !trapPort_ || trapPort_->port != port || trapPort_->error != error;
-    trapPort_ = KvTrapPortStatus{.port = port, .error = error};
-    const auto body = hub::trapPortBody(*trapPort_);
+    trapPort_ = KvTrapPortStatus{.port = port, .error = error, .configuredPort = 0};
+    const auto body = trapPortStatusBody();
     for (auto &[slot, client] : clients_) {
         if (!client.trapInterest || (client.toldTrapPort && !changed))
             continue;
         client.socket->send(hub::FrameType::TrapPort, body);
         client.toldTrapPort = true;
     }
+}
+
+std::vector<std::uint8_t> HubServer::trapPortStatusBody() const
+{
+    // The helper reads TrapPort when it starts; the database may name another one by now.
+    KvTrapPortStatus status = *trapPort_;
+    status.configuredPort = kv::database::configuredTrapPort();
+    return hub::trapPortBody(status);
 }
 
 void HubServer::onClientClosed(std::uint32_t slot)
@@ -594,10 +746,24 @@ void HubServer::onClientClosed(std::uint32_t slot)
     if (found == clients_.end() || found->second.socket->isOpen())
         return;
     const FramedSocket &socket = *found->second.socket;
-    if (socket.closeReason() == FramedSocket::CloseReason::Backlog)
+    switch (socket.closeReason()) {
+    case FramedSocket::CloseReason::Backlog:
         recordCutOff(found->second.process, socket.backlogAtClose());
-    else if (socket.closeReason() == FramedSocket::CloseReason::Malformed)
+        keepAbsent(found->second);
+        break;
+    case FramedSocket::CloseReason::Malformed:
         count(&KvHubReport::badFrames);
+        break;
+    case FramedSocket::CloseReason::Refused:
+        count(&KvHubReport::refusedVersions);
+        break;
+    case FramedSocket::CloseReason::Unfinished:
+        count(&KvHubReport::partialFrames);
+        break;
+    case FramedSocket::CloseReason::Open:
+    case FramedSocket::CloseReason::Ended:
+        break;
+    }
     forgetClient(slot);
 }
 
@@ -609,12 +775,24 @@ void HubServer::forgetClient(std::uint32_t slot)
     updateTrapPort();
     if (clients_.empty() && graceTimer_)
         graceTimer_->start(kGracePeriodMs);
+    if (trimTimer_ && !trimTimer_->isActive())
+        trimTimer_->start(1000);
+}
+
+void HubServer::returnMemory()
+{
+    routes_.shrink();
+    malloc_trim(0);
 }
 
 void HubServer::onGraceExpired()
 {
     acceptClients(); // one that is just connecting keeps the helper
     if (!clients_.empty())
+        return;
+    // A receiver that was cut off may still come back; the last one's time running out
+    // starts the grace period again.
+    if (!absent_.empty())
         return;
     const HWND window = helper_.window;
     const UINT shutDown = helper_.shutDown;
@@ -635,6 +813,7 @@ void HubServer::stopServing()
     ::close(lockFd_);
     lockFd_ = -1;
     clients_.clear();
+    expireAbsent(true);
     routes_ = RequestRoutes{};
     taskUsage_.clear();
     trapPortOpen_ = false;
@@ -646,6 +825,8 @@ void HubServer::stopServing()
         stallTimer_->stop();
     if (listenPause_)
         listenPause_->stop();
+    if (trimTimer_)
+        trimTimer_->stop();
     helper_ = HelperMessages{};
 }
 

@@ -45,6 +45,14 @@ public:
     static constexpr std::size_t kMaxQueuedTraps = 16 * 1024 * 1024;
     static constexpr int kStalledMs = 10000;
     static constexpr int kFirstFrameMs = 5000;
+    // A client that has begun a frame and not finished it within this is let go.
+    static constexpr int kPartialFrameMs = 10000;
+    // A receiver cut off for its backlog is known by its token this long: the traps it lost
+    // (those waiting for it and those that come meanwhile) are told to it when it connects
+    // again; one that does not is counted in the report. Meanwhile the trap port stays open
+    // and the helper stays.
+    static constexpr int kAbsentKeepMs = 60000;
+    static constexpr std::size_t kMaxAbsent = kMaxSlots;
     static constexpr int kNoDescriptorPauseMs = 200; // listening rests this long when nothing can be freed
 
     static HubServer &instance();
@@ -91,6 +99,8 @@ private:
         std::unique_ptr<FramedSocket> socket;
         std::uint32_t slot = 0;
         std::uint32_t process = 0;
+        std::uint64_t token = 0;  // names its registration across a reconnect
+        bool greeted = false;     // its Hello, of this protocol version, has come
         bool trapInterest = false;
         bool toldTrapPort = false; // of the trap port's state since its interest began
         bool sentFrame = false;
@@ -99,6 +109,13 @@ private:
         std::deque<std::vector<std::uint8_t>> traps; // Trap frame bodies not yet in the connection
         std::size_t trapBytes = 0;
         smiUINT32 lostTraps = 0; // dropped and not yet told
+    };
+    // A receiver cut off for its backlog, until it comes back or its time is up.
+    struct Absent {
+        std::uint64_t lost = 0;       // traps it has not been told of
+        std::uint64_t unreported = 0; // of those, the ones not yet in the report
+        bool trapInterest = false;    // traps that come meanwhile are lost for it too
+        std::chrono::steady_clock::time_point since;
     };
     struct Outgoing {
         KvSendRequest request{};
@@ -119,6 +136,13 @@ private:
     // Moves waiting traps (and the count of those lost) into the connection while it has room.
     void pumpTraps(Client &client);
     void cutOffStalled();
+    void dropUnfinishedFrames();
+    // Traps of receivers away too long go into the report.
+    void expireAbsent(bool all = false);
+    void keepAbsent(const Client &client);
+    void takeHello(Client &client, const hub::Frame &frame);
+    // The helper's memory that clients left behind goes back to the system.
+    void returnMemory();
     void closeIdleConnections();
     // Out of descriptors: closes the oldest connection that has not spoken yet, so that a new
     // program can be accepted; false when there is none (listening then rests a while).
@@ -138,6 +162,8 @@ private:
     // Opens the trap port for the first registration and closes it after the last; asks for
     // it again at every new registration, in case it could not be opened before.
     void updateTrapPort(bool newRegistration = false);
+    // The trap port's state as the helper told it last, with the TrapPort the database names now.
+    std::vector<std::uint8_t> trapPortStatusBody() const;
     void onGraceExpired();
     void stopServing();
     std::uint32_t freeSlot();
@@ -152,6 +178,8 @@ private:
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<QTimer> listenPause_;
     std::map<std::uint32_t, Client> clients_; // by slot
+    std::map<std::uint64_t, Absent> absent_;   // by token
+    std::unique_ptr<QTimer> trimTimer_;
     std::uint32_t lastSlot_ = 0;
     RequestRoutes routes_;
     AnswerLimiter answers_;

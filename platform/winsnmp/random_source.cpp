@@ -46,4 +46,13 @@ std::int32_t drawUnusedId(const std::function<bool(std::int32_t)> &inUse)
     }
 }
 
+std::uint64_t drawToken()
+{
+    while (true) {
+        const std::uint64_t token = (std::uint64_t{randomWord()} << 32) | randomWord();
+        if (token != 0)
+            return token;
+    }
+}
+
 } // namespace kv::winsnmp

@@ -10,5 +10,7 @@ namespace kv::winsnmp {
 // A number of 31 bits above 0, each bit drawn from the kernel's random source, that `inUse`
 // does not hold: an id unique among those pending and unguessable from any of them.
 std::int32_t drawUnusedId(const std::function<bool(std::int32_t)> &inUse);
+// 64 random bits, never 0: a token that names a hub client's registration across a reconnect.
+std::uint64_t drawToken();
 
 } // namespace kv::winsnmp

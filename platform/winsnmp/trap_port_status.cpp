@@ -1,6 +1,7 @@
 // The trap port's state as the hub tells it: every session with a trap registration keeps the
-// latest and, when the port could not be opened, gets its notification with
-// KV_TRAPPORT_NOTICE, so that the receiving program can say so to its operator.
+// latest and, when the port could not be opened or is not the one the helper's local database
+// names now, gets its notification with KV_TRAPPORT_NOTICE, so that the receiving program can say
+// so to its operator.
 #include "platform/winsnmp/delivery.h"
 
 using namespace kv::winsnmp;
@@ -9,11 +10,13 @@ namespace kv::winsnmp {
 
 void deliverTrapPortStatus(const KvTrapPortStatus &status)
 {
+    // The helper that serves may have been started before TrapPort was changed: traps sent to
+    // the port asked for now would be lost without a word.
     Library::instance().sessions.forEach([&](HSNMP_SESSION handle, Session &session) {
         if (session.registrations.empty())
             return;
         session.trapPort = status;
-        if (status.error != 0)
+        if (status.error != 0 || status.port != status.configuredPort)
             PostMessage(session.window, session.message, handle, KV_TRAPPORT_NOTICE);
     });
 }

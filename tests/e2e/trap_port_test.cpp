@@ -1,6 +1,7 @@
-// A trap port that cannot be opened is said to kv_traps's operator: a box owned by its main
-// window naming the port, why and what to do, and one line on standard error. The receiver
-// keeps running, and once the port is free the helper opens it and traps arrive.
+// A trap port that cannot be opened, or that the helper has on another port than TrapPort names
+// now, is said to kv_traps's operator: a box owned by its main window naming the port, why and
+// what to do, and one line on standard error. The receiver keeps running, and once the port is
+// free the helper opens it and traps arrive.
 #include "tests/client/kv_driver.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,52 @@ TEST_F(TrapPortInUse, IsSaidInABoxAndOneLineAndTrapsArriveOnceThePortIsFree)
     ASSERT_EQ(sent.status, 0) << sent.out;
     EXPECT_TRUE(receiver->waitControl(dialog, kTrapCount, [](const json &c) { return c["text"] == "1"; }));
     EXPECT_TRUE(receiver->messageBoxes().empty()) << "an open port brings no box";
+}
+
+// The helper reads TrapPort when it starts: a receiver opened after TrapPort was changed under
+// a running helper is told that traps still arrive on the old port, and what to do.
+TEST(TrapPortMoved, IsSaidInABoxAndOneLineUntilEveryProgramIsClosed)
+{
+    TestDirs dirs;
+    const int first = freeUdpPort();
+    const int moved = freeUdpPort();
+    const auto database = [&](int port) {
+        dirs.writeWinFile("KV_WSNMP.INI", "[Transport]\nHostAddress=127.0.0.1\nTrapPort=" + std::to_string(port) + "\n");
+    };
+    database(first);
+    auto getTool = std::make_unique<Program>("kv_get", dirs);
+    getTool->mainWindow("KV_GET");
+    ASSERT_TRUE(waitUntil([&] { return servingHelper(dirs) > 0; }));
+    database(moved);
+
+    const fs::path errors = dirs.root() / "traps.err";
+    auto receiver = std::make_unique<Program>("kv_traps", withStandardErrorTo("kv_traps", errors), dirs);
+    const int main = receiver->mainWindow("KV_TRAPS");
+    const auto box = receiver->waitMessageBox();
+    ASSERT_TRUE(box) << receiver->windows().dump();
+    EXPECT_EQ((*box)["owner"], main);
+    EXPECT_EQ((*box)["title"], "Trap Port Moved");
+    const std::string text = (*box)["text"];
+    for (const std::string &part : {"Traps arrive on UDP port " + std::to_string(first) + ",",
+                                    "now asks for UDP port " + std::to_string(moved) + ":",
+                                    std::string("close every program of the kit for the change")})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    EXPECT_EQ(readFile(errors), "kv_traps: traps arrive on UDP port " + std::to_string(first) + ", not on UDP port " +
+                                    std::to_string(moved) +
+                                    " that TrapPort now names: close every program of the kit for the change\n");
+    EXPECT_TRUE(udpPortBound(first));
+
+    // With every program closed, the next helper opens the port asked for, and nothing is said.
+    receiver->answer(*box);
+    receiver.reset();
+    getTool.reset();
+    ASSERT_TRUE(waitUntil([&] { return servingHelper(dirs) < 0; }, 15s));
+    const fs::path laterErrors = dirs.root() / "later.err";
+    Program later("kv_traps", withStandardErrorTo("kv_traps", laterErrors), dirs);
+    later.mainWindow("KV_TRAPS");
+    EXPECT_TRUE(waitUntil([&] { return udpPortBound(moved); }));
+    EXPECT_FALSE(later.waitMessageBox(1s));
+    EXPECT_EQ(readFile(laterErrors), "");
 }
 
 } // namespace

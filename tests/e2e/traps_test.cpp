@@ -992,14 +992,21 @@ TEST_F(TrapReceiver, AFloodOfInformsFromOneSourceIsAllShownButAnsweredOnlyWithin
         << summary();
 }
 
-TEST_F(TrapReceiver, AReceiverStoppedDuringAStormKeepsItsConnectionAndLogsWhatItLost)
+// Stopped during a storm, the receiver loses what the hub cannot keep for it; stopped for
+// longer than the hub waits, it is cut off, reconnects and is told what it lost meanwhile,
+// traps that came while it was away included. Either way every trap sent is reported or
+// counted in a "Traps lost:" line.
+class StoppedReceiver : public TrapReceiver, public testing::WithParamInterface<std::chrono::seconds> {};
+
+TEST_P(StoppedReceiver, LogsEveryTrapItLost)
 {
     start(database());
     logTo(*receiver, mainWindow, dirs.work() / "storm");
     int dialog = openDialog();
 
     // Stopped, the receiver reads nothing while more traps come than the hub keeps for it.
-    constexpr int kTraps = 3000;
+    constexpr int kStorm = 3000;
+    constexpr int kLate = 200; // two seconds before it goes on
     kv::snmp::VarBind padding = binding({1, 3, 6, 1, 4, 1, 999, 2}, kv::snmp::syntax::OctetString, 0);
     padding.value.bytes.assign(7800, 'x');
     const auto trap = v2Notification(kv::snmp::pdu_type::V2Trap,
@@ -1007,15 +1014,23 @@ TEST_F(TrapReceiver, AReceiverStoppedDuringAStormKeepsItsConnectionAndLogsWhatIt
                                       binding({1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0}, kv::snmp::syntax::ObjectIdentifier, 0,
                                               {1, 3, 6, 1, 4, 1, 999, 0, 1}),
                                       padding});
+    const auto stop = GetParam();
+    const auto stopped = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(receiver->pid(), SIGSTOP), 0);
-    for (int i = 0; i < kTraps; ++i) {
-        sendDatagram(trapPort, trap);
-        if (i % 100 == 99)
-            std::this_thread::sleep_for(10ms); // the helper's socket buffer is not what is tested
-    }
-    std::this_thread::sleep_for(3s);
+    const auto sendTraps = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            sendDatagram(trapPort, trap);
+            if (i % 100 == 99)
+                std::this_thread::sleep_for(10ms); // the helper's socket buffer is not what is tested
+        }
+    };
+    sendTraps(kStorm);
+    std::this_thread::sleep_until(stopped + stop - 2s);
+    sendTraps(kLate);
+    std::this_thread::sleep_until(stopped + stop);
     ASSERT_EQ(::kill(receiver->pid(), SIGCONT), 0);
 
+    constexpr int kTraps = kStorm + kLate;
     static const std::regex lostLine(R"(Traps lost: (\d+) \(not read in time\), \d\d/\d\d/\d\d \d\d:\d\d:\d\d\r)");
     long lost = 0;
     int count = 0;
@@ -1032,11 +1047,19 @@ TEST_F(TrapReceiver, AReceiverStoppedDuringAStormKeepsItsConnectionAndLogsWhatIt
         return count + lost >= kTraps;
     };
     ASSERT_TRUE(waitUntil(accounted, 60s)) << count << " shown, " << lost << " lost";
+    std::this_thread::sleep_for(500ms);
+    accounted();
     EXPECT_EQ(count + lost, kTraps);
     EXPECT_GT(lost, 0) << "the storm was more than the hub keeps";
     EXPECT_EQ(reportCount(readFile(dirs.work() / "storm.log")), static_cast<std::size_t>(count));
     EXPECT_TRUE(receiver->running());
+    EXPECT_TRUE(receiver->messageBoxes().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ShorterAndLongerThanTheHubWaits, StoppedReceiver, testing::Values(3s, 14s),
+                         [](const testing::TestParamInfo<std::chrono::seconds> &info) {
+                             return std::to_string(info.param.count()) + "Seconds";
+                         });
 
 TEST_F(TrapReceiver, KeepOnTopFromTheMenuAndTheDialog)
 {

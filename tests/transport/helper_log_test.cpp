@@ -140,6 +140,31 @@ TEST_F(HelperLogFloodTest, TheSummaryOfANoteKeepsTheSumOfTheValuesItLeavesOut)
                                   std::to_string(78000 - written) + ")");
 }
 
+// A measure such as a buffer size is no count: its repeats keep the value, not a sum of them.
+TEST_F(HelperLogFloodTest, RepeatsOfAMeasureKeepItsValue)
+{
+    for (int i = 0; i < 10; ++i)
+        clocked.note(IDS_TRAP_RECEIVE_BUFFER, 425984, {}, HelperLog::Repeats::kept);
+    clocked.note(IDS_TRAP_RECEIVE_BUFFER, 8388608, {}, HelperLog::Repeats::kept); // another value is its own line
+    now += std::chrono::seconds(2);
+    EXPECT_FALSE(clocked.writeSummaries());
+    std::vector<std::string> expected(HelperLog::kEntriesPerSecond, "Trap Socket Receive Buffer(425984)");
+    expected.push_back("Trap Socket Receive Buffer(8388608)");
+    expected.push_back("Trap Socket Receive Buffer: " + std::to_string(10 - HelperLog::kEntriesPerSecond) +
+                       " more in the last 2 s(425984)");
+    EXPECT_EQ(directories.logEntries(), expected);
+}
+
+// A detail taken from a file or the network cannot break a line or send a terminal escape.
+TEST_F(HelperLogFloodTest, ControlCharactersOfANoteAreWrittenAsHex)
+{
+    static const char detail[] = " TrapPort=1\r\n01/01/27 00:00:00 Forged(0)\x1b[2J\0x";
+    clocked.note(IDS_SETTING_UNUSABLE, 0, std::string(detail, sizeof detail - 1));
+    EXPECT_EQ(directories.logEntries(),
+              (std::vector<std::string>{"Setting Not Usable, Default Taken TrapPort=1\\x0d\\x0a01/01/27 00:00:00 "
+                                        "Forged(0)\\x1b[2J\\x00x(0)"}));
+}
+
 TEST_F(HelperLogFloodTest, AFloodThatGoesOnIsSummedOnceAMinute)
 {
     for (int tenth = 0; tenth < 1300; ++tenth) { // 130 s, ten entries every tenth of a second

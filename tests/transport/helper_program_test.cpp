@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -93,6 +94,43 @@ TEST_F(HelperProgramTest, AHubThatCannotBeMadeIsLoggedAsSuch)
     EXPECT_EQ(logEntries(dirs.work()),
               (std::vector<std::string>{"Hub Not Started, No Private Runtime Folder Or Socket(0)"}));
     EXPECT_TRUE(std::filesystem::is_empty(longRuntime));
+}
+
+// What stands in the runtime folder where the hub's lock file or socket belongs is said on
+// standard error, with where it is: every program would otherwise end with no more than
+// "TL not initialized".
+TEST_F(HelperProgramTest, ASymbolicLinkOrAFolderWhereTheHubBelongsIsSaidOnStandardError)
+{
+    writeSettings("127.0.0.1");
+    const std::filesystem::path folder = dirs.runtime() / "kv_wsnmp";
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        std::string said;
+    };
+    const Case cases[] = {
+        {.what = "lock file a symbolic link",
+         .make = [&] { std::filesystem::create_symlink(dirs.root() / "elsewhere", folder / "hub.lock"); },
+         .said = (folder / "hub.lock").string() + " is a symbolic link, which the kit does not follow: remove it"},
+        {.what = "socket a folder",
+         .make = [&] { std::filesystem::create_directory(folder / "hub"); },
+         .said = (folder / "hub").string() + " is a directory, not the hub's socket: remove it"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        c.make();
+        const std::filesystem::path errors = dirs.root() / "helper.err";
+        std::filesystem::remove(errors);
+        const int pid = kvtest::startProcess(kvtest::withStandardErrorTo("kv_wsock", errors),
+                                             kvtest::baseEnvironment(dirs), dirs.work());
+        EXPECT_EQ(kvtest::waitProcess(pid, 10s), 0);
+        EXPECT_EQ(readFile(errors), "kv_wsock: the hub cannot be made: " + c.said + "\n");
+        EXPECT_EQ(logEntries(dirs.work()).back(), "Hub Not Started, No Private Runtime Folder Or Socket(0)");
+        EXPECT_FALSE(std::filesystem::exists(dirs.root() / "elsewhere")) << "the link was followed";
+    }
 }
 
 TEST_F(HelperProgramTest, OneHelperServesTheHubAndASecondOneEnds)

@@ -127,7 +127,7 @@ protected:
 
     bool startHelper()
     {
-        transport = std::make_unique<Transport>(log, library, readTransportSettings(log));
+        transport = std::make_unique<Transport>(log, library, readTransportSettings(log).value());
         hwnd = createHelperWindow(module);
         EXPECT_NE(hwnd, 0);
         serveTransport(transport.get());
@@ -539,27 +539,46 @@ TEST(TransportSettings, AreReadFromTheTransportSectionAndEachUnusableValueIsLogg
         {"[Transport]\r\nTrapPort=16x\r\nMaxLogSize=-5\r\n", "", 162, HelperLog::kDefaultSizeLimit,
          {"Setting Not Usable, Default Taken: " + database + " [Transport] TrapPort=16x(0)",
           "Setting Not Usable, Default Taken: " + database + " [Transport] MaxLogSize=-5(0)"}},
-        {std::string("[Transport]\r\nTrapPort=16162\r\n\0\x01\x02junk", 33), "", 162, HelperLog::kDefaultSizeLimit,
-         {"Local Database Not Usable, Defaults Taken: " + database + ": not text(0)"}},
+        // Control bytes spoil only the line they are in, as for every program of the kit.
+        {std::string("\x1b[2J\r\n[Transport]\r\nHostAddress=127.0.0.1\r\nTrapPort=16162\r\n\0\x01\x02junk", 65),
+         "127.0.0.1", 16162, HelperLog::kDefaultSizeLimit, {}},
+        {"[Other]\r\nName=a\x0b" "b\r\n[Transport]\r\nTrapPort=16\x1b" "162\r\nHostAddress=127.0.0.1\r\n", "127.0.0.1",
+         162, HelperLog::kDefaultSizeLimit,
+         {"Setting Not Usable, Default Taken: " + database + " [Transport] TrapPort=16\\x1b" "162(0)"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.section);
         std::filesystem::remove(directories.logPath());
         directories.dirs().writeWinFile("KV_WSNMP.INI", c.section);
-        const TransportSettings settings = readTransportSettings(log);
-        EXPECT_EQ(settings.hostAddress, c.hostAddress);
-        EXPECT_EQ(settings.trapPort, c.trapPort);
-        EXPECT_EQ(settings.maxLogSize, c.maxLogSize);
+        const std::optional<TransportSettings> settings = readTransportSettings(log);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->hostAddress, c.hostAddress);
+        EXPECT_EQ(settings->trapPort, c.trapPort);
+        EXPECT_EQ(settings->maxLogSize, c.maxLogSize);
         EXPECT_EQ(directories.logEntries(), c.logged);
     }
 
-    // A database that is a directory, or that cannot be read, is named with the reason.
+    // A HostAddress that control characters may hide gives no settings: every address would be
+    // taken in its place.
+    for (const std::string &unclear : {std::string("\x1b[Transport]\r\nHostAddress=127.0.0.1\r\n"),
+                                       std::string("[Transport]\r\nHost\x7f" "Address=127.0.0.1\r\n"),
+                                       std::string("[Transport]\r\nHostAddress=127.0.0.1\x0b\r\n")}) {
+        SCOPED_TRACE(unclear);
+        std::filesystem::remove(directories.logPath());
+        directories.dirs().writeWinFile("KV_WSNMP.INI", unclear);
+        EXPECT_FALSE(readTransportSettings(log));
+        EXPECT_EQ(directories.logEntries(),
+                  (std::vector<std::string>{"Host Address Unclear, No Socket Opened: " + database +
+                                            ": control characters in the [Transport] header or the HostAddress line(0)"}));
+    }
+
+    // A database that cannot be read at all gives no settings: the helper opens no socket.
     std::filesystem::remove(database);
     std::filesystem::create_directory(database);
     std::filesystem::remove(directories.logPath());
-    EXPECT_EQ(readTransportSettings(log).trapPort, 162);
+    EXPECT_FALSE(readTransportSettings(log));
     EXPECT_EQ(directories.logEntries(),
-              (std::vector<std::string>{"Local Database Not Usable, Defaults Taken: " + database + ": a directory(0)"}));
+              (std::vector<std::string>{"Local Database Not Readable, No Socket Opened: " + database + ": a directory(0)"}));
 }
 
 TEST(ReceiveBufferSize, IsWinSocksLargestDatagramUpTo8192)

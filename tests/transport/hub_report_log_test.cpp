@@ -21,13 +21,15 @@ protected:
     HubReportLog hubLog{log, [this] { return now; }};
 };
 
-TEST_F(HubReportLogTest, CutOffsAndIdleConnectionsAreWrittenAtOnce)
+TEST_F(HubReportLogTest, CutOffsIdleConnectionsAndDescriptorShortagesAreWrittenAtOnce)
 {
     KvHubReport report{};
     report.cutOffs = 10;
     for (smiUINT32 i = 0; i < 8; ++i)
         report.cutOff[i] = {.process = 4000 + i, .backlog = 16777300 + i};
     report.idleClosed = 3;
+    report.descriptorCloses = 2;
+    report.listenPauses = 5;
     hubLog.take(report);
     std::vector<std::string> expected;
     for (int i = 0; i < 8; ++i)
@@ -35,6 +37,8 @@ TEST_F(HubReportLogTest, CutOffsAndIdleConnectionsAreWrittenAtOnce)
                            std::to_string(16777300 + i) + ")");
     expected.push_back("Hub Cut Off A Program For Its Backlog: 2 more programs(0)");
     expected.push_back("Hub Closed Connections That Sent Nothing(3)");
+    expected.push_back("Hub Out Of Descriptors, Closed A Connection That Sent Nothing(2)");
+    expected.push_back("Hub Out Of Descriptors, Listening Paused(5)");
     EXPECT_EQ(directories.logEntries(), expected);
 }
 

@@ -111,10 +111,62 @@ public:
     }
     ~RawHubConnection() { close(fd_); }
 
+    // The frame's bytes as they go.
+    void sendFrame(kv::winsnmp::hub::FrameType type, const std::vector<std::uint8_t> &body) const
+    {
+        const auto length = static_cast<std::uint32_t>(body.size() + 1);
+        std::vector<std::uint8_t> bytes(sizeof length);
+        std::memcpy(bytes.data(), &length, sizeof length);
+        bytes.push_back(static_cast<std::uint8_t>(type));
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        EXPECT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    // The first frame of a library copy of this protocol version.
+    void hello() const
+    {
+        sendFrame(kv::winsnmp::hub::FrameType::Hello, kv::winsnmp::hub::greetingBody({}));
+    }
     void askForTraps() const
     {
-        const std::uint8_t frame[] = {2, 0, 0, 0, 2, 1}; // length 2, TrapInterest, on
-        EXPECT_EQ(::send(fd_, frame, sizeof frame, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof frame));
+        hello();
+        sendFrame(kv::winsnmp::hub::FrameType::TrapInterest, {1});
+    }
+    int fd() const { return fd_; }
+    // What came on the connection, read until it ends or the time is up.
+    struct Taken {
+        std::optional<kv::winsnmp::hub::Greeting> welcome;
+        int traps = 0;
+        std::uint64_t lost = 0; // the counts of TrapsLost frames
+        std::vector<std::int32_t> ids; // of Ids frames
+        bool ended = false;
+    };
+    Taken take(std::chrono::milliseconds timeout)
+    {
+        using kv::winsnmp::hub::FrameType;
+        Taken taken;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::vector<std::uint8_t> buffer(1 << 16);
+        while (std::chrono::steady_clock::now() < deadline && !taken.ended) {
+            const ssize_t count = recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (count > 0)
+                reader_.append(buffer.data(), static_cast<std::size_t>(count));
+            else if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                taken.ended = true;
+            else
+                std::this_thread::sleep_for(10ms);
+            while (const auto frame = reader_.next()) {
+                if (frame->type == FrameType::Welcome)
+                    taken.welcome = kv::winsnmp::hub::parseGreetingBody(frame->body);
+                else if (frame->type == FrameType::Trap)
+                    ++taken.traps;
+                else if (frame->type == FrameType::TrapsLost && frame->body.size() == 4)
+                    taken.lost += frame->body[0] | frame->body[1] << 8 | frame->body[2] << 16 | frame->body[3] << 24;
+                else if (frame->type == FrameType::Ids)
+                    for (const std::int32_t id : kv::winsnmp::hub::parseIdsBody(frame->body).value_or(std::vector<std::int32_t>{}))
+                        taken.ids.push_back(id);
+            }
+        }
+        return taken;
     }
     // Whether the hub has closed its end, without reading what waits.
     bool closedByHub() const
@@ -139,6 +191,7 @@ public:
 
 private:
     int fd_ = -1;
+    kv::winsnmp::hub::FrameReader reader_;
 };
 
 class HubBounds : public ::testing::Test {
@@ -459,4 +512,180 @@ TEST(HubDescriptors, AtItsDescriptorLimitTheHelperRestsAndANewProgramIsWelcomedW
     for (const int fd : silent)
         close(fd);
     EXPECT_TRUE(processAlive(helper));
+}
+
+// A receiver cut off for its backlog is known by its token: when it comes back it is told every
+// trap it lost, those that waited for it and those that came while it was away; one that does
+// not come back within a minute is counted in the helper's summary.
+TEST_F(HubBounds, TrapsLostByACutOffReceiverAreToldWhenItComesBackAndCountedWhenItDoesNot)
+{
+    using kv::winsnmp::hub::FrameType;
+    RawHubConnection returning;
+    RawHubConnection gone;
+    for (RawHubConnection *connection : {&returning, &gone})
+        connection->askForTraps();
+    pumpFor(200ms);
+    const auto drainOwn = [&] {
+        while (receive(library_->session())) {
+        }
+    };
+    constexpr int kBefore = 100; // of about 7.8 KB each: more than the connections take
+    constexpr int kWhileAway = 50;
+    for (int i = 0; i < kBefore; ++i) {
+        sender_.send(v2Trap(2000 + i, 7800));
+        if (i % 20 == 19)
+            pumpFor(5ms);
+        drainOwn();
+    }
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            drainOwn();
+            return returning.closedByHub() && gone.closedByHub();
+        },
+        20s))
+        << "both are cut off after ten seconds of reading nothing";
+    for (int i = 0; i < kWhileAway; ++i)
+        sender_.send(v2Trap(3000 + i, 100));
+    pumpUntil(
+        [&] {
+            drainOwn();
+            return false;
+        },
+        500ms);
+
+    const RawHubConnection::Taken before = returning.take(2s);
+    ASSERT_TRUE(before.ended);
+    ASSERT_TRUE(before.welcome);
+    RawHubConnection back;
+    back.sendFrame(FrameType::Hello, kv::winsnmp::hub::greetingBody({.version = kv::winsnmp::hub::kProtocolVersion,
+                                                                     .token = before.welcome->token,
+                                                                     .ids = {}}));
+    RawHubConnection::Taken after;
+    pumpUntil(
+        [&] {
+            drainOwn();
+            const RawHubConnection::Taken more = back.take(10ms);
+            after.lost += more.lost;
+            return after.lost > 0;
+        },
+        5s);
+    EXPECT_EQ(before.traps + before.lost + after.lost, static_cast<std::uint64_t>(kBefore + kWhileAway))
+        << before.traps << " taken, " << before.lost << " told before, " << after.lost << " told after";
+
+    // The one that did not come back is counted once its minute is up.
+    const RawHubConnection::Taken goneTaken = gone.take(2s);
+    static const std::regex unclaimed(R"(Hub Dropped: .*\b(\d+) traps for programs cut off that did not come back.*)");
+    long counted = 0;
+    pumpUntil(
+        [&] {
+            drainOwn();
+            for (const std::string &entry : entriesStartingWith(dirs_, "Hub Dropped")) {
+                std::smatch match;
+                if (std::regex_match(entry, match, unclaimed))
+                    counted = std::stol(match[1]);
+            }
+            return counted > 0;
+        },
+        80s);
+    EXPECT_EQ(counted, kBefore + kWhileAway - goneTaken.traps - static_cast<long>(goneTaken.lost));
+}
+
+// A client of the hub cannot make it keep more than a few hundred ids that it does not use:
+// it gets more as it sends requests with them.
+TEST_F(HubBounds, IdsAreHandedOutAsTheyAreUsedNeverMoreThanAFewHundredSpare)
+{
+    using kv::winsnmp::hub::FrameType;
+    RawHubConnection client;
+    client.hello();
+    const auto ask = [&](std::uint32_t wanted) {
+        std::vector<std::uint8_t> body(sizeof wanted);
+        std::memcpy(body.data(), &wanted, sizeof wanted);
+        client.sendFrame(FrameType::IdRequest, body);
+    };
+    std::vector<std::int32_t> held;
+    const auto takeIds = [&] {
+        RawHubConnection::Taken taken;
+        pumpUntil(
+            [&] {
+                const auto more = client.take(10ms);
+                if (more.welcome)
+                    taken.welcome = more.welcome;
+                taken.ids.insert(taken.ids.end(), more.ids.begin(), more.ids.end());
+                return false;
+            },
+            300ms);
+        if (taken.welcome)
+            held.insert(held.end(), taken.welcome->ids.begin(), taken.welcome->ids.end());
+        held.insert(held.end(), taken.ids.begin(), taken.ids.end());
+        return taken.ids.size();
+    };
+    for (int i = 0; i < 10; ++i)
+        ask(65536);
+    takeIds();
+    EXPECT_EQ(held.size(), kv::winsnmp::hub::kMaxSpareIds) << "the welcome's and the asked-for, up to the bound";
+    ask(65536);
+    EXPECT_EQ(takeIds(), 0u);
+
+    // Requests sent with 100 of them make room for 100 more.
+    const int silentPort = kvtest::freeUdpPort();
+    for (int i = 0; i < 100; ++i) {
+        kv::snmp::Message get;
+        get.version = kv::snmp::Version::V2c;
+        get.community = {'p', 'u', 'b', 'l', 'i', 'c'};
+        get.pdu.type = SNMP_PDU_GET;
+        get.pdu.requestId = held[static_cast<std::size_t>(i)];
+        const auto datagram = kv::snmp::encode(get);
+        client.sendFrame(FrameType::Send,
+                         kv::winsnmp::hub::datagramBody("127.0.0.1", static_cast<std::uint16_t>(silentPort),
+                                                        datagram.data(), datagram.size()));
+    }
+    ask(65536);
+    EXPECT_EQ(takeIds(), 100u);
+}
+
+// A frame begun and not finished within ten seconds is dropped with its connection; one that
+// is finished in time is taken. A client of another protocol version is refused at its first
+// frame.
+TEST_F(HubBounds, AnUnfinishedFrameEndsItsConnectionAndAnotherVersionIsRefused)
+{
+    using kv::winsnmp::hub::FrameType;
+    const auto frameHead = [](std::uint32_t length, FrameType type) {
+        std::vector<std::uint8_t> head(sizeof length);
+        std::memcpy(head.data(), &length, sizeof length);
+        head.push_back(static_cast<std::uint8_t>(type));
+        return head;
+    };
+    const auto sendBytes = [](RawHubConnection &connection, const std::vector<std::uint8_t> &bytes) {
+        EXPECT_EQ(::send(connection.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    };
+    RawHubConnection halfSent;
+    halfSent.hello();
+    auto head = frameHead(69000, FrameType::Send);
+    head.resize(head.size() + 30000, 0);
+    sendBytes(halfSent, head);
+    RawHubConnection slow;
+    slow.hello();
+    sendBytes(slow, frameHead(2, FrameType::TrapInterest));
+
+    RawHubConnection oldVersion;
+    oldVersion.sendFrame(FrameType::Hello, kv::winsnmp::hub::greetingBody({.version = kv::winsnmp::hub::kProtocolVersion - 1,
+                                                                           .token = 0,
+                                                                           .ids = {}}));
+    EXPECT_TRUE(pumpUntil([&] { return oldVersion.closedByHub(); }, 2s));
+    EXPECT_TRUE(pumpUntil([&] { return !entriesStartingWith(dirs_, "Hub Refused").empty(); }, 3s));
+    EXPECT_EQ(entriesStartingWith(dirs_, "Hub Refused"),
+              (std::vector<std::string>{"Hub Refused Programs Of Another Protocol Version(1)"}));
+
+    pumpFor(5s);
+    sendBytes(slow, {1}); // finished after five seconds
+    EXPECT_TRUE(pumpUntil([&] { return halfSent.closedByHub(); }, 8s)) << "the unfinished frame is dropped";
+    EXPECT_FALSE(slow.closedByHub());
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            for (const std::string &entry : entriesStartingWith(dirs_, "Hub Dropped"))
+                if (entry.find("1 frames left unfinished") != std::string::npos)
+                    return true;
+            return false;
+        },
+        3s));
 }

@@ -98,3 +98,45 @@ TEST(DatagramBody, PeerAddressesOfBothFamilies)
     }
     EXPECT_FALSE(parseDatagramBody(datagramBody("lab-router", 161, datagram, sizeof datagram))) << "no address";
 }
+
+// The partial frame is timed from its first byte to its last: the frames before it and after
+// it do not restart or stop its clock.
+TEST(FrameReader, KnowsSinceWhenTheFrameItWaitsForWasBegun)
+{
+    using Clock = FrameReader::Clock;
+    const Clock::time_point start{std::chrono::hours(1)};
+    FrameReader reader;
+    const auto whole = frameBytes(FrameType::Usage, {1, 2});
+    const auto big = frameBytes(FrameType::Send, std::vector<std::uint8_t>(40000, 7));
+    reader.append(whole.data(), whole.size());
+    reader.append(big.data(), 10);
+    EXPECT_TRUE(reader.next(start)) << "the whole frame first";
+    EXPECT_FALSE(reader.partialSince()) << "not waited for yet";
+    EXPECT_FALSE(reader.next(start));
+    EXPECT_EQ(reader.partialSince(), start);
+    reader.append(big.data() + 10, 20000);
+    EXPECT_FALSE(reader.next(start + std::chrono::seconds(5)));
+    EXPECT_EQ(reader.partialSince(), start) << "more bytes of the same frame keep its start";
+    reader.append(big.data() + 20010, big.size() - 20010);
+    const auto frame = reader.next(start + std::chrono::seconds(6));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->body.size(), 40000u);
+    EXPECT_FALSE(reader.partialSince());
+    EXPECT_FALSE(reader.next(start + std::chrono::seconds(7)));
+    EXPECT_FALSE(reader.partialSince()) << "nothing begun";
+}
+
+TEST(Greeting, CarriesVersionTokenAndIdsAndRefusesABodyCutShort)
+{
+    const Greeting welcome{.version = kProtocolVersion, .token = 0x0123456789ABCDEFull, .ids = {5, -7, 0x7FFFFFFF}};
+    const auto body = greetingBody(welcome);
+    const auto parsed = parseGreetingBody(body);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->version, kProtocolVersion);
+    EXPECT_EQ(parsed->token, welcome.token);
+    EXPECT_EQ(parsed->ids, welcome.ids);
+    for (const std::size_t size : {std::size_t{0}, std::size_t{11}, body.size() - 1}) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(parseGreetingBody(std::vector<std::uint8_t>(body.begin(), body.begin() + static_cast<long>(size))));
+    }
+}

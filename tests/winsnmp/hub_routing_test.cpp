@@ -1,15 +1,23 @@
 // Several library copies on one hub, and a hub whose helper goes away.
+#include "platform/winsnmp/hub_protocol.h"
 #include "tests/winsnmp/library_session.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace winsnmp_test;
 
@@ -186,4 +194,64 @@ TEST(HelperStart, TheHelperWritesToTheStandardErrorOfTheProgramThatStartedItAndO
             EXPECT_TRUE(processAlive(helper));
         }
     }
+}
+
+// A hub of another protocol version (a helper left from an older kit) would misread every
+// frame: the program refuses it, says so once on standard error, and its start fails as when
+// no helper can be had.
+TEST(HubVersion, AHubOfAnotherVersionIsRefusedWithOneLine)
+{
+    ensureApplication();
+    kvtest::TestDirs dirs;
+    dirs.writeWinFile("KV_WSNMP.INI", databaseText(kvtest::freeUdpPort(), ""));
+    const std::filesystem::path folder = dirs.runtime() / "kv_wsnmp";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    // The other hub holds the lock as a serving helper does, so no helper of this kit serves.
+    const int lock = ::open((folder / "hub.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const std::string pid = std::to_string(getpid()) + "\n";
+    ASSERT_EQ(::write(lock, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (folder / "hub").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    std::atomic<bool> serving = true;
+    std::thread otherHub([&] {
+        const auto welcome = kv::winsnmp::hub::greetingBody(
+            {.version = kv::winsnmp::hub::kProtocolVersion + 1, .token = 1, .ids = {1, 2, 3}});
+        const auto length = static_cast<std::uint32_t>(welcome.size() + 1);
+        std::vector<std::uint8_t> frame(sizeof length);
+        std::memcpy(frame.data(), &length, sizeof length);
+        frame.push_back(static_cast<std::uint8_t>(kv::winsnmp::hub::FrameType::Welcome));
+        frame.insert(frame.end(), welcome.begin(), welcome.end());
+        while (serving) {
+            pollfd entry{listener, POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd >= 0) {
+                (void)::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+                ::close(fd);
+            }
+        }
+    });
+    setenv("KV_WINDIR", dirs.windir().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dirs.runtime().c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SnmpStartup(nullptr, nullptr, nullptr, nullptr, nullptr), SNMPAPI_FAILURE);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SnmpGetLastError(0), SNMPAPI_TL_NOT_INITIALIZED);
+    serving = false;
+    otherHub.join();
+    ::close(listener);
+    ::close(lock);
+    unsetenv("KV_WINDIR");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(said, std::string(program_invocation_short_name) + ": the running kv_wsock speaks hub protocol " +
+                        std::to_string(kv::winsnmp::hub::kProtocolVersion + 1) + ", this program " +
+                        std::to_string(kv::winsnmp::hub::kProtocolVersion) +
+                        ": close every program of the kit and start them again\n");
 }
