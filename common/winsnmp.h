@@ -293,13 +293,16 @@ constexpr smiUINT32 KVWSNMP_MAX_RECEIVED_DATAGRAM = 8192;
 // The record the library posts with the send-request message. `message` points at the
 // library's encoded-message record, whose field `datagram` (at offset 8 on the original)
 // points at the octet descriptor of the datagram.
+// Room for the text of an address of either family (45 characters of IPv6, a zone of 15), its
+// terminator included.
+constexpr smiUINT32 KVWSNMP_ADDRESS_TEXT_SIZE = 64;
 struct KvEncodedMessage {
     std::uint32_t reserved[2];
     smiOCTETS *datagram;
 };
 struct KvSendRequest {
     KvEncodedMessage *message;
-    char address[16]; // destination IPv4 address, dotted decimal
+    char address[KVWSNMP_ADDRESS_TEXT_SIZE]; // destination: dotted IPv4, or IPv6 text (a zone after %)
     std::uint16_t port; // host byte order
     std::uint16_t fromTrapPort; // nonzero: sent from the trap socket (the answer to an inform)
 };
@@ -338,7 +341,7 @@ struct KvV3Drop {
     smiBYTE user[32];
     smiBYTE engineLength;   // the latest engine ID
     smiBYTE engine[32];
-    char address[48];       // the latest sender, and its UDP port
+    char address[KVWSNMP_ADDRESS_TEXT_SIZE]; // the latest sender (either family), and its UDP port
     std::uint16_t port;
 };
 struct KvHubReport {
@@ -366,6 +369,8 @@ struct KvHubReport {
     smiUINT32 v3DropKinds;        // kinds of SNMPv3 drops below
     KvV3Drop v3Drop[32];
     smiUINT32 v3DropsLeftOut;     // SNMPv3 drops of kinds beyond those
+    smiUINT32 unresolvedNames;    // sends that failed as a host name resolved to no address
+    char unresolvedName[8][256];  // the first few of those names, terminated
 };
 // Fills the report and starts the next; the hub posts hubReport again when there is more.
 SNMPAPI_STATUS KVWSNMPTAKEHUBREPORT(KvHubReport *report);

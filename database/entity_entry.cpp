@@ -4,10 +4,6 @@
 #include "database/profile_number.h"
 #include "database/value_fields.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -27,47 +23,25 @@ EntityEntryProblem notANumber(const char *field, const std::string &text, unsign
 
 } // namespace
 
-bool isDottedAddress(const std::string &text)
+std::optional<EntitySpec> entityAddress(const std::string &field)
 {
-    // Four parts of one to three digits, each at most 255. Checked by hand, as the hub checks
-    // the address of every datagram it passes on.
-    int parts = 0;
-    std::size_t digits = 0;
-    unsigned value = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == '.') {
-            if (digits == 0 || value > 255)
-                return false;
-            ++parts;
-            digits = 0;
-            value = 0;
-            continue;
-        }
-        const char c = text[i];
-        if (c < '0' || c > '9' || ++digits > 3)
-            return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
+    EntitySpec spec;
+    if (field.size() > 2 && field.front() == '[' && field.back() == ']') {
+        const auto literal = ipAddressText(field.substr(1, field.size() - 2));
+        if (!literal || !isIpv6Address(*literal))
+            return std::nullopt;
+        spec.address = *literal;
+        return spec;
     }
-    return parts == 4;
-}
-
-std::optional<std::string> entityAddress(const std::string &field)
-{
-    if (field.empty())
+    if (const auto literal = ipAddressText(field)) {
+        spec.address = *literal;
+        return spec;
+    }
+    if (!isHostName(field))
         return std::nullopt;
-    if (isDottedAddress(field))
-        return field;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo *found = nullptr;
-    if (getaddrinfo(field.c_str(), nullptr, &hints, &found) != 0 || !found)
-        return std::nullopt;
-    char text[INET_ADDRSTRLEN] = {};
-    const auto *address = reinterpret_cast<const sockaddr_in *>(found->ai_addr);
-    inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-    freeaddrinfo(found);
-    return std::string(text);
+    spec.address = field;
+    spec.hostName = true;
+    return spec;
 }
 
 std::variant<EntitySpec, EntityEntryProblem> readEntityEntry(std::string_view value)
@@ -80,14 +54,13 @@ std::variant<EntitySpec, EntityEntryProblem> readEntityEntry(std::string_view va
     const std::string &address = fields[0], &port = fields[1], &timeout = fields[2], &retries = fields[3],
                       &version = fields[4];
 
-    EntitySpec spec;
     if (address.empty())
         return EntityEntryProblem{.field = "address", .reason = "none is given"};
-    const auto resolved = entityAddress(address);
-    if (!resolved)
+    auto parsed = entityAddress(address);
+    if (!parsed)
         return EntityEntryProblem{.field = "address",
-                                  .reason = "\"" + address + "\" is no IPv4 address and no host name that resolves to one"};
-    spec.address = *resolved;
+                                  .reason = "\"" + address + "\" is no IPv4 or IPv6 address and no host name"};
+    EntitySpec spec = std::move(*parsed);
     if (!port.empty()) {
         const auto number = profileNumber(port, 1, 65535);
         if (!number)

@@ -1,5 +1,7 @@
 // The value of an "Entities" entry: address[,port[,timeout[,retries[,version]]]]. address is a
-// dotted IPv4 address or a host name that resolves to one; port 1 to 65535 (none given: 161
+// dotted IPv4 address, an IPv6 address (bare or in brackets, a zone after "%" for a link-local
+// one) or a host name, kept to be resolved to either family when a request is sent (the texts
+// of address_text.h); port 1 to 65535 (none given: 161
 // for requests, 162 for traps); timeout the policy time-out in hundredths of a second (default
 // 500); retries the retransmissions at that interval (default 0); version "v1" (default),
 // "v2c" or "v3", in any case. Fields are split at every comma and trimmed of blanks and tabs;
@@ -11,6 +13,7 @@
 #pragma once
 
 #include "common/winsnmp.h"
+#include "database/address_text.h"
 #include "platform/winsnmp/ber.h"
 
 #include <cstdint>
@@ -24,7 +27,8 @@ namespace kv::database {
 inline constexpr smiTIMETICKS kDefaultEntityTimeout = 500;
 
 struct EntitySpec {
-    std::string address;               // dotted IPv4
+    std::string address;               // address text, or the host name when hostName is set
+    bool hostName = false;             // a name to resolve when a request is sent
     std::optional<std::uint16_t> port; // only when given
     smiTIMETICKS timeout = kDefaultEntityTimeout;
     smiUINT32 retries = 0;
@@ -40,11 +44,9 @@ struct EntityEntryProblem {
 
 std::variant<EntitySpec, EntityEntryProblem> readEntityEntry(std::string_view value);
 
-// The address field: the dotted IPv4 address it is or that its host name resolves to, or
-// nullopt (an empty field included).
-std::optional<std::string> entityAddress(const std::string &field);
-
-// True for a strict dotted-decimal IPv4 address (four numbers 0 to 255).
-bool isDottedAddress(const std::string &text);
+// The address field: an address of either family (an IPv6 one also in brackets) as its address
+// text, or a host name as given; the spec's address and hostName, or nullopt (an empty field
+// included).
+std::optional<EntitySpec> entityAddress(const std::string &field);
 
 } // namespace kv::database

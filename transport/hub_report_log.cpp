@@ -28,6 +28,11 @@ void HubReportLog::take(const KvHubReport &report)
                   ": process " + std::to_string(report.cutOff[i].process));
     if (report.cutOffs > recorded)
         log_.note(IDS_HUB_BACKLOG_CUT, 0, ": " + std::to_string(report.cutOffs - recorded) + " more programs");
+    const smiUINT32 named = std::min<smiUINT32>(report.unresolvedNames, std::size(report.unresolvedName));
+    for (smiUINT32 i = 0; i < named; ++i)
+        log_.note(IDS_HOST_NAME_UNRESOLVED, 0, ": " + std::string(report.unresolvedName[i]));
+    if (report.unresolvedNames > named)
+        log_.note(IDS_HOST_NAME_UNRESOLVED, 0, ": " + std::to_string(report.unresolvedNames - named) + " more names");
     if (report.idleClosed > 0)
         log_.note(IDS_HUB_IDLE_CLOSED, static_cast<long>(report.idleClosed));
     if (report.refusedVersions > 0)

@@ -1,4 +1,5 @@
-// The hub's report in the helper's log: each program cut off for its backlog, and the count of
+// The hub's report in the helper's log: each program cut off for its backlog, each host name a
+// program's send could not resolve, and the count of
 // connections closed for sending nothing, at once; what was dropped (by kind) summed in one line
 // at most once a minute while drops happen, with a line of its own for each cause and user of
 // the SNMPv3 notifications dropped (the latest engine and sender in it). The first summary of a spell of drops waits a

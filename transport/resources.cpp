@@ -43,6 +43,8 @@ const KvStringEntry kStrings[] = {
     {34, "Host Address Unclear, No Socket Opened"},
     {35, "Hub Out Of Descriptors, Listening Paused"},
     {36, "Hub Refused Programs Of Another Protocol Version"},
+    {40, "Host Name Not Resolved"},
+    {41, "No IPv6 Socket, Both Sockets On The IPv4 Wildcard"},
     {45, "SNMPv3 Notification Dropped"},
     // WinSock error texts, by error code
     {10000, "[0 - WSABASEERR]] No Error"},

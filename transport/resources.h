@@ -42,6 +42,8 @@ constexpr UINT IDS_HUB_NOT_STARTED = 33;         // the hub cannot be made; the 
 constexpr UINT IDS_HOST_ADDRESS_UNCLEAR = 34;     // control characters may hide [Transport] HostAddress
 constexpr UINT IDS_HUB_NO_DESCRIPTORS_PAUSED = 35; // out of descriptors, none to close: listening rests
 constexpr UINT IDS_HUB_OTHER_VERSION = 36;       // connections of programs of another hub protocol version
+constexpr UINT IDS_HOST_NAME_UNRESOLVED = 40;    // a program's send to a host name that resolved to none
+constexpr UINT IDS_NO_IPV6 = 41;                 // no IPv6 socket: the sockets take the IPv4 wildcard
 constexpr UINT IDS_V3_NOTIFICATION_DROPPED = 45; // an SNMPv3 notification's cause, user, engine, sender
 
 const KvModuleResources &helperResources();

@@ -1,5 +1,6 @@
 #include "transport/send_queue.h"
 
+#include "platform/winsnmp/entity_address.h"
 #include "transport/resources.h"
 
 #include <cstring>
@@ -48,6 +49,48 @@ void SendQueue::socketWritable()
         sendHead();
 }
 
+bool SendQueue::destination(const QueuedDatagram &head, sockaddr_storage &to, int &toLength) const
+{
+    toLength = 0;
+    in6_addr ipv6{};
+    std::uint32_t scope = 0;
+    if (std::strchr(head.address, ':') != nullptr) {
+        const auto bytes = kv::winsnmp::ipBytes(head.address);
+        if (!bytes || bytes->family != 6)
+            return false;
+        std::memcpy(ipv6.s6_addr, bytes->bytes.data(), 16);
+        scope = bytes->scope;
+    } else {
+        // The limited broadcast address converts to the same value as a failure, so it is
+        // refused along with every text that is no address.
+        const std::uint32_t address = inet_addr(head.address);
+        if (address == INADDR_NONE)
+            return false;
+        if (!ipv6Sockets_) {
+            sockaddr_in in{};
+            in.sin_family = AF_INET;
+            in.sin_port = htons(head.port);
+            in.sin_addr.s_addr = address;
+            std::memcpy(&to, &in, sizeof in);
+            toLength = sizeof in;
+            return true;
+        }
+        ipv6.s6_addr[10] = 0xFF; // ::ffff:a.b.c.d
+        ipv6.s6_addr[11] = 0xFF;
+        std::memcpy(ipv6.s6_addr + 12, &address, 4);
+    }
+    if (!ipv6Sockets_)
+        return true;
+    sockaddr_in6 in6{};
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(head.port);
+    in6.sin6_addr = ipv6;
+    in6.sin6_scope_id = scope;
+    std::memcpy(&to, &in6, sizeof in6);
+    toLength = sizeof in6;
+    return true;
+}
+
 int SendQueue::sendHead()
 {
     if (entries_.empty()) {
@@ -61,19 +104,21 @@ int SendQueue::sendHead()
         dropHead();
         return SOCKET_ERROR;
     }
-    // The limited broadcast address converts to the same value as a failure, so it is
-    // refused along with every text that is no address.
-    const std::uint32_t address = inet_addr(head.address);
-    if (address == INADDR_NONE) {
+    sockaddr_storage to{};
+    int toLength = 0;
+    if (!destination(head, to, toLength)) {
         log_.write(IDS_INADDR_NONE, WSAEDESTADDRREQ);
         dropHead();
         return SOCKET_ERROR;
     }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(head.port);
-    to.sin_addr.s_addr = address;
-    const int sent = sender_(head.data.data(), static_cast<int>(head.data.size()), to, head.fromTrapSocket);
+    if (toLength == 0) {
+        // An IPv6 destination while the sockets are IPv4 only (the system has no IPv6).
+        log_.write(IDS_SENDTO_FAILED, WSAEAFNOSUPPORT);
+        dropHead();
+        return SOCKET_ERROR;
+    }
+    const int sent = sender_(head.data.data(), static_cast<int>(head.data.size()),
+                             reinterpret_cast<const sockaddr *>(&to), toLength, head.fromTrapSocket);
     if (sent == SOCKET_ERROR) {
         const int error = WSAGetLastError();
         log_.write(IDS_SENDTO_FAILED, static_cast<short>(error));

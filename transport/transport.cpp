@@ -4,6 +4,7 @@
 #include "database/transport_section.h"
 #include "platform/kernel/profile_file.h"
 #include "transport/helper_messages.h"
+#include "platform/winsnmp/entity_address.h"
 #include "transport/resources.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@ namespace {
 
 constexpr WORD kWinSockVersion11 = 0x0101;
 constexpr int kHostNameSize = 64;
-constexpr int kSenderTextSize = 20;
 constexpr smiUINT32 kLargestDatagram = 32767;
 
 } // namespace
@@ -30,6 +30,29 @@ constexpr smiUINT32 kLargestDatagram = 32767;
 namespace {
 
 constexpr char kDatabase[] = "KV_WSNMP.INI";
+
+// How the helper names a socket address: dotted IPv4, IPv6 text (a zone as the interface's
+// number), and an IPv4 peer that reached a dual-stack socket by its IPv4 address, as on an
+// IPv4 socket.
+std::string addressText(const sockaddr_storage &address)
+{
+    if (address.ss_family != AF_INET6)
+        return inet_ntoa(reinterpret_cast<const sockaddr_in &>(address).sin_addr);
+    const auto &in6 = reinterpret_cast<const sockaddr_in6 &>(address);
+    static constexpr std::uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::memcmp(in6.sin6_addr.s6_addr, kMapped, sizeof kMapped) == 0) {
+        in_addr ipv4{};
+        std::memcpy(&ipv4.s_addr, in6.sin6_addr.s6_addr + 12, 4);
+        return inet_ntoa(ipv4);
+    }
+    char text[KVWSNMP_ADDRESS_TEXT_SIZE] = {};
+    if (inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text) == nullptr)
+        return "::";
+    std::string result = text;
+    if (in6.sin6_scope_id != 0)
+        result += "%" + std::to_string(in6.sin6_scope_id);
+    return result;
+}
 
 // The database's bytes; nullopt when there is none (which is no fault: every setting has its
 // default). `problem` says why a file that is there cannot be read at all.
@@ -138,9 +161,9 @@ Transport::Transport(HelperLog &log, HelperLibrary &library, TransportSettings s
     : log_(log), library_(library), settings_(std::move(settings)),
       queue_(
           log,
-          [this](const std::uint8_t *data, int length, const sockaddr_in &to, bool fromTrapSocket) {
+          [this](const std::uint8_t *data, int length, const sockaddr *to, int toLength, bool fromTrapSocket) {
               return sendto(fromTrapSocket ? trapSocket_ : requestSocket_, reinterpret_cast<const char *>(data),
-                            length, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+                            length, 0, to, toLength);
           },
           [this] {
               PostMessage(helper_, WM_REQUEST_SOCKET_EVENT, requestSocket_, WSAMAKESELECTREPLY(FD_WRITE, 0));
@@ -178,37 +201,27 @@ bool Transport::start(HWND helper)
         return false;
     }
 
-    requestSocket_ = socket(AF_INET, SOCK_DGRAM, 0);
-    if (requestSocket_ == INVALID_SOCKET)
-        return failStart(IDS_SOCKET_FAILED);
-
-    // Without a host address both sockets take every address of the machine (0.0.0.0), so
-    // that agents and trap senders on every network reach the helper; a given address (the
-    // wildcard address included) is bound exactly.
-    char hostName[kHostNameSize] = "0.0.0.0";
-    if (!settings_.hostAddress.empty())
-        std::strncpy(hostName, settings_.hostAddress.c_str(), kHostNameSize - 1);
-    const hostent *host = gethostbyname(hostName);
-    if (host == nullptr || host->h_addrtype != AF_INET || host->h_length != 4 || host->h_addr_list[0] == nullptr) {
-        if (host != nullptr)
-            WSASetLastError(WSANO_DATA);
+    if (!chooseSocketAddress())
         return failStart(IDS_GETHOSTBYNAME_FAILED, [&](int) {
             log_.note(IDS_HOST_ADDRESS_UNRESOLVED, 0,
                       ": " + kv::kernel::profilePath(kDatabase) + " [Transport] HostAddress=" + settings_.hostAddress);
         });
+    requestSocket_ = openSocket();
+    if (requestSocket_ == INVALID_SOCKET && dualStack_) {
+        // No IPv6 here: both sockets take the IPv4 wildcard, as without IPv6 support.
+        log_.note(IDS_NO_IPV6, WSAGetLastError());
+        in_addr any{};
+        any.s_addr = INADDR_ANY;
+        useIpv4Address(any);
+        requestSocket_ = openSocket();
     }
+    if (requestSocket_ == INVALID_SOCKET)
+        return failStart(IDS_SOCKET_FAILED);
+    queue_.setIpv6Sockets(ipv6_);
+    requestAddress_ = trapAddress_;
+    reinterpret_cast<sockaddr_in &>(requestAddress_).sin_port = 0; // the port field lies at the same place in both
 
-    requestAddress_ = sockaddr_in{};
-    trapAddress_ = sockaddr_in{};
-    trapAddress_.sin_family = AF_INET;
-    trapAddress_.sin_port = htons(settings_.trapPort);
-    std::memcpy(&trapAddress_.sin_addr, host->h_addr_list[0], 4);
-    requestAddress_.sin_family = AF_INET;
-    requestAddress_.sin_port = 0;
-    requestAddress_.sin_addr = trapAddress_.sin_addr;
-
-    if (bind(requestSocket_, reinterpret_cast<const sockaddr *>(&requestAddress_), sizeof requestAddress_) ==
-        SOCKET_ERROR)
+    if (bind(requestSocket_, reinterpret_cast<const sockaddr *>(&requestAddress_), addressLength()) == SOCKET_ERROR)
         return failStart(IDS_BIND_FAILED, [&](int error) { logUnboundSocket("request", requestAddress_, error); });
     if (WSAAsyncSelect(requestSocket_, helper, WM_REQUEST_SOCKET_EVENT, FD_READ | FD_WRITE) == SOCKET_ERROR)
         return failStart(IDS_ASYNCSELECT_FAILED);
@@ -229,11 +242,90 @@ bool Transport::start(HWND helper)
     return false;
 }
 
-void Transport::logUnboundSocket(const char *socketName, const sockaddr_in &address, int error)
+bool Transport::chooseSocketAddress()
+{
+    std::string host = settings_.hostAddress;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    // Without a host address, or with a wildcard, both sockets take every address of the
+    // machine, so that agents and trap senders on every network, of either family, reach the
+    // helper.
+    if (host.empty() || host == "0.0.0.0" || host == "::") {
+        useIpv6Address(in6_addr{}, 0, true);
+        return true;
+    }
+    if (host.find(':') != std::string::npos) {
+        const auto bytes = kv::winsnmp::ipBytes(host);
+        if (!bytes || bytes->family != 6) {
+            WSASetLastError(WSAHOST_NOT_FOUND);
+            return false;
+        }
+        in6_addr address{};
+        std::memcpy(address.s6_addr, bytes->bytes.data(), 16);
+        useIpv6Address(address, bytes->scope, false);
+        return true;
+    }
+    // An IPv4 address, or a name of one, is bound exactly.
+    const hostent *found = gethostbyname(host.c_str());
+    if (found == nullptr || found->h_addrtype != AF_INET || found->h_length != 4 || found->h_addr_list[0] == nullptr) {
+        if (found != nullptr)
+            WSASetLastError(WSANO_DATA);
+        return false;
+    }
+    in_addr address{};
+    std::memcpy(&address, found->h_addr_list[0], 4);
+    useIpv4Address(address);
+    return true;
+}
+
+void Transport::useIpv4Address(const in_addr &address)
+{
+    ipv6_ = false;
+    dualStack_ = false;
+    trapAddress_ = sockaddr_storage{};
+    auto &in = reinterpret_cast<sockaddr_in &>(trapAddress_);
+    in.sin_family = AF_INET;
+    in.sin_port = htons(settings_.trapPort);
+    in.sin_addr = address;
+}
+
+void Transport::useIpv6Address(const in6_addr &address, std::uint32_t scope, bool dualStack)
+{
+    ipv6_ = true;
+    dualStack_ = dualStack;
+    trapAddress_ = sockaddr_storage{};
+    auto &in6 = reinterpret_cast<sockaddr_in6 &>(trapAddress_);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(settings_.trapPort);
+    in6.sin6_addr = address;
+    in6.sin6_scope_id = scope;
+}
+
+SOCKET Transport::openSocket()
+{
+    const SOCKET s = socket(ipv6_ ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET || !dualStack_)
+        return s;
+    const int only = 0;
+    if (setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&only), sizeof only) == SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        closesocket(s);
+        WSASetLastError(error);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+int Transport::addressLength() const
+{
+    return ipv6_ ? static_cast<int>(sizeof(sockaddr_in6)) : static_cast<int>(sizeof(sockaddr_in));
+}
+
+void Transport::logUnboundSocket(const char *socketName, const sockaddr_storage &address, int error)
 {
     log_.note(IDS_SOCKET_NOT_BOUND, error,
-              std::string(": ") + socketName + " socket, address " + inet_ntoa(address.sin_addr) + ", port " +
-                  std::to_string(ntohs(address.sin_port)));
+              std::string(": ") + socketName + " socket, address " + addressText(address) + ", port " +
+                  std::to_string(ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port)));
 }
 
 bool Transport::failStart(UINT messageId, const std::function<void(int error)> &explain)
@@ -290,11 +382,11 @@ void Transport::tryTrapPort(bool retry)
     // A socket left from an attempt whose bind failed is made anew.
     if (trapSocket_ != INVALID_SOCKET)
         closesocket(trapSocket_);
-    trapSocket_ = socket(AF_INET, SOCK_DGRAM, 0);
+    trapSocket_ = openSocket();
     if (trapSocket_ == INVALID_SOCKET)
         logFailure(IDS_SOCKET_FAILED, WSAGetLastError());
     const bool bound =
-        bind(trapSocket_, reinterpret_cast<const sockaddr *>(&trapAddress_), sizeof trapAddress_) != SOCKET_ERROR;
+        bind(trapSocket_, reinterpret_cast<const sockaddr *>(&trapAddress_), addressLength()) != SOCKET_ERROR;
     const UINT error = bound ? 0 : static_cast<UINT>(WSAGetLastError());
     if (!bound) {
         logFailure(IDS_BIND_FAILED, static_cast<int>(error));
@@ -406,14 +498,13 @@ void Transport::drainTrapSocket()
 
 int Transport::readDatagram(bool fromTrapSocket, bool quietWhenNone)
 {
-    sockaddr_in from{};
+    sockaddr_storage from{};
     int fromLength = sizeof from;
     const int count = recvfrom(fromTrapSocket ? trapSocket_ : requestSocket_, static_cast<char *>(buffer_),
                                bufferSize_, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
-    char sender[kSenderTextSize];
-    std::strncpy(sender, inet_ntoa(from.sin_addr), sizeof sender - 1);
-    sender[sizeof sender - 1] = '\0';
-    const UINT port = ntohs(from.sin_port);
+    char sender[KVWSNMP_ADDRESS_TEXT_SIZE];
+    std::snprintf(sender, sizeof sender, "%s", addressText(from).c_str());
+    const UINT port = ntohs(reinterpret_cast<const sockaddr_in &>(from).sin_port);
     if (count == SOCKET_ERROR) {
         const int error = WSAGetLastError();
         if (!(quietWhenNone && error == WSAEWOULDBLOCK))

@@ -17,8 +17,11 @@
 
 namespace kv::wsock {
 
-// Section "Transport" of KV_WSNMP.INI. An empty host address means every address of the
-// machine (0.0.0.0). MaxLogSize bounds KV_WSOCK.LOG, in bytes.
+// Section "Transport" of KV_WSNMP.INI. An empty host address (or a wildcard, 0.0.0.0 or ::)
+// means every address of the machine, of both families where the system has IPv6: one
+// dual-stack socket on :: each; else the IPv4 wildcard. An IPv4 address or host name binds that
+// IPv4 address, an IPv6 address (bare or in brackets) that address only. MaxLogSize bounds
+// KV_WSOCK.LOG, in bytes.
 struct TransportSettings {
     std::string hostAddress;
     WORD trapPort = kv::database::kStandardTrapPort;
@@ -97,7 +100,17 @@ private:
     bool failStart(UINT messageId, const std::function<void(int error)> &explain = {});
     // The line beside a bind failure that names the socket ("trap", "request"), its address
     // and port, with the WinSock error.
-    void logUnboundSocket(const char *socketName, const sockaddr_in &address, int error);
+    void logUnboundSocket(const char *socketName, const sockaddr_storage &address, int error);
+    // The address both sockets take, from the host address: false (with WinSock's last error
+    // set) when it names none.
+    bool chooseSocketAddress();
+    // The trap socket's address (the request socket's, but for its port): an IPv4 one, or an
+    // IPv6 one whose socket takes IPv4 peers too when dualStack.
+    void useIpv4Address(const in_addr &address);
+    void useIpv6Address(const in6_addr &address, std::uint32_t scope, bool dualStack);
+    // A socket of the chosen family; a dual-stack one takes IPv4 peers too.
+    SOCKET openSocket();
+    int addressLength() const;
     void abandonStart();
     void releaseBuffer();
     void tryTrapPort(bool retry);
@@ -111,8 +124,11 @@ private:
     WORD bufferSize_ = 0;
     SOCKET requestSocket_ = INVALID_SOCKET;
     SOCKET trapSocket_ = INVALID_SOCKET;
-    sockaddr_in requestAddress_{};
-    sockaddr_in trapAddress_{};
+    // Both sockets' family and address: IPv6 (with or without IPv4 peers) or IPv4.
+    bool ipv6_ = false;
+    bool dualStack_ = false;
+    sockaddr_storage requestAddress_{};
+    sockaddr_storage trapAddress_{};
     bool trapPortOpen_ = false;
     bool trapPortWanted_ = false; // from the open-trap-port message to the close-trap-port one
     UINT trapPortError_ = 0;      // of the latest try

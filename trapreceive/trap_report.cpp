@@ -104,8 +104,14 @@ std::size_t ComposeTrapReport(const TrapRecord &record, const SYSTEMTIME &receiv
         {"snmpTrapOID:", record.trapOid, record.trapName},
         {"Enterprise:", record.enterpriseNumber, record.enterpriseName},
     };
-    for (const auto &field : fields)
+    for (const auto &field : fields) {
         lines.add("%-19.19s %-21.21s %-33.33s \r\n", field.label, field.value, field.translated);
+        // An entity's address longer than the column (an IPv6 one) goes on under it; an IPv4
+        // address always fits.
+        const bool entity = field.translated == record.sourceAddress || field.translated == record.destinationAddress;
+        if (entity && std::strlen(field.translated) > 33)
+            lines.add("%42.42s%-33.33s\r\n", " ", field.translated + 33);
+    }
     // A name of 33 characters or more gets the line (of blanks when nothing is left of it).
     if (std::strlen(record.enterpriseName) >= 33)
         lines.add("%42.42s%-33.33s\r\n", " ", record.enterpriseName + 33);

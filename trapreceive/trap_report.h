@@ -20,7 +20,7 @@ constexpr std::size_t kHeadings = 69;
 constexpr std::size_t kRule = 65;
 constexpr std::size_t kRequest = 44;
 constexpr std::size_t kField = 78;
-constexpr std::size_t kEnterpriseRest = 77;
+constexpr std::size_t kEnterpriseRest = 77; // also the rest of a long entity address
 constexpr std::size_t kAdditionalHeadings = 44 + 44 + 27 + 29;
 constexpr std::size_t kBinding = 78;
 // A value of 254 characters takes its first line and four continuation lines, 56 each.
@@ -29,7 +29,7 @@ constexpr std::size_t kBindingLines = (kBindingValueSize - 1 + 55) / 56;
 
 constexpr std::size_t kLongestTrapReport =
     trap_report_lines::kBanner + trap_report_lines::kDate + trap_report_lines::kHeadings + trap_report_lines::kRule +
-    trap_report_lines::kRequest + 6 * trap_report_lines::kField + trap_report_lines::kEnterpriseRest +
+    trap_report_lines::kRequest + 6 * trap_report_lines::kField + 3 * trap_report_lines::kEnterpriseRest +
     trap_report_lines::kAdditionalHeadings +
     kMaxAdditionalBindings * trap_report_lines::kBindingLines * trap_report_lines::kBinding;
 

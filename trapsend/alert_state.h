@@ -33,14 +33,15 @@ constexpr int IDC_TIME_STAMP = 1006;
 constexpr int IDC_ALARM = 1007;
 constexpr int IDC_MANAGER_ADDRESS = 1008;
 
-// Text sizes, terminator included. The manager address holds "a.b.c.d:port" (21 characters
-// at most); anything longer is no address, so a cut never turns a bad text into a good one.
+// Text sizes, terminator included. The manager address holds "a.b.c.d:port", "[v6%zone]:port"
+// or "host:port" (a host name of 253 characters at most, and its port: 259 characters);
+// anything longer is no address, so a cut never turns a bad text into a good one.
 constexpr int kCommunitySize = 64;
 constexpr int kEnterpriseSize = 64;
 constexpr int kAgentAddressSize = 16;
 constexpr int kGenericDefaultSize = 2;
 constexpr int kSpecificDefaultSize = 16;
-constexpr int kManagerAddressSize = 32;
+constexpr int kManagerAddressSize = 260;
 constexpr int kTimeStampTextSize = 16;
 constexpr int kAlarmTextSize = 256;
 // The Generic and Specific fields are read through a buffer of this size.

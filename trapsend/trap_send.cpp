@@ -7,8 +7,9 @@
 // that has the focus, captioned with the call's name: a trap that does not go out is never
 // silent. An empty agent address is no failure: the trap then names 0.0.0.0 as its agent, as
 // an agent that does not know its own address does, and is sent from the station's own
-// address. The manager address is a.b.c.d, or a.b.c.d:port for a receiver on another port
-// than 162.
+// address. The manager address is a.b.c.d, [v6] or a bare IPv6 address, or a host name (of
+// either family, resolved when the trap is sent), each with :port for a receiver on another
+// port than 162 (not a bare IPv6 address, whose colons leave no room for one).
 #include "trapsend/alert_tool.h"
 
 #include "common/tool_frame.h"

@@ -81,10 +81,13 @@ void deliverFrame(const hub::Frame &frame)
         ++(frame.type == hub::FrameType::Response ? dropped.replies : dropped.notifications);
         return;
     }
+    // A peer that reached a dual-stack socket over IPv4 is its IPv4 address, as it is on an IPv4
+    // socket: a reply is compared, and a trap's sender shown, so.
+    const std::string sender = unmappedAddress(view->address);
     if (frame.type == hub::FrameType::Response)
-        deliverResponse(view->data, view->size, view->address, view->port);
+        deliverResponse(view->data, view->size, sender, view->port);
     else
-        deliverTrap(view->data, view->size, view->address, view->port);
+        deliverTrap(view->data, view->size, sender, view->port);
 }
 
 namespace {

@@ -2,9 +2,6 @@
 
 #include "platform/windows.h"
 
-#include <netdb.h>
-#include <arpa/inet.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,17 +30,9 @@ std::string hostNameAddress()
 {
     static const std::string address = [] {
         char host[256] = {};
-        if (gethostname(host, sizeof host - 1) == 0) {
-            addrinfo hints{};
-            hints.ai_family = AF_INET;
-            addrinfo *found = nullptr;
-            if (getaddrinfo(host, nullptr, &hints, &found) == 0 && found) {
-                char text[INET_ADDRSTRLEN] = {};
-                inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr, text, sizeof text);
-                freeaddrinfo(found);
-                return std::string(text);
-            }
-        }
+        if (gethostname(host, sizeof host - 1) == 0)
+            if (const auto found = resolveHostName(host, true))
+                return *found;
         return std::string("127.0.0.1");
     }();
     return address;
@@ -66,13 +55,16 @@ void sayRetriesClamped(const std::string &entry, smiUINT32 retries)
 EntitySpec localEntitySpec()
 {
     EntitySpec spec;
-    // The helper bound to every address (no HostAddress, or 0.0.0.0) is reached at the
-    // host's own address.
+    // The helper bound to every address (no HostAddress, 0.0.0.0 or ::) is reached at the
+    // host's own address; a host name there names the IPv4 address the helper binds.
     const auto configured = profileValue("Transport", "HostAddress");
     if (configured && !configured->empty()) {
-        if (const auto parsed = parseEntityEntry(*configured); parsed && parsed->address != "0.0.0.0") {
-            spec.address = parsed->address;
-            return spec;
+        if (const auto parsed = parseEntityEntry(*configured)) {
+            const auto address = parsed->hostName ? resolveHostName(parsed->address, true) : parsed->address;
+            if (address && *address != "0.0.0.0" && *address != "::") {
+                spec.address = *address;
+                return spec;
+            }
         }
     }
     spec.address = hostNameAddress();
@@ -93,7 +85,7 @@ std::optional<Entity> resolveEntity(const std::string &text, smiUINT32 translate
     }
     if (translateMode != SNMPAPI_TRANSLATED) {
         const auto version = translateMode == SNMPAPI_UNTRANSLATED_V2 ? snmp::Version::V2c : snmp::Version::V1;
-        const auto spec = parseAddressText(text, version);
+        const auto spec = parseAddressText(text, version, true);
         if (!spec)
             return std::nullopt;
         entity.spec = *spec;
@@ -115,6 +107,21 @@ std::optional<Entity> resolveEntity(const std::string &text, smiUINT32 translate
     if (listed)
         entity.name = text;
     return entity;
+}
+
+std::optional<std::string> destinationAddress(HSNMP_SESSION session, const EntitySpec &spec)
+{
+    if (!spec.hostName)
+        return spec.address;
+    Session *record = Library::instance().sessions.find(session);
+    if (!record)
+        return std::nullopt;
+    if (const auto cached = record->resolvedNames.find(spec.address); cached != record->resolvedNames.end())
+        return cached->second;
+    const auto address = resolveHostName(spec.address);
+    if (address)
+        record->resolvedNames.emplace(spec.address, *address);
+    return address;
 }
 
 std::optional<Context> resolveContext(const std::vector<std::uint8_t> &text, smiUINT32 translateMode)

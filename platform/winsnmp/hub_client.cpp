@@ -286,6 +286,12 @@ bool HubClient::sendDatagram(const std::string &address, std::uint16_t port, con
     return socket_->send(hub::FrameType::Send, hub::datagramBody(address, port, datagram.data(), datagram.size()));
 }
 
+void HubClient::reportUnresolvedName(const std::string &name)
+{
+    if (socket_)
+        socket_->send(hub::FrameType::Unresolved, reinterpret_cast<const std::uint8_t *>(name.data()), name.size());
+}
+
 bool HubClient::announceTrapInterest(bool newRegistration)
 {
     if (!ensureConnected())

@@ -46,6 +46,8 @@ public:
     bool connected() const { return socket_ && socket_->isOpen(); }
 
     bool sendDatagram(const std::string &address, std::uint16_t port, const std::vector<std::uint8_t> &datagram);
+    // Tells the helper's log that a send failed as the host name resolved to no address.
+    void reportUnresolvedName(const std::string &name);
     // Tells the hub whether this task holds trap registrations; false when no helper can be had.
     // A new registration is always told, so that a trap port that could not be opened before is
     // asked for again.

@@ -1,5 +1,8 @@
 #include "platform/winsnmp/hub_protocol.h"
 
+#include "platform/winsnmp/entity_address.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace kv::winsnmp::hub {
@@ -7,6 +10,9 @@ namespace kv::winsnmp::hub {
 namespace {
 
 constexpr std::size_t kPortField = 2;
+constexpr std::size_t kFamilyField = 1;
+constexpr std::size_t kScopeField = 4;
+constexpr std::size_t kDatagramHead = kPortField + kFamilyField + kAddressField + kScopeField;
 
 } // namespace
 
@@ -87,31 +93,42 @@ std::optional<Greeting> parseGreetingBody(const std::vector<std::uint8_t> &body)
 std::vector<std::uint8_t> datagramBody(const std::string &address, std::uint16_t port, const std::uint8_t *data,
                                        std::size_t size)
 {
+    // A text that is no address goes as family 0, which the other end refuses.
+    const IpBytes bytes = ipBytes(address).value_or(IpBytes{});
     std::vector<std::uint8_t> body;
-    body.reserve(kPortField + kAddressField + size);
+    body.reserve(kDatagramHead + size);
     body.push_back(static_cast<std::uint8_t>(port & 0xFF));
     body.push_back(static_cast<std::uint8_t>(port >> 8));
-    char field[kAddressField] = {};
-    std::strncpy(field, address.c_str(), kAddressField - 1);
-    body.insert(body.end(), field, field + kAddressField);
+    body.push_back(bytes.family);
+    body.insert(body.end(), bytes.bytes.begin(), bytes.bytes.end());
+    for (int shift = 0; shift < 32; shift += 8)
+        body.push_back(static_cast<std::uint8_t>(bytes.scope >> shift));
     body.insert(body.end(), data, data + size);
     return body;
 }
 
 std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &body)
 {
-    constexpr std::size_t head = kPortField + kAddressField;
-    if (body.size() < head)
+    if (body.size() < kDatagramHead)
         return std::nullopt;
     DatagramView view;
     view.port = static_cast<std::uint16_t>(body[0] | (body[1] << 8));
-    const char *field = reinterpret_cast<const char *>(body.data() + kPortField);
-    const std::size_t length = strnlen(field, kAddressField);
-    if (length == kAddressField)
+    IpBytes bytes;
+    bytes.family = body[2];
+    std::memcpy(bytes.bytes.data(), body.data() + 3, kAddressField);
+    for (int i = 0; i < 4; ++i)
+        bytes.scope |= static_cast<std::uint32_t>(body[3 + kAddressField + i]) << (8 * i);
+    // An IPv4 address leaves the rest of its field zero; a zone belongs to IPv6 only.
+    const bool ipv4 = bytes.family == 4 && bytes.scope == 0 &&
+                      std::all_of(bytes.bytes.begin() + 4, bytes.bytes.end(), [](std::uint8_t b) { return b == 0; });
+    if (bytes.family != 6 && !ipv4)
         return std::nullopt;
-    view.address.assign(field, length);
-    view.data = body.data() + head;
-    view.size = body.size() - head;
+    const auto text = ipBytesText(bytes);
+    if (!text)
+        return std::nullopt;
+    view.address = *text;
+    view.data = body.data() + kDatagramHead;
+    view.size = body.size() - kDatagramHead;
     return view;
 }
 

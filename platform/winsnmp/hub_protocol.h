@@ -6,8 +6,11 @@
 // kProtocolVersion (Hello, Welcome): a hub and a client of different versions refuse each other.
 //
 //   client -> hub
-//     Send (1)          u16 port (low byte first), char[16] address (dotted IPv4, NUL-terminated), datagram:
-//                       a datagram for the helper to send to that address and port.
+//     Send (1)          u16 port (low byte first), peer address, datagram: a datagram for the
+//                       helper to send to that address and port. A peer address is u8 family
+//                       (4 or 6), u8[16] address (network byte order; IPv4 in the first 4, the
+//                       rest zero), u32 zone (low byte first; the interface index of an IPv6
+//                       link-local address, else 0).
 //     TrapInterest (2)  u8 on: whether the client holds any trap registration.
 //     Usage (3)         KvWSnmpStatus: the client's own table usage (its Tasks pair unused).
 //     StatusQuery (4)   KvWSnmpStatus of the client (as Usage); answered by Status.
@@ -19,12 +22,14 @@
 //     Hello (9)         u32 version, u64 token: the client's first frame; the token the hub gave
 //                       its previous connection (0: none), so that traps lost while it was cut
 //                       off are told to it.
+//     Unresolved (12)   char[] name: a host name that resolved to no address, so that a send
+//                       to it failed; said in the helper's log.
 //   hub -> client
 //     Welcome (0x81)    u32 version, u64 token, i32 ids[]: sent once at connection: the token
 //                       that names this connection's registration, the first wire request ids.
-//     Response (0x82)   u16 port, char[16] sender, datagram: a reply whose request id the hub
+//     Response (0x82)   u16 port, peer address, datagram: a reply whose request id the hub
 //                       gave this client, with the address and port it came from.
-//     Trap (0x83)       u16 port, char[16] sender, datagram: a trap or an inform, sent to every
+//     Trap (0x83)       u16 port, peer address, datagram: a trap or an inform, sent to every
 //                       client with interest.
 //     Status (0x84)     KvWSnmpStatus summed over every client and the hub's own copy.
 //     Ids (0x85)        i32 ids[]: wire request ids for the client, at most kMaxSpareIds unused
@@ -64,6 +69,7 @@ enum class FrameType : std::uint8_t {
     Drops = 7,
     NotificationDrops = 8,
     Hello = 9,
+    Unresolved = 12,
     Welcome = 0x81,
     Response = 0x82,
     Trap = 0x83,
@@ -80,7 +86,7 @@ struct ClientDrops {
 };
 
 // Raised by one at every change of a frame.
-constexpr std::uint32_t kProtocolVersion = 3;
+constexpr std::uint32_t kProtocolVersion = 4; // 4: peer addresses of both families, Unresolved
 
 constexpr std::size_t kMaxFrameBody = 70000; // a datagram of up to 65535 bytes and its header
 constexpr std::size_t kAddressField = 16;
@@ -136,7 +142,8 @@ struct DatagramView {
     const std::uint8_t *data = nullptr;
     std::size_t size = 0;
 };
-// nullopt when the body is too short or the address field is not terminated.
+// nullopt when the body is too short or its peer address is none (an unknown family, an IPv4
+// address with bytes beyond its four).
 std::optional<DatagramView> parseDatagramBody(const std::vector<std::uint8_t> &body);
 
 // The body of a TrapPort frame, and back (nullopt for a body of another size).

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -343,6 +344,9 @@ void HubServer::onFrame(std::uint32_t slot, const hub::Frame &frame)
             postReport();
         }
         break;
+    case hub::FrameType::Unresolved:
+        recordUnresolvedName(std::string(frame.body.begin(), frame.body.end()));
+        break;
     default:
         break; // a frame type the hub does not take is ignored
     }
@@ -385,7 +389,7 @@ void HubServer::takeDrops(const hub::Frame &frame)
 void HubServer::forwardDatagram(std::uint32_t slot, const hub::Frame &frame)
 {
     const auto view = hub::parseDatagramBody(frame.body);
-    if (!view || !isDottedAddress(view->address) || view->port == 0 || view->size == 0 ||
+    if (!view || view->port == 0 || view->size == 0 ||
         view->size > kMaxHelperDatagram) {
         count(&KvHubReport::refusedSends);
         return;
@@ -439,7 +443,7 @@ void HubServer::responseReceived(const std::uint8_t *data, std::size_t size, con
 {
     // An SNMPv3 reply is routed by its msgID, drawn as a request id is: its request id may be
     // encrypted.
-    const auto requestId = !(data && sender && isDottedAddress(sender)) ? std::nullopt
+    const auto requestId = !(data && sender && isIpAddress(sender)) ? std::nullopt
                            : snmp::v3::isVersion3(data, size)        ? snmp::v3::peekMsgId(data, size)
                                                                       : snmp::peekRequestId(data, size);
     routeResponse(requestId, data, size, sender, port);
@@ -449,7 +453,7 @@ void HubServer::responseCut(const std::uint8_t *data, std::size_t size, const ch
 {
     // Only an SNMPv1 or SNMPv2c reply is answered with tooBig: an SNMPv3 one cut short cannot be
     // authenticated.
-    const auto head = (data && sender && isDottedAddress(sender)) ? snmp::peekCutResponse(data, size) : std::nullopt;
+    const auto head = (data && sender && isIpAddress(sender)) ? snmp::peekCutResponse(data, size) : std::nullopt;
     if (!head) {
         count(&KvHubReport::unroutedReplies);
         return;
@@ -479,7 +483,7 @@ void HubServer::routeResponse(std::optional<std::int32_t> requestId, const std::
 
 void HubServer::trapReceived(const std::uint8_t *data, std::size_t size, const char *sender, std::uint16_t port)
 {
-    const bool wellFormed = data && sender && isDottedAddress(sender);
+    const bool wellFormed = data && sender && isIpAddress(sender);
     const bool version3 = wellFormed && snmp::v3::decode(data, size).message.has_value();
     const auto notification = wellFormed && !version3 ? decodeNotification(data, size) : std::nullopt;
     if (!notification && !version3) {
@@ -659,6 +663,19 @@ void HubServer::recordCutOff(std::uint32_t process, std::size_t backlog)
     if (report_.cutOffs < std::size(report_.cutOff))
         report_.cutOff[report_.cutOffs] = {process, static_cast<smiUINT32>(std::min<std::size_t>(backlog, UINT32_MAX))};
     ++report_.cutOffs;
+    postReport();
+}
+
+void HubServer::recordUnresolvedName(const std::string &name)
+{
+    // Only a name of host-name syntax reaches the log: nothing a program sends can change what
+    // a log line says.
+    if (!isHostName(name))
+        return;
+    if (report_.unresolvedNames < std::size(report_.unresolvedName))
+        std::snprintf(report_.unresolvedName[report_.unresolvedNames], sizeof report_.unresolvedName[0], "%s",
+                      name.c_str());
+    ++report_.unresolvedNames;
     postReport();
 }
 

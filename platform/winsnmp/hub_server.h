@@ -151,6 +151,7 @@ private:
     void count(smiUINT32 KvHubReport::*field, smiUINT32 amount = 1);
     void takeDrops(const hub::Frame &frame);
     void recordCutOff(std::uint32_t process, std::size_t backlog);
+    void recordUnresolvedName(const std::string &name);
     void postReport();
     void forwardDatagram(std::uint32_t slot, const hub::Frame &frame);
     // Hands a datagram to the helper to send (from the trap socket, or the request socket).

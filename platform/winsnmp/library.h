@@ -9,6 +9,7 @@
 #include "platform/winsnmp/handle_table.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,7 @@ struct Session {
     std::deque<Arrival> inbox;
     std::vector<TrapFilter> registrations;
     KvTrapPortStatus trapPort{}; // as the hub told it last; error 0: open, or not told
+    std::map<std::string, std::string> resolvedNames; // host name -> address, at its first send
 };
 
 class Library {

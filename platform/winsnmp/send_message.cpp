@@ -89,7 +89,18 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
     message.pdu = record->pdu;
     const bool request = isRequestType(message.pdu.type);
     const std::uint16_t port = target->spec.port.value_or(isTrapType(message.pdu.type) ? kTrapPort : kRequestPort);
-    const std::string address = target->spec.address;
+    // A host name is resolved here, at the session's first send to it; one that resolves to no
+    // address is said in the helper's log, by name, and fails as an unknown entity.
+    const auto resolved = destinationAddress(session, target->spec);
+    if (!resolved) {
+        if (HubClient::instance().ensureConnected())
+            HubClient::instance().reportUnresolvedName(target->spec.address);
+        return lib.fail(session, SNMPAPI_ENTITY_UNKNOWN);
+    }
+    // A link-local address whose interface has gone since the entity was made reaches nothing.
+    if (!ipBytes(*resolved))
+        return lib.fail(session, SNMPAPI_ENTITY_UNKNOWN);
+    const std::string address = wireAddress(*resolved);
     const Entity targetCopy = *target;
     const smiUINT32 retries = std::min(target->spec.retries, kMaxRetries); // a retry count set by a call
     const int intervalMs = static_cast<int>(std::min<smiTIMETICKS>(target->spec.timeout, 0x7FFFFFFF / 10) * 10);
@@ -109,7 +120,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENT
             message.pdu.requestId = wireId;
         }
         if (v3)
-            v3->agent = address + ":" + std::to_string(port);
+            v3->agent = peerText(address, port);
         std::vector<std::uint8_t> datagram = v3 ? v3Datagram(*v3, wireId) : snmp::encode(message);
         if (datagram.empty() || datagram.size() > HubServer::kMaxHelperDatagram) {
             if (request)

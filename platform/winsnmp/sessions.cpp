@@ -1,6 +1,7 @@
 // Sessions: a window and notification message, the PDUs that arrived for it, and its trap
 // registrations.
 #include "platform/winsnmp/delivery.h"
+#include "platform/winsnmp/entities.h"
 #include "platform/winsnmp/descriptors.h"
 #include "platform/winsnmp/hub_client.h"
 #include "platform/winsnmp/library.h"
@@ -124,13 +125,19 @@ SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_EN
         const Entity *entity = lib.entities.find(source);
         if (!entity)
             return lib.fail(session, SNMPAPI_ENTITY_INVALID);
-        filter.sourceAddress = entity->spec.address;
+        // Compared with a trap's sender as the hub names it.
+        const auto address = destinationAddress(session, entity->spec);
+        if (!address)
+            return lib.fail(session, SNMPAPI_ENTITY_UNKNOWN);
+        filter.sourceAddress = wireAddress(*address);
     }
     if (destination) {
         const Entity *entity = lib.entities.find(destination);
         if (!entity)
             return lib.fail(session, SNMPAPI_ENTITY_INVALID);
-        filter.destinationAddress = entity->spec.address;
+        filter.destinationAddress = destinationAddress(session, entity->spec);
+        if (!filter.destinationAddress)
+            return lib.fail(session, SNMPAPI_ENTITY_UNKNOWN);
     }
     if (context) {
         const Context *record = lib.contexts.find(context);

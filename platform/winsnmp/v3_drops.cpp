@@ -1,6 +1,7 @@
 #include "platform/winsnmp/v3_drops.h"
 
 #include "database/user_entry.h"
+#include "platform/winsnmp/entity_address.h"
 
 #include <algorithm>
 #include <cstring>
@@ -209,10 +210,8 @@ std::string v3DropDetail(const V3Drop &drop)
         }
     }
     const std::string engine = drop.engineId.empty() ? "none" : database::engineIdText(drop.engineId);
-    const std::string from =
-        drop.address.find(':') != std::string::npos ? "[" + drop.address + "]" : drop.address;
-    return std::string(": ") + v3DropCauseText(drop.cause) + ", user " + user + ", engine " + engine + ", from " + from +
-           ":" + std::to_string(drop.port);
+    return std::string(": ") + v3DropCauseText(drop.cause) + ", user " + user + ", engine " + engine + ", from " +
+           peerText(drop.address, drop.port);
 }
 
 } // namespace kv::winsnmp

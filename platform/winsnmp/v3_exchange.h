@@ -24,7 +24,7 @@ struct V3Request {
     std::shared_ptr<const snmp::usm::LocalizedUser> localized; // to the engine the datagram went to
     snmp::Pdu pdu;                     // with the wire id as its request id
     std::vector<std::uint8_t> contextName;
-    std::string agent;                 // address:port, the engine's key
+    std::string agent;                 // the agent as peerText names it ([v6]:port), the engine's key
     bool discovering = false;          // the datagram out is the discovery request
     bool resynchronized = false;
 };

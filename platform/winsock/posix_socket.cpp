@@ -15,20 +15,48 @@ namespace kv::winsock::posix {
 
 namespace {
 
-sockaddr_in ipv4Address(std::uint32_t address, std::uint16_t port)
+socklen_t toSockaddr(const Endpoint &endpoint, sockaddr_storage &storage)
 {
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = port;
-    in.sin_addr.s_addr = address;
-    return in;
+    storage = sockaddr_storage{};
+    if (endpoint.ipv6) {
+        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = endpoint.port;
+        in6->sin6_flowinfo = endpoint.flowInfo;
+        std::memcpy(&in6->sin6_addr, endpoint.address, 16);
+        in6->sin6_scope_id = endpoint.scope;
+        return sizeof(sockaddr_in6);
+    }
+    auto *in = reinterpret_cast<sockaddr_in *>(&storage);
+    in->sin_family = AF_INET;
+    in->sin_port = endpoint.port;
+    std::memcpy(&in->sin_addr, endpoint.address, 4);
+    return sizeof(sockaddr_in);
+}
+
+Endpoint fromSockaddr(const sockaddr_storage &storage)
+{
+    Endpoint endpoint;
+    if (storage.ss_family == AF_INET6) {
+        const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(&storage);
+        endpoint.ipv6 = true;
+        endpoint.port = in6->sin6_port;
+        endpoint.flowInfo = in6->sin6_flowinfo;
+        std::memcpy(endpoint.address, &in6->sin6_addr, 16);
+        endpoint.scope = in6->sin6_scope_id;
+    } else {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(&storage);
+        endpoint.port = in->sin_port;
+        std::memcpy(endpoint.address, &in->sin_addr, 4);
+    }
+    return endpoint;
 }
 
 } // namespace
 
-int openUdpSocket(int &error)
+int openUdpSocket(bool ipv6, int &error)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
     if (fd < 0)
         error = errno;
     return fd;
@@ -39,13 +67,35 @@ int closeSocket(int fd)
     return ::close(fd);
 }
 
-bool bindIpv4(int fd, std::uint32_t address, std::uint16_t port, int &error)
+bool bindTo(int fd, const Endpoint &endpoint, int &error)
 {
-    const sockaddr_in in = ipv4Address(address, port);
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&in), sizeof in) == 0)
+    sockaddr_storage storage;
+    const socklen_t length = toSockaddr(endpoint, storage);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&storage), length) == 0)
         return true;
     error = errno;
     return false;
+}
+
+bool setIpv6Only(int fd, bool only, int &error)
+{
+    const int value = only ? 1 : 0;
+    if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &value, sizeof value) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
+bool ipv6Only(int fd, bool &only, int &error)
+{
+    int value = 0;
+    socklen_t length = sizeof value;
+    if (::getsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &value, &length) != 0) {
+        error = errno;
+        return false;
+    }
+    only = value != 0;
+    return true;
 }
 
 bool setReceiveBuffer(int fd, int bytes, int &error)
@@ -69,34 +119,33 @@ bool receiveBuffer(int fd, int &bytes, int &error)
     return false;
 }
 
-bool localIpv4(int fd, std::uint32_t &address, std::uint16_t &port, int &error)
+bool localEndpoint(int fd, Endpoint &endpoint, int &error)
 {
-    sockaddr_in in{};
-    socklen_t length = sizeof in;
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&in), &length) != 0) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0) {
         error = errno;
         return false;
     }
-    address = in.sin_addr.s_addr;
-    port = in.sin_port;
+    endpoint = fromSockaddr(storage);
     return true;
 }
 
-long sendToIpv4(int fd, const void *data, std::size_t length, bool dontRoute, std::uint32_t address,
-                std::uint16_t port, int &error)
+long sendToEndpoint(int fd, const void *data, std::size_t length, bool dontRoute, const Endpoint &to, int &error)
 {
-    const sockaddr_in to = ipv4Address(address, port);
+    sockaddr_storage storage;
+    const socklen_t toLength = toSockaddr(to, storage);
     const int flags = MSG_NOSIGNAL | (dontRoute ? MSG_DONTROUTE : 0);
-    const ssize_t sent = ::sendto(fd, data, length, flags, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    const ssize_t sent = ::sendto(fd, data, length, flags, reinterpret_cast<const sockaddr *>(&storage), toLength);
     if (sent < 0)
         error = errno;
     return static_cast<long>(sent);
 }
 
-Received receiveFromIpv4(int fd, void *buffer, std::size_t length, bool peek, int &error)
+Received receiveFrom(int fd, void *buffer, std::size_t length, bool peek, int &error)
 {
     Received received;
-    sockaddr_in from{};
+    sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
     // MSG_TRUNC makes the call return the datagram's real size even when the buffer is smaller.
     const ssize_t size = ::recvfrom(fd, buffer, length, MSG_TRUNC | (peek ? MSG_PEEK : 0),
@@ -107,8 +156,7 @@ Received receiveFromIpv4(int fd, void *buffer, std::size_t length, bool peek, in
     }
     received.datagramSize = static_cast<std::size_t>(size);
     received.length = static_cast<long>(received.datagramSize < length ? received.datagramSize : length);
-    received.address = from.sin_addr.s_addr;
-    received.port = from.sin_port;
+    received.from = fromSockaddr(from);
     return received;
 }
 
@@ -173,6 +221,16 @@ bool parseIpv4(const char *text, std::uint32_t &address)
         return false;
     address = parsed.s_addr;
     return true;
+}
+
+bool parseAddress(bool ipv6, const char *text, void *address)
+{
+    return ::inet_pton(ipv6 ? AF_INET6 : AF_INET, text, address) == 1;
+}
+
+const char *addressText(bool ipv6, const void *address, char *text, std::size_t size)
+{
+    return ::inet_ntop(ipv6 ? AF_INET6 : AF_INET, address, text, static_cast<socklen_t>(size));
 }
 
 int descriptorLimit()

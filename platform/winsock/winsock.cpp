@@ -37,6 +37,7 @@ struct EventWatch {
 
 struct SocketEntry {
     int fd = -1;
+    bool ipv6 = false;
     HWND hwnd = 0;
     UINT message = 0;
     long events = 0;
@@ -114,29 +115,62 @@ void rearm(EventWatch &watch)
     watch.notifier->setEnabled(true);
 }
 
-bool readIpv4(const sockaddr *name, int nameLength, std::uint32_t &address, std::uint16_t &port)
+int sockaddrSize(bool ipv6)
+{
+    return ipv6 ? static_cast<int>(sizeof(sockaddr_in6)) : static_cast<int>(sizeof(sockaddr_in));
+}
+
+// A socket address of the socket's family; false with the error set when it is none.
+bool readEndpoint(const SocketEntry &entry, const sockaddr *name, int nameLength, posix::Endpoint &endpoint)
 {
     if (name == nullptr || nameLength < static_cast<int>(sizeof(sockaddr_in))) {
         lastError = WSAEFAULT;
         return false;
     }
-    sockaddr_in in{};
-    std::memcpy(&in, name, sizeof in);
-    if (in.sin_family != AF_INET) {
+    short family = 0;
+    std::memcpy(&family, name, sizeof family);
+    if (family != (entry.ipv6 ? AF_INET6 : AF_INET)) {
         lastError = WSAEAFNOSUPPORT;
         return false;
     }
-    address = in.sin_addr.s_addr;
-    port = in.sin_port;
+    if (nameLength < sockaddrSize(entry.ipv6)) {
+        lastError = WSAEFAULT;
+        return false;
+    }
+    endpoint = posix::Endpoint{};
+    endpoint.ipv6 = entry.ipv6;
+    if (entry.ipv6) {
+        sockaddr_in6 in6{};
+        std::memcpy(&in6, name, sizeof in6);
+        endpoint.port = in6.sin6_port;
+        endpoint.flowInfo = in6.sin6_flowinfo;
+        std::memcpy(endpoint.address, in6.sin6_addr.s6_addr, 16);
+        endpoint.scope = in6.sin6_scope_id;
+    } else {
+        sockaddr_in in{};
+        std::memcpy(&in, name, sizeof in);
+        endpoint.port = in.sin_port;
+        std::memcpy(endpoint.address, &in.sin_addr.s_addr, 4);
+    }
     return true;
 }
 
-void writeIpv4(sockaddr *name, std::uint32_t address, std::uint16_t port)
+void writeEndpoint(sockaddr *name, const posix::Endpoint &endpoint)
 {
+    if (endpoint.ipv6) {
+        sockaddr_in6 in6{};
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = endpoint.port;
+        in6.sin6_flowinfo = endpoint.flowInfo;
+        std::memcpy(in6.sin6_addr.s6_addr, endpoint.address, 16);
+        in6.sin6_scope_id = endpoint.scope;
+        std::memcpy(name, &in6, sizeof in6);
+        return;
+    }
     sockaddr_in in{};
     in.sin_family = AF_INET;
-    in.sin_port = port;
-    in.sin_addr.s_addr = address;
+    in.sin_port = endpoint.port;
+    std::memcpy(&in.sin_addr.s_addr, endpoint.address, 4);
     std::memcpy(name, &in, sizeof in);
 }
 
@@ -197,7 +231,7 @@ SOCKET socket(int af, int type, int protocol)
         lastError = WSANOTINITIALISED;
         return INVALID_SOCKET;
     }
-    if (af != AF_INET) {
+    if (af != AF_INET && af != AF_INET6) {
         lastError = WSAEAFNOSUPPORT;
         return INVALID_SOCKET;
     }
@@ -210,13 +244,20 @@ SOCKET socket(int af, int type, int protocol)
         return INVALID_SOCKET;
     }
     int error = 0;
-    const int fd = posix::openUdpSocket(error);
+    const bool ipv6 = af == AF_INET6;
+    const int fd = posix::openUdpSocket(ipv6, error);
     if (fd < 0) {
+        lastError = posix::wsaErrorOfErrno(error);
+        return INVALID_SOCKET;
+    }
+    if (ipv6 && !posix::setIpv6Only(fd, true, error)) {
+        posix::closeSocket(fd);
         lastError = posix::wsaErrorOfErrno(error);
         return INVALID_SOCKET;
     }
     const auto s = static_cast<SOCKET>(fd);
     sockets[s].fd = fd;
+    sockets[s].ipv6 = ipv6;
     return s;
 }
 
@@ -225,12 +266,11 @@ int bind(SOCKET s, const sockaddr *name, int nameLength)
     SocketEntry *entry = entryOf(s);
     if (entry == nullptr)
         return SOCKET_ERROR;
-    std::uint32_t address = 0;
-    std::uint16_t port = 0;
-    if (!readIpv4(name, nameLength, address, port))
+    posix::Endpoint endpoint;
+    if (!readEndpoint(*entry, name, nameLength, endpoint))
         return SOCKET_ERROR;
     int error = 0;
-    if (!posix::bindIpv4(entry->fd, address, port, error))
+    if (!posix::bindTo(entry->fd, endpoint, error))
         return fail(posix::wsaErrorOfErrno(error));
     return 0;
 }
@@ -249,15 +289,14 @@ int getsockname(SOCKET s, sockaddr *name, int *nameLength)
     SocketEntry *entry = entryOf(s);
     if (entry == nullptr)
         return SOCKET_ERROR;
-    if (name == nullptr || nameLength == nullptr || *nameLength < static_cast<int>(sizeof(sockaddr_in)))
+    if (name == nullptr || nameLength == nullptr || *nameLength < sockaddrSize(entry->ipv6))
         return fail(WSAEFAULT);
-    std::uint32_t address = 0;
-    std::uint16_t port = 0;
+    posix::Endpoint endpoint;
     int error = 0;
-    if (!posix::localIpv4(entry->fd, address, port, error))
+    if (!posix::localEndpoint(entry->fd, endpoint, error))
         return fail(posix::wsaErrorOfErrno(error));
-    writeIpv4(name, address, port);
-    *nameLength = sizeof(sockaddr_in);
+    writeEndpoint(name, endpoint);
+    *nameLength = sockaddrSize(entry->ipv6);
     return 0;
 }
 
@@ -272,15 +311,14 @@ int sendto(SOCKET s, const char *buffer, int length, int flags, const sockaddr *
         return fail(WSAEFAULT);
     if (to == nullptr)
         return fail(WSAEDESTADDRREQ);
-    std::uint32_t address = 0;
-    std::uint16_t port = 0;
-    if (!readIpv4(to, toLength, address, port))
+    posix::Endpoint endpoint;
+    if (!readEndpoint(*entry, to, toLength, endpoint))
         return SOCKET_ERROR;
     if (length > kMaxUdpDatagram)
         return fail(WSAEMSGSIZE);
     int error = 0;
-    const long sent = posix::sendToIpv4(entry->fd, buffer, static_cast<std::size_t>(length),
-                                        (flags & MSG_DONTROUTE) != 0, address, port, error);
+    const long sent = posix::sendToEndpoint(entry->fd, buffer, static_cast<std::size_t>(length),
+                                            (flags & MSG_DONTROUTE) != 0, endpoint, error);
     if (sent < 0) {
         const int code = posix::wsaErrorOfErrno(error);
         if (code == WSAEWOULDBLOCK)
@@ -301,16 +339,16 @@ int recvfrom(SOCKET s, char *buffer, int length, int flags, sockaddr *from, int 
         return fail(WSAEOPNOTSUPP);
     if (length < 0 || (buffer == nullptr && length > 0))
         return fail(WSAEFAULT);
-    if (from != nullptr && (fromLength == nullptr || *fromLength < static_cast<int>(sizeof(sockaddr_in))))
+    if (from != nullptr && (fromLength == nullptr || *fromLength < sockaddrSize(entry->ipv6)))
         return fail(WSAEFAULT);
     int error = 0;
     const posix::Received received =
-        posix::receiveFromIpv4(entry->fd, buffer, static_cast<std::size_t>(length), (flags & MSG_PEEK) != 0, error);
+        posix::receiveFrom(entry->fd, buffer, static_cast<std::size_t>(length), (flags & MSG_PEEK) != 0, error);
     if (received.length < 0)
         return fail(posix::wsaErrorOfErrno(error));
     if (from != nullptr) {
-        writeIpv4(from, received.address, received.port);
-        *fromLength = sizeof(sockaddr_in);
+        writeEndpoint(from, received.from);
+        *fromLength = sockaddrSize(received.from.ipv6);
     }
     if (received.datagramSize > static_cast<std::size_t>(length))
         return fail(WSAEMSGSIZE);
@@ -322,14 +360,17 @@ int setsockopt(SOCKET s, int level, int option, const char *value, int length)
     SocketEntry *entry = entryOf(s);
     if (entry == nullptr)
         return SOCKET_ERROR;
-    if (level != SOL_SOCKET || option != SO_RCVBUF)
+    const bool v6Only = level == IPPROTO_IPV6 && option == IPV6_V6ONLY;
+    if (!v6Only && (level != SOL_SOCKET || option != SO_RCVBUF))
         return fail(WSAENOPROTOOPT);
     if (value == nullptr || length < static_cast<int>(sizeof(int)))
         return fail(WSAEFAULT);
+    if (v6Only && !entry->ipv6)
+        return fail(WSAEINVAL);
     int bytes = 0;
     std::memcpy(&bytes, value, sizeof bytes);
     int error = 0;
-    if (!posix::setReceiveBuffer(entry->fd, bytes, error))
+    if (v6Only ? !posix::setIpv6Only(entry->fd, bytes != 0, error) : !posix::setReceiveBuffer(entry->fd, bytes, error))
         return fail(posix::wsaErrorOfErrno(error));
     return 0;
 }
@@ -339,14 +380,20 @@ int getsockopt(SOCKET s, int level, int option, char *value, int *length)
     SocketEntry *entry = entryOf(s);
     if (entry == nullptr)
         return SOCKET_ERROR;
-    if (level != SOL_SOCKET || option != SO_RCVBUF)
+    const bool v6Only = level == IPPROTO_IPV6 && option == IPV6_V6ONLY;
+    if (!v6Only && (level != SOL_SOCKET || option != SO_RCVBUF))
         return fail(WSAENOPROTOOPT);
     if (value == nullptr || length == nullptr || *length < static_cast<int>(sizeof(int)))
         return fail(WSAEFAULT);
+    if (v6Only && !entry->ipv6)
+        return fail(WSAEINVAL);
     int bytes = 0;
     int error = 0;
-    if (!posix::receiveBuffer(entry->fd, bytes, error))
+    bool only = false;
+    if (v6Only ? !posix::ipv6Only(entry->fd, only, error) : !posix::receiveBuffer(entry->fd, bytes, error))
         return fail(posix::wsaErrorOfErrno(error));
+    if (v6Only)
+        bytes = only ? 1 : 0;
     std::memcpy(value, &bytes, sizeof bytes);
     *length = sizeof bytes;
     return 0;
@@ -425,6 +472,35 @@ char *inet_ntoa(in_addr address)
     }
     *end = '\0';
     return text;
+}
+
+int inet_pton(int af, const char *text, void *address)
+{
+    if (af != AF_INET && af != AF_INET6) {
+        lastError = WSAEAFNOSUPPORT;
+        return -1;
+    }
+    if (text == nullptr || address == nullptr) {
+        lastError = WSAEFAULT;
+        return -1;
+    }
+    return posix::parseAddress(af == AF_INET6, text, address) ? 1 : 0;
+}
+
+const char *inet_ntop(int af, const void *address, char *text, std::size_t size)
+{
+    if (af != AF_INET && af != AF_INET6) {
+        lastError = WSAEAFNOSUPPORT;
+        return nullptr;
+    }
+    if (address == nullptr || text == nullptr) {
+        lastError = WSAEFAULT;
+        return nullptr;
+    }
+    const char *written = posix::addressText(af == AF_INET6, address, text, size);
+    if (written == nullptr)
+        lastError = WSAEINVAL;
+    return written;
 }
 
 std::uint16_t htons(std::uint16_t value)

@@ -1,6 +1,8 @@
-// WinSock 1.1 as the kit uses it: IPv4 datagram sockets with asynchronous notification by
-// window message. Written from the published meanings of the interface; implemented over BSD
-// sockets, served on the program's one thread by Qt socket notifiers.
+// WinSock 1.1 as the kit uses it: datagram sockets with asynchronous notification by window
+// message, with the IPv6 additions of WinSock 2 (AF_INET6, sockaddr_in6, IPV6_V6ONLY,
+// inet_pton, inet_ntop) that a helper serving IPv6 agents needs. Written from the published
+// meanings of the interface; implemented over BSD sockets, served on the program's one thread
+// by Qt socket notifiers.
 //
 // Names. The WinSock names (socket, bind, sendto, sockaddr_in, AF_INET, ...) are the C
 // library's names too. They are declared here in namespace kv::winsock, which has C++ linkage,
@@ -14,7 +16,10 @@
 // Behaviour beyond the published meanings, chosen for a program with one thread:
 // - every socket is non-blocking from its creation, so no call can stall the message loop;
 //   a call that would wait fails with WSAEWOULDBLOCK instead;
-// - only AF_INET / SOCK_DGRAM sockets exist (the kit needs nothing else);
+// - only AF_INET and AF_INET6 SOCK_DGRAM sockets exist (the kit needs nothing else); an
+//   address of the other family than the socket's is WSAEAFNOSUPPORT (an IPv6 socket reaches
+//   an IPv4 peer by its IPv4-mapped address, ::ffff:a.b.c.d, as on the original);
+// - an IPv6 socket starts with IPV6_V6ONLY on, as the original's do;
 // - a handle that this layer did not create is WSAENOTSOCK, whatever descriptor it names;
 // - SO_RCVBUF passes the system's usual ceiling when the process has the right to, and reads
 //   back the size the system gave (which on this system counts its own bookkeeping too).
@@ -26,6 +31,7 @@
 
 #include "platform/windows.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kv::winsock {
@@ -40,10 +46,13 @@ constexpr int SOCKET_ERROR = -1;
 constexpr int AF_UNSPEC = 0;
 constexpr int AF_INET = 2;
 constexpr int PF_INET = AF_INET;
+constexpr int AF_INET6 = 23;
+constexpr int PF_INET6 = AF_INET6;
 constexpr int SOCK_STREAM = 1;
 constexpr int SOCK_DGRAM = 2;
 constexpr int IPPROTO_IP = 0;
 constexpr int IPPROTO_UDP = 17;
+constexpr int IPPROTO_IPV6 = 41;
 
 constexpr std::uint32_t INADDR_ANY = 0x00000000;
 constexpr std::uint32_t INADDR_LOOPBACK = 0x7F000001; // host byte order, as on the original
@@ -67,6 +76,26 @@ struct sockaddr_in {
     char sin_zero[8];
 };
 static_assert(sizeof(sockaddr_in) == 16);
+
+// An IPv6 address, its 16 bytes in network order.
+struct in6_addr {
+    std::uint8_t s6_addr[16];
+};
+
+struct sockaddr_in6 {
+    short sin6_family;
+    std::uint16_t sin6_port; // network byte order
+    std::uint32_t sin6_flowinfo;
+    in6_addr sin6_addr;
+    std::uint32_t sin6_scope_id; // the interface of a link-local address
+};
+static_assert(sizeof(sockaddr_in6) == 28);
+
+// Room for a socket address of either family.
+struct alignas(8) sockaddr_storage {
+    short ss_family;
+    char ss_pad[126];
+};
 
 // The library owns the entry; it stays valid until the next gethostbyname call.
 struct hostent {
@@ -117,8 +146,10 @@ int recvfrom(SOCKET s, char *buffer, int length, int flags, sockaddr *from, int 
 // ---- options -----------------------------------------------------------------------------
 constexpr int SOL_SOCKET = 0xFFFF;
 constexpr int SO_RCVBUF = 0x1002;
+constexpr int IPV6_V6ONLY = 27;
 
-// Only SOL_SOCKET / SO_RCVBUF (an int) is known; any other option is WSAENOPROTOOPT.
+// Only SOL_SOCKET / SO_RCVBUF and, on an IPv6 socket, IPPROTO_IPV6 / IPV6_V6ONLY (each an int)
+// are known; any other option is WSAENOPROTOOPT (IPV6_V6ONLY on an IPv4 socket: WSAEINVAL).
 int setsockopt(SOCKET s, int level, int option, const char *value, int length);
 int getsockopt(SOCKET s, int level, int option, char *value, int *length);
 
@@ -127,6 +158,12 @@ int gethostname(char *name, int nameLength);
 hostent *gethostbyname(const char *name);
 std::uint32_t inet_addr(const char *text); // INADDR_NONE when the text is no address
 char *inet_ntoa(in_addr address);   // static buffer, valid until the next call
+// Strict text of the family (dotted IPv4; IPv6 without zone) to its bytes: 1, 0 when the text is
+// no address, -1 (WSAEAFNOSUPPORT) for another family.
+int inet_pton(int af, const char *text, void *address);
+// The address as text (IPv6 in RFC 5952's form), or null (WSAEAFNOSUPPORT, or WSAEINVAL when
+// the buffer is too small).
+const char *inet_ntop(int af, const void *address, char *text, std::size_t size);
 std::uint16_t htons(std::uint16_t value);
 std::uint16_t ntohs(std::uint16_t value);
 std::uint32_t htonl(std::uint32_t value);

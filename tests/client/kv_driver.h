@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,12 @@ int freeUdpPort();
 // Whether a socket that takes datagrams to 127.0.0.1 is bound to the UDP port, on the loopback
 // address or on every address (e.g. the helper's trap socket).
 bool udpPortBound(int port);
+// Whether this system has IPv6 on loopback (a UDP socket can bind [::1]); a test of IPv6 on this
+// machine skips without it.
+bool ipv6Loopback();
+// The local addresses of the UDP sockets a process holds: "a.b.c.d:port" from the IPv4 table,
+// "[v6]:port" from the IPv6 one ("[::]:162" a socket on the IPv6 wildcard).
+std::set<std::string> udpSocketsOf(int pid);
 
 // snmpd on 127.0.0.1:port with communities public (read-only) and private (read-write), and
 // extra configuration lines; stopped when it goes out of scope. Skips nothing: the test fails
@@ -223,6 +230,9 @@ class TrapSink {
 public:
     // extraConfig: more lines of its configuration (SNMPv3 users).
     explicit TrapSink(const TestDirs &dirs, const std::vector<std::string> &extraConfig = {});
+    // The same listening where snmptrapd's address says ("udp6:[2001:db8::2]:16200"), started
+    // by a command prefix of the test's (e.g. to run inside a network namespace).
+    TrapSink(const TestDirs &dirs, const std::string &listen, const std::vector<std::string> &commandPrefix);
     ~TrapSink();
     int port() const { return port_; }
     // Polls the log until it holds the text.

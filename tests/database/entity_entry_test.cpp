@@ -27,6 +27,9 @@ TEST(EntityEntryProblems, EachUnusableFieldIsNamedWithItsReason)
         {"127.0.0.1,161,500,two", "retries", "\"two\" is no number from 0 to 4294967295"},
         {"127.0.0.1,161,500,0,v4", "version", "\"v4\" is none of v1, v2c and v3"},
         {"127.0.0.1,161,500,0,v1,", "value", "more than five fields (address, port, timeout, retries, version)"},
+        {"bad..host,161", "address", "\"bad..host\" is no IPv4 or IPv6 address and no host name"},
+        {"2001:db8::7::1", "address", "\"2001:db8::7::1\" is no IPv4 or IPv6 address and no host name"},
+        {"[10.1.2.3]", "address", "\"[10.1.2.3]\" is no IPv4 or IPv6 address and no host name"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
@@ -43,7 +46,8 @@ TEST(EntityEntryProblems, AUsableValueGivesItsFields)
     const auto read = readEntityEntry("localhost,16161,350,2,V2C");
     const auto *spec = std::get_if<EntitySpec>(&read);
     ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->address, "127.0.0.1");
+    EXPECT_EQ(spec->address, "localhost") << "a host name is resolved when a request is sent";
+    EXPECT_TRUE(spec->hostName);
     EXPECT_EQ(spec->port, 16161);
     EXPECT_EQ(spec->timeout, 350u);
     EXPECT_EQ(spec->retries, 2u);

@@ -374,7 +374,7 @@ TEST_F(AlertTool, EachFailureThatKeepsTheTrapFromGoingOutShowsItsBox)
         const char *text;
     } cases[] = {
         {{{kManagerAddress, ""}}, "SnmpStrToEntity - Dst", "SNMPAPI_FAILURE = 6"},
-        {{{kManagerAddress, "manager.invalid"}}, "SnmpStrToEntity - Dst", "SNMPAPI_FAILURE = 6"},
+        {{{kManagerAddress, "manager address"}}, "SnmpStrToEntity - Dst", "SNMPAPI_FAILURE = 6"},
         {{{kManagerAddress, "127.0.0.1:0"}}, "SnmpStrToEntity - Dst", "SNMPAPI_FAILURE = 6"},
         {{{kManagerAddress, manager}, {kAgentAddress, "10.1.2"}}, "KVWSNMPSTRTOIPADDR", "SNMPAPI_FAILURE = 99"},
         {{{kAgentAddress, "10.1.2.3:162"}}, "KVWSNMPSTRTOIPADDR", "SNMPAPI_FAILURE = 99"},

@@ -1,4 +1,5 @@
-// The kit beyond this machine: with no HostAddress the helper's sockets take every address, so
+// The kit beyond this machine: with no HostAddress the helper's sockets take every address of
+// both families, so
 // kv_get reads an agent on another network and a trap sent from there reaches kv_traps. The
 // other network is a namespace of the test's own (root only); that the sockets are on the
 // wildcard address is checked without root as well.
@@ -39,38 +40,10 @@ int receiveTraps(Program &receiver, int trapPort)
     return dialog;
 }
 
-// The local addresses ("0.0.0.0:16162") of the UDP sockets a process holds.
-std::set<std::string> udpSocketsOf(int pid)
+TEST(WildcardSockets, WithoutAHostAddressTheHelpersRequestAndTrapSocketsAreOnTheDualStackWildcard)
 {
-    std::set<std::string> inodes;
-    for (const auto &fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        std::error_code error;
-        const std::string target = fs::read_symlink(fd.path(), error).string();
-        if (target.rfind("socket:[", 0) == 0)
-            inodes.insert(target.substr(8, target.size() - 9));
-    }
-    std::set<std::string> addresses;
-    std::ifstream table("/proc/" + std::to_string(pid) + "/net/udp");
-    std::string line;
-    std::getline(table, line); // the heading
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-        if (!inodes.count(inode))
-            continue;
-        const unsigned long address = std::stoul(local.substr(0, 8), nullptr, 16);
-        const unsigned long port = std::stoul(local.substr(9), nullptr, 16);
-        // The table writes the address as the host reads the network-order word.
-        addresses.insert(std::to_string(address & 0xff) + "." + std::to_string((address >> 8) & 0xff) + "." +
-                         std::to_string((address >> 16) & 0xff) + "." + std::to_string(address >> 24) + ":" +
-                         std::to_string(port));
-    }
-    return addresses;
-}
-
-TEST(WildcardSockets, WithoutAHostAddressTheHelpersRequestAndTrapSocketsAreOnEveryAddress)
-{
+    if (!ipv6Loopback())
+        GTEST_SKIP() << "no IPv6 on this system's loopback";
     TestDirs dirs;
     const int trapPort = freeUdpPort();
     dirs.writeWinFile("KV_WSNMP.INI", databaseWithoutHostAddress(trapPort));
@@ -83,9 +56,9 @@ TEST(WildcardSockets, WithoutAHostAddressTheHelpersRequestAndTrapSocketsAreOnEve
     ASSERT_GT(helper, 0);
     const std::set<std::string> sockets = udpSocketsOf(helper);
     ASSERT_EQ(sockets.size(), 2u) << "the request socket and the trap socket";
-    EXPECT_EQ(sockets.count("0.0.0.0:" + std::to_string(trapPort)), 1u);
+    EXPECT_EQ(sockets.count("[::]:" + std::to_string(trapPort)), 1u);
     for (const std::string &socket : sockets)
-        EXPECT_EQ(socket.rfind("0.0.0.0:", 0), 0u) << socket;
+        EXPECT_EQ(socket.rfind("[::]:", 0), 0u) << socket;
 }
 
 class BeyondThisMachine : public testing::Test {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -57,6 +58,26 @@ TEST_F(HelperProgramTest, AFailedStartEndsTheHelperWithTheReasonInItsLog)
                                         "[10049 - WSAEADDRNOTAVAIL] Can't assign requested address(10049)",
                                         "Socket Not Bound: request socket, address 192.0.2.1, port 0(10049)"}));
     EXPECT_FALSE(std::filesystem::exists(hubSocket()));
+}
+
+// Where the system has no IPv6 the helper's sockets take the IPv4 wildcard, said once in its
+// log, and it serves as before.
+TEST_F(HelperProgramTest, WithoutIpv6TheSocketsTakeTheIpv4WildcardAndSaySoOnce)
+{
+    writeSettings("");
+    auto environment = kvtest::baseEnvironment(dirs);
+    environment["LD_PRELOAD"] =
+        (std::filesystem::path(kvtest::programPath("kv_wsock")).parent_path() / "libkv_no_ipv6.so").string();
+    environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    const int pid = kvtest::startProcess({kvtest::programPath("kv_wsock")}, environment, dirs.work());
+    ASSERT_TRUE(kvtest::waitUntil([&] { return std::filesystem::exists(hubSocket()); }, 10s));
+    ASSERT_TRUE(kvtest::waitUntil([&] { return !kvtest::udpSocketsOf(pid).empty(); }, 10s));
+    const std::set<std::string> sockets = kvtest::udpSocketsOf(pid);
+    ASSERT_EQ(sockets.size(), 1u) << "the request socket";
+    EXPECT_EQ(sockets.begin()->rfind("0.0.0.0:", 0), 0u) << *sockets.begin();
+    EXPECT_EQ(logEntries(dirs.work()),
+              (std::vector<std::string>{"No IPv6 Socket, Both Sockets On The IPv4 Wildcard(10047)"}));
+    kvtest::stopProcess(pid);
 }
 
 // A runtime folder whose path is too long for the hub's socket is refused: the helper says so

@@ -177,15 +177,25 @@ TEST_F(HelperWindowTest, StartsOnTheHostAddressAndRegistersOnceWithItsFourMessag
     EXPECT_FALSE(directories.logExists());
 }
 
-// Without a host address, or with the wildcard address, both sockets take every address of the
-// machine, so that agents and trap senders beyond it reach the helper; a given address is bound
-// exactly.
-TEST_F(HelperWindowTest, BindsBothSocketsToTheWildcardUnlessAnAddressIsGiven)
+// Without a host address, or with a wildcard, both sockets are one dual-stack socket on :: each,
+// so that agents and trap senders of both families on every network reach the helper, an IPv4
+// one named by its IPv4 address; a given address is bound exactly, an IPv6 one IPv6 only.
+TEST_F(HelperWindowTest, BindsBothSocketsDualStackUnlessAnAddressIsGiven)
 {
+    if (!kvtest::ipv6Loopback())
+        GTEST_SKIP() << "no IPv6 on this system's loopback";
     const struct {
         const char *hostAddress;
         const char *bound;
-    } cases[] = {{"", "0.0.0.0"}, {"0.0.0.0", "0.0.0.0"}, {"127.0.0.1", "127.0.0.1"}};
+        bool dualStack;
+        bool reachedOverIpv4;
+        bool reachedOverIpv6;
+    } cases[] = {{"", "::", true, true, true},
+                 {"0.0.0.0", "::", true, true, true},
+                 {"::", "::", true, true, true},
+                 {"127.0.0.1", "127.0.0.1", false, true, false},
+                 {"::1", "::1", false, false, true},
+                 {"[::1]", "::1", false, false, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("HostAddress=") + c.hostAddress);
         writeSettings(c.hostAddress);
@@ -193,15 +203,39 @@ TEST_F(HelperWindowTest, BindsBothSocketsToTheWildcardUnlessAnAddressIsGiven)
         SendMessage(hwnd, WM_OPEN_TRAP_PORT, 0, 0);
         ASSERT_TRUE(transport->trapPortOpen());
         for (const SOCKET socket : {transport->requestSocket(), transport->trapSocket()}) {
-            sockaddr_in address{};
+            sockaddr_storage address{};
             int length = sizeof address;
             ASSERT_EQ(getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length), 0);
-            EXPECT_STREQ(inet_ntoa(address.sin_addr), c.bound);
+            char text[64] = {};
+            if (address.ss_family == AF_INET6)
+                inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr, text, sizeof text);
+            else
+                std::snprintf(text, sizeof text, "%s", inet_ntoa(reinterpret_cast<const sockaddr_in &>(address).sin_addr));
+            EXPECT_STREQ(text, c.bound);
+            int only = 1;
+            length = sizeof only;
+            if (address.ss_family == AF_INET6) {
+                ASSERT_EQ(getsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<char *>(&only), &length), 0);
+                EXPECT_EQ(only == 0, c.dualStack);
+            }
         }
-        // A datagram to the loopback address reaches a wildcard socket as well.
-        sendTo(trapPort, "trap");
-        ASSERT_TRUE(pumpUntil([&] { return !library.traps.empty(); }));
-        EXPECT_EQ(library.traps.back().sender, "127.0.0.1");
+        // Datagrams from the loopback address of each family: each reaches the trap socket when
+        // its family is served, named as its family writes it.
+        if (c.reachedOverIpv4)
+            sendTo(trapPort, "four");
+        if (c.reachedOverIpv6)
+            transport_test::UdpPeer(transport_test::UdpPeer::Family::Ipv6).sendTo(trapPort, "six");
+        const std::size_t expected = (c.reachedOverIpv4 ? 1u : 0u) + (c.reachedOverIpv6 ? 1u : 0u);
+        ASSERT_TRUE(pumpUntil([&] { return library.traps.size() == expected; }));
+        std::set<std::string> senders;
+        for (const auto &trap : library.traps)
+            senders.insert(trap.sender);
+        std::set<std::string> wanted;
+        if (c.reachedOverIpv4)
+            wanted.insert("127.0.0.1");
+        if (c.reachedOverIpv6)
+            wanted.insert("::1");
+        EXPECT_EQ(senders, wanted);
         SendMessage(hwnd, WM_SHUT_DOWN, 0, 0);
         serveTransport(nullptr);
         transport.reset();

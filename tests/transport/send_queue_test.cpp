@@ -12,6 +12,19 @@ using transport_test::HelperDirectories;
 
 namespace {
 
+// "a.b.c.d:port" for an IPv4 socket address, "[v6]:port" for an IPv6 one.
+std::string destinationText(const sockaddr *to, int toLength)
+{
+    if (toLength == static_cast<int>(sizeof(sockaddr_in6))) {
+        const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(to);
+        char text[64] = {};
+        inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+        return "[" + std::string(text) + "]:" + std::to_string(ntohs(in6->sin6_port));
+    }
+    const auto *in = reinterpret_cast<const sockaddr_in *>(to);
+    return std::string(inet_ntoa(in->sin_addr)) + ":" + std::to_string(ntohs(in->sin_port));
+}
+
 // A send queue whose sends are scripted: each send takes the next scripted error (none left:
 // success) and is recorded as "payload>address:port".
 class SendQueueTest : public testing::Test {
@@ -30,10 +43,9 @@ protected:
     int nextTurns = 0;
     SendQueue queue{
         log,
-        [this](const std::uint8_t *data, int length, const sockaddr_in &to, bool fromTrapSocket) {
+        [this](const std::uint8_t *data, int length, const sockaddr *to, int toLength, bool fromTrapSocket) {
             attempts.push_back(std::string(reinterpret_cast<const char *>(data), static_cast<std::size_t>(length)) +
-                               ">" + inet_ntoa(to.sin_addr) + ":" + std::to_string(ntohs(to.sin_port)) +
-                               (fromTrapSocket ? " from the trap socket" : ""));
+                               ">" + destinationText(to, toLength) + (fromTrapSocket ? " from the trap socket" : ""));
             if (!scriptedErrors.empty()) {
                 const int error = scriptedErrors.front();
                 scriptedErrors.pop_front();
@@ -129,11 +141,37 @@ TEST_F(SendQueueTest, AZeroLengthEntryIsLoggedAndDroppedUnsent)
     EXPECT_EQ(directories.logEntries(), (std::vector<std::string>{"Existing Queue Entry of Zero Size(0)"}));
 }
 
-TEST_F(SendQueueTest, TheDestinationTextIsCutToFifteenCharacters)
+// IPv6 sockets reach an IPv4 agent at its IPv4-mapped address and an IPv6 one at its own;
+// IPv4 sockets (a system without IPv6) cannot reach an IPv6 agent, which is said and dropped.
+TEST_F(SendQueueTest, DestinationsOfBothFamilies)
 {
-    append("x", "127.000.000.0011"); // 16 characters: the last one is not taken
-    queue.sendHead();
-    EXPECT_EQ(attempts, (std::vector<std::string>{"x>127.0.0.1:161"}));
+    const struct {
+        bool ipv6Sockets;
+        const char *address;
+        const char *sent; // empty: dropped
+        const char *logged;
+    } cases[] = {
+        {true, "127.0.0.1", "x>[::ffff:127.0.0.1]:161", ""},
+        {true, "2001:DB8:0::7", "x>[2001:db8::7]:161", ""},
+        {true, "::ffff:10.1.2.3", "x>[::ffff:10.1.2.3]:161", ""},
+        {false, "127.0.0.1", "x>127.0.0.1:161", ""},
+        {false, "2001:db8::7", "", "SendTo Failed(10047)"},
+        {true, "2001:db8::7::1", "", "Send Request Resulted in INADDR_NONE(10039)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        std::filesystem::remove(directories.logPath());
+        attempts.clear();
+        queue.setIpv6Sockets(c.ipv6Sockets);
+        append("x", c.address);
+        queue.sendHead();
+        EXPECT_EQ(attempts, *c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
+        EXPECT_EQ(queue.size(), 0u);
+        if (*c.logged)
+            EXPECT_EQ(directories.logEntries().front(), c.logged);
+        else
+            EXPECT_FALSE(directories.logExists());
+    }
 }
 
 } // namespace

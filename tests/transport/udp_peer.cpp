@@ -14,27 +14,36 @@ namespace transport_test {
 
 namespace {
 
-sockaddr_in loopback(std::uint16_t port)
+socklen_t loopback(bool ipv6, std::uint16_t port, sockaddr_storage &storage)
 {
-    sockaddr_in address{};
+    storage = sockaddr_storage{};
+    if (ipv6) {
+        auto &address = reinterpret_cast<sockaddr_in6 &>(storage);
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(port);
+        address.sin6_addr = in6addr_loopback;
+        return sizeof address;
+    }
+    auto &address = reinterpret_cast<sockaddr_in &>(storage);
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+    return sizeof address;
 }
 
 } // namespace
 
-UdpPeer::UdpPeer(std::uint16_t port)
+UdpPeer::UdpPeer(Family family, std::uint16_t port) : ipv6_(family == Family::Ipv6)
 {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    fd_ = ::socket(ipv6_ ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     EXPECT_GE(fd_, 0) << std::strerror(errno);
-    sockaddr_in address = loopback(port);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0)
-        << "127.0.0.1:" << port << ": " << std::strerror(errno);
-    socklen_t length = sizeof address;
+    sockaddr_storage address;
+    socklen_t length = loopback(ipv6_, port, address);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr *>(&address), length), 0)
+        << (ipv6_ ? "[::1]:" : "127.0.0.1:") << port << ": " << std::strerror(errno);
+    length = sizeof address;
     ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    port_ = ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
 }
 
 UdpPeer::~UdpPeer()
@@ -45,9 +54,10 @@ UdpPeer::~UdpPeer()
 
 void UdpPeer::sendTo(std::uint16_t port, const std::string &payload) const
 {
-    const sockaddr_in to = loopback(port);
+    sockaddr_storage to;
+    const socklen_t length = loopback(ipv6_, port, to);
     const ssize_t sent =
-        ::sendto(fd_, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        ::sendto(fd_, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr *>(&to), length);
     EXPECT_EQ(sent, static_cast<ssize_t>(payload.size())) << std::strerror(errno);
 }
 
@@ -64,13 +74,14 @@ std::vector<UdpPeer::Datagram> UdpPeer::receiveWaitingWithSender() const
     std::vector<Datagram> datagrams;
     std::string buffer(65536, '\0');
     for (;;) {
-        sockaddr_in from{};
+        sockaddr_storage from{};
         socklen_t length = sizeof from;
         const ssize_t size =
             ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &length);
         if (size < 0)
             break;
-        datagrams.push_back({std::string(buffer.data(), static_cast<std::size_t>(size)), ntohs(from.sin_port)});
+        datagrams.push_back({std::string(buffer.data(), static_cast<std::size_t>(size)),
+                             ntohs(reinterpret_cast<const sockaddr_in &>(from).sin_port)});
     }
     return datagrams;
 }

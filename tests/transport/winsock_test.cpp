@@ -1,12 +1,16 @@
 #include "platform/winsock/winsock.h"
 
+#include "tests/client/kv_driver.h"
 #include "tests/transport/transport_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -98,12 +102,12 @@ TEST(WinSockStartup, CallsBeforeStartupFail)
     EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
 }
 
-TEST_F(WinSockTest, OnlyIpv4DatagramSocketsAreMade)
+TEST_F(WinSockTest, OnlyDatagramSocketsOfBothFamiliesAreMade)
 {
     struct Case {
         int af, type, protocol, error;
     };
-    for (const Case c : {Case{23, SOCK_DGRAM, 0, WSAEAFNOSUPPORT}, Case{AF_INET, SOCK_STREAM, 0, WSAESOCKTNOSUPPORT},
+    for (const Case c : {Case{17, SOCK_DGRAM, 0, WSAEAFNOSUPPORT}, Case{AF_INET, SOCK_STREAM, 0, WSAESOCKTNOSUPPORT},
                          Case{AF_INET, SOCK_DGRAM, 6, WSAEPROTONOSUPPORT}}) {
         EXPECT_EQ(socket(c.af, c.type, c.protocol), INVALID_SOCKET);
         EXPECT_EQ(WSAGetLastError(), c.error);
@@ -286,3 +290,98 @@ TEST_F(WinSockNotificationTest, FdReadComesAgainAfterEachReceiveWhileDatagramsWa
 }
 
 } // namespace
+
+namespace {
+
+sockaddr_in6 ipv6Address(const char *text, std::uint16_t port)
+{
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    EXPECT_EQ(inet_pton(AF_INET6, text, &address.sin6_addr), 1) << text;
+    return address;
+}
+
+std::string ipv6Text(const in6_addr &address)
+{
+    char text[64] = {};
+    return inet_ntop(AF_INET6, &address, text, sizeof text) ? text : "";
+}
+
+} // namespace
+
+// An IPv6 socket starts IPv6-only; with IPV6_V6ONLY off and bound to :: it takes IPv4 peers
+// too, which it names by their IPv4-mapped address, and reaches them at that address.
+TEST_F(WinSockTest, ADualStackSocketServesPeersOfBothFamilies)
+{
+    if (!kvtest::ipv6Loopback())
+        GTEST_SKIP() << "no IPv6 on this system's loopback";
+    const SOCKET dual = socket(AF_INET6, SOCK_DGRAM, 0);
+    ASSERT_NE(dual, INVALID_SOCKET);
+    int only = -1;
+    int length = sizeof only;
+    ASSERT_EQ(getsockopt(dual, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<char *>(&only), &length), 0);
+    EXPECT_EQ(only, 1);
+    only = 0;
+    ASSERT_EQ(setsockopt(dual, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&only), sizeof only), 0);
+    const sockaddr_in6 any = ipv6Address("::", 0);
+    ASSERT_EQ(bind(dual, reinterpret_cast<const sockaddr *>(&any), sizeof any), 0) << WSAGetLastError();
+    sockaddr_in6 local{};
+    length = sizeof local;
+    ASSERT_EQ(getsockname(dual, reinterpret_cast<sockaddr *>(&local), &length), 0);
+    EXPECT_EQ(length, static_cast<int>(sizeof(sockaddr_in6)));
+    const std::uint16_t port = ntohs(local.sin6_port);
+
+    // From IPv4 and from IPv6 loopback to the same port.
+    const SOCKET ipv4 = boundSocket();
+    const sockaddr_in toV4 = loopback(port);
+    ASSERT_EQ(sendto(ipv4, "four", 4, 0, reinterpret_cast<const sockaddr *>(&toV4), sizeof toV4), 4);
+    const SOCKET ipv6 = socket(AF_INET6, SOCK_DGRAM, 0);
+    ASSERT_NE(ipv6, INVALID_SOCKET);
+    const sockaddr_in6 toV6 = ipv6Address("::1", port);
+    ASSERT_EQ(sendto(ipv6, "six", 3, 0, reinterpret_cast<const sockaddr *>(&toV6), sizeof toV6), 3);
+    std::set<std::string> senders;
+    for (int i = 0; i < 2; ++i) {
+        char buffer[8] = {};
+        sockaddr_in6 from{};
+        int fromLength = sizeof from;
+        int received = SOCKET_ERROR;
+        for (int tries = 0; tries < 100 && received == SOCKET_ERROR; ++tries) {
+            received = recvfrom(dual, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+            if (received == SOCKET_ERROR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GT(received, 0);
+        EXPECT_EQ(from.sin6_family, AF_INET6);
+        senders.insert(std::string(buffer) + " " + ipv6Text(from.sin6_addr));
+    }
+    EXPECT_EQ(senders, (std::set<std::string>{"four ::ffff:127.0.0.1", "six ::1"}));
+
+    // An address of the other family than the socket's is refused.
+    EXPECT_EQ(sendto(dual, "x", 1, 0, reinterpret_cast<const sockaddr *>(&toV4), sizeof toV4), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEAFNOSUPPORT);
+    EXPECT_EQ(sendto(ipv4, "x", 1, 0, reinterpret_cast<const sockaddr *>(&toV6), sizeof toV6), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEAFNOSUPPORT);
+    EXPECT_EQ(setsockopt(ipv4, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&only), sizeof only),
+              SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    for (const SOCKET s : {dual, ipv4, ipv6})
+        closesocket(s);
+}
+
+TEST(WinSockText, AddressesOfBothFamiliesToTextAndBack)
+{
+    in6_addr address{};
+    for (const auto &[text, written] : std::vector<std::pair<std::string, std::string>>{
+             {"2001:DB8:0:0:0:0:0:7", "2001:db8::7"},
+             {"2001:db8:0:1:0:0:0:1", "2001:db8:0:1::1"},
+             {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},
+             {"::ffff:10.1.2.3", "::ffff:10.1.2.3"}}) {
+        ASSERT_EQ(inet_pton(AF_INET6, text.c_str(), &address), 1) << text;
+        EXPECT_EQ(ipv6Text(address), written);
+    }
+    EXPECT_EQ(inet_pton(AF_INET6, "2001:db8::7::1", &address), 0);
+    EXPECT_EQ(inet_pton(17, "2001:db8::7", &address), -1);
+    char small[8];
+    EXPECT_EQ(inet_ntop(AF_INET6, &address, small, sizeof small), nullptr);
+}

@@ -142,6 +142,37 @@ TEST(TrapReport, EnterpriseNameOf33CharactersOrMoreContinuesUnderTheTranslatedCo
     }
 }
 
+// An IPv6 address stands where an IPv4 one does; one longer than the 33-character column goes
+// on in a line of its own under it (one of exactly 33 fits).
+TEST(TrapReport, AnEntityAddressLongerThanTheColumnContinuesUnderIt)
+{
+    const struct {
+        const char *source;
+        const char *continuation; // null: no continuation line
+    } cases[] = {
+        {"2001:db8::7", nullptr},
+        {"2001:db8:1234:5678:9abc:def0:1:23", nullptr}, // 33 characters
+        {"2001:db8:1234:5678:9abc:def0:12:34", "4"},
+        {"2001:db8:1234:5678:9abc:def0:1234:5678", ":5678"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        TrapRecord r = enterpriseTrap();
+        set(r.sourceAddress, c.source);
+        const std::string report = compose(r);
+        std::string shown = std::string(c.source).substr(0, 33);
+        shown.resize(33, ' ');
+        std::string lines = "Source Entity:      1                     " + shown + " \r\n";
+        if (c.continuation) {
+            std::string rest = c.continuation;
+            rest.resize(33, ' ');
+            lines += std::string(42, ' ') + rest + "\r\n";
+        }
+        lines += "Destination Entity: 2                     127.0.0.1                         \r\n";
+        EXPECT_NE(report.find(lines), std::string::npos) << report;
+    }
+}
+
 TEST(TrapReport, LongValuesContinueIn56CharacterLines)
 {
     const struct {

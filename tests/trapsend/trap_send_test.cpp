@@ -100,7 +100,7 @@ TEST_F(TrapSend, EverySendReleasesWhatItMadeWhereverItStops)
         {"no enterprise identifier", manager, "10.1.2.3", "enterprises", "public", 3, "SnmpStrToOid"},
         {"agent address no address", manager, "10.1.2", "1.3.6.1.4.1.999", "public", 3, "KVWSNMPSTRTOIPADDR"},
         {"empty community", manager, "10.1.2.3", "1.3.6.1.4.1.999", "", 3, "SnmpStrToContext"},
-        {"manager address no address", "manager", "10.1.2.3", "1.3.6.1.4.1.999", "public", 3,
+        {"manager address no address", "manager address", "10.1.2.3", "1.3.6.1.4.1.999", "public", 3,
          "SnmpStrToEntity - Dst"},
         {"enterprise of one number", manager, "10.1.2.3", "1", "public", 3, "KVWSNMPSETV1TRAPPDUDATA"},
     };

@@ -65,16 +65,38 @@ TEST(FrameReader, AnImpossibleLengthEndsTheStream)
     }
 }
 
-TEST(DatagramBody, WithoutRoomForItsHeadOrATerminatedAddressIsRefused)
+// A peer address of either family goes through a frame and back as the same text; a body
+// too short for its head, of an unknown family, or an IPv4 address with more than its four
+// bytes, is refused.
+TEST(DatagramBody, PeerAddressesOfBothFamilies)
 {
-    std::vector<std::uint8_t> body(2 + kAddressField, 'x');
-    EXPECT_FALSE(parseDatagramBody(body)) << "an address field without its terminator";
-    body.resize(2 + kAddressField - 1);
+    const std::uint8_t datagram[] = {0x30, 0x00};
+    for (const char *address : {"127.0.0.1", "2001:db8::7", "::ffff:10.1.2.3", "fe80::1%lo"}) {
+        SCOPED_TRACE(address);
+        const auto body = datagramBody(address, 16200, datagram, sizeof datagram);
+        const auto view = parseDatagramBody(body);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->address, address);
+        EXPECT_EQ(view->port, 16200);
+        EXPECT_EQ(view->size, sizeof datagram);
+    }
+    constexpr std::size_t head = 2 + 1 + kAddressField + 4;
+    auto body = datagramBody("10.1.2.3", 161, datagram, 0);
+    ASSERT_EQ(body.size(), head);
+    EXPECT_TRUE(parseDatagramBody(body)) << "an empty datagram";
+    body.pop_back();
     EXPECT_FALSE(parseDatagramBody(body)) << "too short";
-    body.assign(2 + kAddressField, 0);
-    const auto empty = parseDatagramBody(body);
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->size, 0u);
+    const struct {
+        std::size_t offset;
+        std::uint8_t value;
+        const char *why;
+    } faults[] = {{2, 0, "family 0"}, {2, 5, "family 5"}, {3 + 4, 1, "IPv4 with a fifth byte"}, {3 + 16, 1, "IPv4 with a zone"}};
+    for (const auto &fault : faults) {
+        auto bad = datagramBody("10.1.2.3", 161, datagram, sizeof datagram);
+        bad[fault.offset] = fault.value;
+        EXPECT_FALSE(parseDatagramBody(bad)) << fault.why;
+    }
+    EXPECT_FALSE(parseDatagramBody(datagramBody("lab-router", 161, datagram, sizeof datagram))) << "no address";
 }
 
 // The partial frame is timed from its first byte to its last: the frames before it and after

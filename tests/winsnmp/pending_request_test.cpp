@@ -110,7 +110,37 @@ protected:
     std::optional<LibrarySession> library_;
 };
 
+// The same with the helper on its default dual-stack socket: an IPv4 agent's reply reaches it
+// from the agent's IPv4-mapped address.
+class DualStackPendingRequest : public PendingRequest {
+protected:
+    void SetUp() override
+    {
+        dirs_.writeWinFile("KV_WSNMP.INI", "[Transport]\nTrapPort=" + std::to_string(kvtest::freeUdpPort()) +
+                                               "\n[Entities]\nsilent=127.0.0.1," + std::to_string(agent_.port()) +
+                                               ",30,0\n[Contexts]\nc=public\n");
+        library_.emplace(dirs_);
+    }
+};
+
 } // namespace
+
+TEST_F(DualStackPendingRequest, TheAgentsMappedAddressIsTheAgentAndAnotherAddressIsNot)
+{
+    ASSERT_TRUE(sendRequest(library_->session(), "silent", "c", SNMP_PDU_GET, 7, {"1.3.6.1.2.1.1.5.0"}));
+    const auto seen = collect(300ms);
+    ASSERT_EQ(seen.size(), 1u);
+    const sockaddr_in helper = agent_.lastPeer();
+    UdpEndpoint impostor("127.0.0.2");
+    impostor.sendTo(helper, answerTo(seen[0].second));
+    pumpFor(500ms);
+    EXPECT_EQ(library_->notifications(), 0);
+    agent_.sendTo(helper, answerTo(seen[0].second));
+    ASSERT_TRUE(library_->waitNotifications(1)) << "the reply from ::ffff:127.0.0.1 is the agent's";
+    const auto reply = receive(library_->session());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->requestId, 7);
+}
 
 TEST_F(PendingRequest, RetransmittedAtTheTimeoutAsOftenAsTheRetryCount)
 {
