@@ -5,6 +5,8 @@
 
 #include "transport/resources.h"
 
+#include "platform/kernel/escaped_text.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,23 +19,6 @@ namespace kv::wsock {
 namespace {
 
 constexpr int kTextSize = 128;
-
-std::string escapedControls(const std::string &text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            escaped += hex;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 } // namespace
 
@@ -107,7 +92,7 @@ void HelperLog::write(UINT messageId, short code)
 
 void HelperLog::note(UINT messageId, long value, const std::string &rawDetail, Repeats repeats)
 {
-    const std::string detail = escapedControls(rawDetail);
+    const std::string detail = kv::kernel::escapedControlBytes(rawDetail);
     const std::string text = loadString(messageId) + detail;
     const bool summed = repeats == Repeats::summed;
     if (!admit({messageId, summed ? 0 : value, detail}, text, value, summed))

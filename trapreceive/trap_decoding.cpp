@@ -4,7 +4,7 @@
 
 #include "common/value_text.h"
 #include "trapreceive/enterprise_names.h"
-#include "trapreceive/escaped_text.h"
+#include "platform/kernel/escaped_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,14 +64,14 @@ void valueText(const smiVALUE &value, char (&field)[N])
 {
     char text[N];
     KVWSNMPVALUETOSTR(&value, N, text);
-    EscapeControlBytes(text, field);
+    kv::kernel::EscapeControlBytes(text, field);
 }
 
 void decodeEntity(HSNMP_ENTITY handle, LPCSTR address, char (&number)[kHandleNumberSize],
                   char (&text)[kEntityTextSize])
 {
     wsprintf(number, "%u", static_cast<unsigned>(handle));
-    EscapeControlBytes(handle != 0 && address ? address : "Not Available", text);
+    kv::kernel::EscapeControlBytes(handle != 0 && address ? address : "Not Available", text);
 }
 
 // A community longer than the field keeps what fits of it, its control bytes escaped.
@@ -83,7 +83,7 @@ void decodeContext(const TrapPduData &trap, TrapRecord &record)
         return;
     }
     const std::string_view community(reinterpret_cast<const char *>(trap.community->ptr), trap.community->len);
-    EscapeControlBytes(community, record.community);
+    kv::kernel::EscapeControlBytes(community, record.community);
 }
 
 void decodeUpTime(const smiVALUE &value, TrapRecord &record)

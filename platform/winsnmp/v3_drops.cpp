@@ -2,6 +2,7 @@
 
 #include "database/user_entry.h"
 #include "platform/winsnmp/entity_address.h"
+#include "platform/kernel/escaped_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -198,17 +199,9 @@ std::optional<V3DropTable> parseV3DropsBody(const std::vector<std::uint8_t> &bod
 
 std::string v3DropDetail(const V3Drop &drop)
 {
-    std::string user;
-    for (const std::uint8_t byte : drop.userName) {
-        if (byte < 0x20 || byte >= 0x7F) {
-            static constexpr char kDigits[] = "0123456789abcdef";
-            user += "\\x";
-            user += kDigits[byte >> 4];
-            user += kDigits[byte & 0x0F];
-        } else {
-            user += static_cast<char>(byte);
-        }
-    }
+    const std::string user = kernel::escapedControlBytes(
+        std::string_view(reinterpret_cast<const char *>(drop.userName.data()), drop.userName.size()),
+        kernel::EscapedBytes::controlsAndNonAscii);
     const std::string engine = drop.engineId.empty() ? "none" : database::engineIdText(drop.engineId);
     return std::string(": ") + v3DropCauseText(drop.cause) + ", user " + user + ", engine " + engine + ", from " +
            peerText(drop.address, drop.port);
