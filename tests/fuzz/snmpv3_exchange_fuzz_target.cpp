@@ -18,6 +18,7 @@
 #include "platform/winsnmp/v3_engine.h"
 #include "platform/winsnmp/v3_exchange.h"
 #include "tests/fuzz/digest_again.h"
+#include "tests/fuzz/fuzz_users.h"
 
 #include <unistd.h>
 
@@ -34,33 +35,12 @@ using kv::database::PrivProtocol;
 
 namespace {
 
-struct FuzzUser {
-    const char *name;
-    AuthProtocol auth;
-    PrivProtocol priv;
-};
+using kvfuzz::entryOf;
+using kvfuzz::FuzzUser;
+using kvfuzz::kUsers;
 
-constexpr FuzzUser kUsers[] = {
-    {"plain", AuthProtocol::None, PrivProtocol::None},
-    {"md5des", AuthProtocol::Md5, PrivProtocol::Des},
-    {"shaonly", AuthProtocol::Sha1, PrivProtocol::None},
-    {"sha256aes", AuthProtocol::Sha256, PrivProtocol::Aes128},
-    {"sha512aes256", AuthProtocol::Sha512, PrivProtocol::Aes256},
-    {"md5aes192", AuthProtocol::Md5, PrivProtocol::Aes192},
-};
 constexpr const char *kEngineId = "0x80001f888001020304";
 constexpr const char *kAgent = "127.0.0.1:161";
-
-kv::database::UserEntry entryOf(const FuzzUser &user)
-{
-    kv::database::UserEntry entry;
-    entry.securityName = user.name;
-    entry.auth = user.auth;
-    entry.authPassphrase = std::string(user.name) + "-auth";
-    entry.priv = user.priv;
-    entry.privPassphrase = std::string(user.name) + "-priv";
-    return entry;
-}
 
 // Each user's keys, made once.
 std::map<std::string, usm::UserKeys> gKeys;

@@ -8,47 +8,26 @@
 // the digest and the cipher make of it, a scoped PDU that opens encodes again.
 #include "platform/winsnmp/usm.h"
 #include "tests/fuzz/digest_again.h"
+#include "tests/fuzz/fuzz_users.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 using namespace kv::snmp;
-using kv::database::AuthProtocol;
-using kv::database::PrivProtocol;
 
 namespace {
 
-struct FuzzUser {
-    const char *name;
-    AuthProtocol auth;
-    PrivProtocol priv;
-};
-
-// The users the corpus's protected messages were made for, with passphrases "<name>-auth"
-// and "<name>-priv" (each at least 8 characters).
-constexpr FuzzUser kUsers[] = {
-    {"plain", AuthProtocol::None, PrivProtocol::None},
-    {"md5des", AuthProtocol::Md5, PrivProtocol::Des},
-    {"shaonly", AuthProtocol::Sha1, PrivProtocol::None},
-    {"sha256aes", AuthProtocol::Sha256, PrivProtocol::Aes128},
-    {"sha512aes256", AuthProtocol::Sha512, PrivProtocol::Aes256},
-    {"md5aes192", AuthProtocol::Md5, PrivProtocol::Aes192},
-};
+using kvfuzz::FuzzUser;
+using kvfuzz::kUsers;
 
 const std::vector<usm::UserKeys> &userKeys()
 {
     static const std::vector<usm::UserKeys> keys = [] {
         std::vector<usm::UserKeys> made;
         for (const FuzzUser &user : kUsers) {
-            kv::database::UserEntry entry;
-            entry.securityName = user.name;
-            entry.auth = user.auth;
-            entry.authPassphrase = std::string(user.name) + "-auth";
-            entry.priv = user.priv;
-            entry.privPassphrase = std::string(user.name) + "-priv";
             std::string reason;
-            auto keys = usm::userKeys(entry, reason);
+            auto keys = usm::userKeys(kvfuzz::entryOf(user), reason);
             if (!keys)
                 std::abort();
             made.push_back(std::move(*keys));
