@@ -58,9 +58,11 @@ QImage dumpWindow(const std::string &display, const std::string &windowId, const
     return imageOfXwd(file);
 }
 
-QRect windowOnScreen(const std::string &display, const std::string &windowId)
+namespace {
+
+// The content area that an xwininfo answer gives; null when the answer does not hold one.
+QRect contentAreaIn(const CommandResult &info)
 {
-    const CommandResult info = runCommand({"xwininfo", "-display", display, "-id", windowId});
     std::smatch x, y, w, h;
     if (info.status != 0 || !std::regex_search(info.out, x, std::regex("Absolute upper-left X: +(-?[0-9]+)")) ||
         !std::regex_search(info.out, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)")) ||
@@ -68,6 +70,24 @@ QRect windowOnScreen(const std::string &display, const std::string &windowId)
         !std::regex_search(info.out, h, std::regex("Height: ([0-9]+)")))
         return {};
     return QRect(std::stoi(x[1]), std::stoi(y[1]), std::stoi(w[1]), std::stoi(h[1]));
+}
+
+} // namespace
+
+QRect windowOnScreen(const std::string &display, const std::string &windowId)
+{
+    return contentAreaIn(runCommand({"xwininfo", "-display", display, "-id", windowId}));
+}
+
+std::optional<FramedPlace> framedPlaceOf(const std::string &display, const std::string &title)
+{
+    const QRect client = contentAreaIn(runCommand({"xwininfo", "-display", display, "-name", title}));
+    const CommandResult extents = runCommand({"xprop", "-display", display, "-name", title, "_NET_FRAME_EXTENTS"});
+    std::smatch e;
+    if (client.isNull() || !std::regex_search(extents.out, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")))
+        return std::nullopt;
+    return FramedPlace{.client = client,
+                       .frame = QMargins(std::stoi(e[1]), std::stoi(e[3]), std::stoi(e[2]), std::stoi(e[4]))};
 }
 
 int pixelsApart(const QImage &screen, QPoint place, const QImage &window)

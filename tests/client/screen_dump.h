@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QRect>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 struct xcb_connection_t;
@@ -23,6 +25,15 @@ QImage dumpWindow(const std::string &display, const std::string &windowId, const
 
 // The window's content area on the screen (its place from xwininfo); null when it is not known.
 QRect windowOnScreen(const std::string &display, const std::string &windowId);
+
+// Where the window with the title has its content area on the screen, and the extents of the
+// frame its window manager drew around it (left, top, right, bottom; all 0 while unframed);
+// none while the window or its extents are not known.
+struct FramedPlace {
+    QRect client;
+    QMargins frame;
+};
+std::optional<FramedPlace> framedPlaceOf(const std::string &display, const std::string &title);
 
 // How many pixels of the window's own content differ from the screen at the window's place
 // (the pixels of the window that lie outside the screen count as differing).

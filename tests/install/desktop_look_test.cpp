@@ -140,20 +140,10 @@ protected:
     // the window manager has framed it.
     std::optional<QRect> frameOnScreen(const std::string &title)
     {
-        const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
-        const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
-        std::smatch x, y, w, h, e;
-        if (!std::regex_search(info.out, x, std::regex("Absolute upper-left X: +(-?[0-9]+)")) ||
-            !std::regex_search(info.out, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)")) ||
-            !std::regex_search(info.out, w, std::regex("Width: ([0-9]+)")) ||
-            !std::regex_search(info.out, h, std::regex("Height: ([0-9]+)")) ||
-            !std::regex_search(extents.out, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")))
+        const std::optional<kvtest::FramedPlace> placed = kvtest::framedPlaceOf(display_, title);
+        if (!placed || placed->frame.top() == 0)
             return std::nullopt;
-        const int left = std::stoi(e[1]), right = std::stoi(e[2]), top = std::stoi(e[3]), bottom = std::stoi(e[4]);
-        if (top == 0)
-            return std::nullopt;
-        return QRect(std::stoi(x[1]) - left, std::stoi(y[1]) - top, std::stoi(w[1]) + left + right,
-                     std::stoi(h[1]) + top + bottom);
+        return placed->client.marginsAdded(placed->frame);
     }
     // The X windows of the display that have a name and a class (the windows a program shows,
     // not its client leader), as (id, name) in the order of the tree.

@@ -56,26 +56,6 @@ protected:
 
     CapturedRun run(const std::vector<std::string> &argv) { return runCaptured(argv, kToolsEnvironment); }
 
-    // Where the window with the title has its client area on the screen, and its frame's
-    // extents (left, right, top, bottom).
-    struct Placement {
-        QRect client;
-        QMargins frame;
-    };
-    std::optional<Placement> placementOf(const std::string &title)
-    {
-        const CapturedRun info = run({"xwininfo", "-display", display_, "-name", title});
-        const CapturedRun extents = run({"xprop", "-display", display_, "-name", title, "_NET_FRAME_EXTENTS"});
-        std::smatch x, y, w, h, e;
-        if (!std::regex_search(info.out, x, std::regex("Absolute upper-left X: +(-?[0-9]+)")) ||
-            !std::regex_search(info.out, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)")) ||
-            !std::regex_search(info.out, w, std::regex("Width: ([0-9]+)")) ||
-            !std::regex_search(info.out, h, std::regex("Height: ([0-9]+)")) ||
-            !std::regex_search(extents.out, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")))
-            return std::nullopt;
-        return Placement{.client = QRect(std::stoi(x[1]), std::stoi(y[1]), std::stoi(w[1]), std::stoi(h[1])),
-                         .frame = QMargins(std::stoi(e[1]), std::stoi(e[3]), std::stoi(e[2]), std::stoi(e[4]))};
-    }
 
     TestDirs dirs_;
     std::string display_;
@@ -154,7 +134,7 @@ TEST_F(GraphOnTheScreen, ThreePlotsLineUpAndEachLineIsInItsPlot)
     EXPECT_EQ(panels[2]["kind"], "time");
     EXPECT_EQ(panels[3]["kind"], "text");
     std::this_thread::sleep_for(700ms); // the last paint reaches the screen
-    const std::optional<Placement> placed = placementOf("KV_POLL");
+    const std::optional<kvtest::FramedPlace> placed = kvtest::framedPlaceOf(display_, "KV_POLL");
     ASSERT_TRUE(placed);
     // The graph fills the client area, which is the X window's below its menu bar.
     const json control = *tool_->control(main, kGraph);
