@@ -2,11 +2,12 @@
 # Installs what is missing, builds the kit and runs every test (offscreen, peers on loopback):
 # once in the ordinary build, then again with AddressSanitizer and UndefinedBehaviorSanitizer
 # (leak detection on), where any sanitizer report of any process fails the run; and the
-# documented libFuzzer build (clang) must build.
+# documented libFuzzer build (clang) must build. The kit's own build has no compiler warning:
+# here a warning fails it (an operator's build with another compiler is left to warn).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake --preset default
+cmake --preset default -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build --preset default -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen ctest --preset default
 
