@@ -4,6 +4,8 @@
 #   kv_get, kv_set, kv_poll, kv_walk, kv_state, kv_wsnmp
 #                               with a demo agent (snmpd on a free loopback port) that the
 #                               database names;
+#   kv_mibload                  the MIB module loader, as the editor's import starts it,
+#                               reading a module of the demo agent's into a demo database;
 #   kv_alert                    with a demo trap receiver (snmptrapd on a free loopback port,
 #                               printing every trap to this terminal) as the manager.
 # Without a display (or when no X server answers on it) the program's demo runs offscreen
@@ -12,15 +14,15 @@
 #
 # kv_traps gets a few demo traps sent with snmptrap (scripts/demo-kv_traps.sh).
 #
-# Usage: ./demo.sh [kv_get|kv_set|kv_poll|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert]
+# Usage: ./demo.sh [kv_get|kv_set|kv_poll|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert|kv_mibload]
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
 program=${1:-kv_get}
 case "$program" in
-  kv_get|kv_set|kv_poll|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert) ;;
-  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_set, kv_poll, kv_walk, kv_state, kv_wsnmp, kv_traps or kv_alert" >&2; exit 2 ;;
+  kv_get|kv_set|kv_poll|kv_walk|kv_state|kv_wsnmp|kv_traps|kv_alert|kv_mibload) ;;
+  *) echo "demo.sh: no demo of '$program'; choose kv_get, kv_set, kv_poll, kv_walk, kv_state, kv_wsnmp, kv_traps, kv_alert or kv_mibload" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -59,6 +61,19 @@ run_in_demo() {
 # The demo's helper binds 127.0.0.1 only: the demo reaches nothing beyond this machine, and
 # nothing beyond it reaches the demo (the sample's helper binds every address).
 loopback_only='/^\[Transport\]/a HostAddress=127.0.0.1'
+
+# The kv_mibload demo: the loader at work as the editor's import starts it (it is no program
+# an operator opens): a MIB module of the demo agent's imported into a demo database, what
+# the import added and the names it wrote printed.
+if [ "$program" = kv_mibload ]; then
+  (umask 077 && sed -e "$loopback_only" share/demo/KV_WSNMP.INI > "$windir/KV_WSNMP.INI")
+  module=/usr/share/snmp/mibs/UCD-SNMP-MIB.txt
+  echo "Importing $module: kv_wsnmp --import-mib has kv_mibload read it with libsmi"
+  run_in_demo env QT_QPA_PLATFORM=offscreen "$bin/kv_wsnmp" --import-mib "$module"
+  echo "The first names written to $windir/KV_MIBNAMES.TXT:"
+  head -5 "$windir/KV_MIBNAMES.TXT"
+  exit 0
+fi
 
 # No display unless an X server answers on DISPLAY or the Wayland socket exists (a DISPLAY
 # that no server answers falls back to offscreen too).

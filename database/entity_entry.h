@@ -45,7 +45,7 @@ struct EntityEntryProblem {
 std::variant<EntitySpec, EntityEntryProblem> readEntityEntry(std::string_view value);
 
 // The address field: an address of either family (an IPv6 one also in brackets) as its address
-// text, or a host name as given; the spec's address and hostName, or nullopt (an empty field
+// text, or a host name as given, in the EntitySpec's address or hostName; nullopt (an empty field
 // included).
 std::optional<EntitySpec> entityAddress(const std::string &field);
 

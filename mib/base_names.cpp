@@ -1,4 +1,4 @@
-// kv_base_mib_names OUT MODULE...: the names of the kit's base modules, written at build time
+// base_mib_names OUT MODULE...: the names of the kit's base modules, written at build time
 // into the kit's MIB folder. Each module is read by the loader child with the modules' own folder
 // as the only path, so the file holds nothing but the kit's modules; a module that does not load
 // fails the build.
@@ -11,7 +11,7 @@
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kv_base_mib_names OUT MODULE...\n");
+        std::fprintf(stderr, "usage: base_mib_names OUT MODULE...\n");
         return 2;
     }
     kv::mib::NameTable names;

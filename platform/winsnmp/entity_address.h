@@ -68,7 +68,7 @@ std::optional<EntitySpec> parseEntityEntry(const std::string &value);
 // nullopt unless the text is one of the address forms above (host names only when allowed).
 std::optional<EntitySpec> parseAddressText(const std::string &text, snmp::Version version, bool hostNames = false);
 
-// The address form of the spec: "a.b.c.d", "v6", "name", or with the port when one was given
+// An EntitySpec's address as text: "a.b.c.d", "v6", "name", or with the port when one was given
 // "a.b.c.d:port", "[v6]:port", "name:port".
 std::string addressText(const EntitySpec &spec);
 

@@ -95,6 +95,7 @@ const DemoCase kDemos[] = {
     {.program = "kv_wsnmp", .runs = {"kv_wsnmp_demo_driver"}},
     {.program = "kv_traps", .runs = {"kv_traps_demo_driver"}},
     {.program = "kv_alert", .runs = {"kv_alert_demo_driver"}},
+    {.program = "kv_mibload", .runs = {"kv_wsnmp"}},
 };
 
 TEST(DemoTargets, EachDemoBuildsWhatItRunsAndNoTestOrBenchmark)
